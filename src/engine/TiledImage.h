@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+
+#include <cstdint>
+#include <vector>
+
+// A picture kept as the 64 x 64 pixel tiles that hold something, the rest implied transparent.
+// A stroke touches a small part of a screen-sized layer, so its record keeps only those tiles;
+// it still replays and archives as the whole picture at (0, 0).
+class TiledImage {
+public:
+    static constexpr int TileSize = 64;
+
+    struct Tile {
+        int column = 0;
+        int row = 0;
+        QImage pixels; // ARGB32_Premultiplied, TileSize square or smaller at the right/bottom edge
+        QRect rect() const { return {column * TileSize, row * TileSize, pixels.width(), pixels.height()}; }
+    };
+
+    TiledImage() = default;
+    TiledImage(int width, int height) : m_width(width), m_height(height) {}
+
+    // Keeps the tiles of image that are not fully transparent.
+    static TiledImage fromImage(const QImage &image);
+
+    // The whole picture, transparent where no tile is; a null image when this one is null.
+    QImage toImage() const;
+
+    bool isNull() const { return m_width <= 0 || m_height <= 0; }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    QSize size() const { return {m_width, m_height}; }
+    const std::vector<Tile> &tiles() const { return m_tiles; }
+    void addTile(Tile tile) { m_tiles.push_back(std::move(tile)); }
+
+    // Bytes held by the tiles' pixels.
+    std::int64_t byteCount() const;
+
+private:
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<Tile> m_tiles;
+};

@@ -1,0 +1,115 @@
+#include "platform/PngCodec.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include <png.h>
+
+#include <csetjmp>
+#include <vector>
+
+namespace {
+
+struct Sink {
+    QByteArray *out;
+};
+
+void writeData(png_structp png, png_bytep data, png_size_t length)
+{
+    auto *sink = static_cast<Sink *>(png_get_io_ptr(png));
+    sink->out->append(reinterpret_cast<const char *>(data), static_cast<qsizetype>(length));
+}
+
+void flushData(png_structp) {}
+
+// Un-premultiplies one row of premultiplied ARGB32 into RGBA bytes.
+void toStraightRgba(const QRgb *src, int width, unsigned char *dst)
+{
+    for (int x = 0; x < width; ++x) {
+        const QRgb p = src[x];
+        const unsigned a = qAlpha(p);
+        if (a == 255) {
+            dst[0] = static_cast<unsigned char>(qRed(p));
+            dst[1] = static_cast<unsigned char>(qGreen(p));
+            dst[2] = static_cast<unsigned char>(qBlue(p));
+        } else if (a == 0) {
+            dst[0] = dst[1] = dst[2] = 0;
+        } else {
+            dst[0] = static_cast<unsigned char>((qRed(p) * 255 + a / 2) / a);
+            dst[1] = static_cast<unsigned char>((qGreen(p) * 255 + a / 2) / a);
+            dst[2] = static_cast<unsigned char>((qBlue(p) * 255 + a / 2) / a);
+        }
+        dst[3] = static_cast<unsigned char>(a);
+        dst += 4;
+    }
+}
+
+} // namespace
+
+QByteArray PngCodec::encode(const QImage &image, int compressionLevel)
+{
+    if (image.isNull())
+        return {};
+    const QImage src = image.format() == QImage::Format_ARGB32_Premultiplied
+                           ? image
+                           : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int width = src.width();
+    const int height = src.height();
+
+    QByteArray out;
+    out.reserve(width * height / 4 + 1024);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png)
+        return {};
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return {};
+    }
+    std::vector<unsigned char> row(static_cast<size_t>(width) * 4);
+    Sink sink{&out};
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &sink, writeData, flushData);
+    png_set_compression_level(png, compressionLevel);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+                 PNG_FILTER_TYPE_BASE);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        toStraightRgba(reinterpret_cast<const QRgb *>(src.constScanLine(y)), width, row.data());
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+QImage PngCodec::decode(const QByteArray &data, QString *error)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    const QSize size = reader.size();
+    if (!size.isValid()) {
+        if (error)
+            *error = QStringLiteral("not a PNG picture");
+        return {};
+    }
+    if (qint64(size.width()) * size.height() > MaxPixels) {
+        if (error)
+            *error = QStringLiteral("picture of %1 x %2 pixels is too large").arg(size.width()).arg(size.height());
+        return {};
+    }
+    QImage image;
+    if (!reader.read(&image)) {
+        if (error)
+            *error = reader.errorString();
+        return {};
+    }
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
