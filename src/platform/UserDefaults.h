@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <memory>
+
+// The user-defaults store: values persisted in a settings file, with registered defaults held
+// in memory only. A read finds the stored value first, then the registered default, then nothing.
+class UserDefaults {
+public:
+    // A store backed by the given file (INI format).
+    explicit UserDefaults(const QString &filePath);
+
+    // The application's store: the file set by setStandardPath(), else the platform's default
+    // location for this application.
+    static UserDefaults &standardUserDefaults();
+    static void setStandardPath(const QString &filePath);
+
+    void registerDefaults(const QVariantMap &defaults);
+
+    QVariant objectForKey(const QString &key) const;
+    qint64 integerForKey(const QString &key) const;
+    bool boolForKey(const QString &key) const;
+    // The value as a list, or an empty list when it is missing or not a list.
+    QVariantList arrayForKey(const QString &key) const;
+
+    void setInteger(qint64 value, const QString &key);
+    void setObject(const QVariant &value, const QString &key);
+    void removeObjectForKey(const QString &key);
+
+    // Writes pending changes to disk; false when the file could not be written.
+    bool synchronize();
+
+    QString filePath() const;
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+    QVariantMap m_registered;
+
+    static inline QString s_standardPath;
+    static inline std::unique_ptr<UserDefaults> s_standard;
+};
