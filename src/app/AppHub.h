@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/Color.h"
+
+#include <QString>
+
+// The hub every screen reaches the application through, as on a phone every object reaches the
+// application's delegate: the drawing settings, and the only way panels change the brush (the
+// hub stores the value and forwards it to the painting screen).
+class AppHub {
+public:
+    virtual ~AppHub() = default;
+
+    // The running application's hub; null before launch (and in tests that set none).
+    static AppHub *shared() { return s_shared; }
+    static void setShared(AppHub *hub) { s_shared = hub; }
+
+    virtual int opacity() const = 0;
+    virtual int brushSize() const = 0;
+    virtual int eraserSize() const = 0;
+    virtual Color brushColor() const = 0;
+    virtual bool eyeDropperEnabled() const = 0;
+
+    virtual void resetBrushWithSize(int size) = 0;
+    virtual void resetBrushWithOpacity(int opacity) = 0;
+    virtual void resetEraseWithSize(int size) = 0;
+    virtual void resetBrushWithColor(const Color &color) = 0;
+
+    // Shows a transient banner with the text.
+    virtual void notifyWithString(const QString &text) = 0;
+
+private:
+    static inline AppHub *s_shared = nullptr;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+
+// The painting screen as the toolkit's panels see it.
+class PaintingDelegate {
+public:
+    virtual ~PaintingDelegate() = default;
+
+    virtual void newVorla() = 0;
+    virtual void resetBgImageWithImage(const QImage &image) = 0;
+    virtual void saveToCameraRoll() = 0;
+    virtual QImage getCanvasImageWithBg() = 0;
+    virtual QPointF contentOffsetForScrollView() const = 0;
+    virtual float scaleForScrollView() const = 0;
+    virtual void drawStampView(const QImage &image, float scale, QPointF at) = 0;
+    virtual void undo() = 0;
+    virtual void redo() = 0;
+    virtual void updateUndoRedoState(bool newAction) = 0;
+    virtual void resetScrollView(bool animated) = 0;
+    virtual QImage getThumbImage() = 0;
+};
