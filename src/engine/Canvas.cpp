@@ -1,0 +1,556 @@
+#include "engine/Canvas.h"
+
+#include "engine/CanvasView.h"
+#include "engine/PixelOps.h"
+#include "platform/MainScreen.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Points to device pixels for a painter on target, whatever devicePixelRatio target carries
+// (QPainter scales by the ratio itself, but never below 1).
+void applyPointTransform(QPainter &painter, const QImage &target, float scale)
+{
+    const qreal implied = std::max<qreal>(1.0, target.devicePixelRatio());
+    if (!qFuzzyCompare(implied, qreal(scale)))
+        painter.scale(qreal(scale) / implied, qreal(scale) / implied);
+}
+
+// A round-capped segment; a segment of no length is the disc its caps make.
+void strokeSegment(QPainter &painter, const QColor &color, qreal width, QPointF from, QPointF to)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (from == to) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawEllipse(from, width / 2, width / 2);
+        return;
+    }
+    painter.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
+    painter.drawLine(from, to);
+}
+
+QRectF segmentBounds(QPointF from, QPointF to, qreal width)
+{
+    const qreal half = width / 2;
+    return QRectF(std::min(from.x(), to.x()) - half, std::min(from.y(), to.y()) - half,
+                  std::abs(from.x() - to.x()) + width, std::abs(from.y() - to.y()) + width);
+}
+
+// Dots are drawn from values rounded as a record keeps them, so that a replay lands on the same
+// pixels as the live drawing.
+QPointF asStored(QPointF p)
+{
+    return {static_cast<float>(p.x()), static_cast<float>(p.y())};
+}
+
+QPointF dotOrigin(QPointF centre, float diameter)
+{
+    return {static_cast<float>(centre.x() - double(diameter) * 0.5),
+            static_cast<float>(centre.y() - double(diameter) * 0.5)};
+}
+
+void paintBrushDot(QImage &target, float scale, QPointF at, float size, const Color &color,
+                   int opacity)
+{
+    QPainter painter(&target);
+    applyPointTransform(painter, target, scale);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(opacity * 0.01);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color.toQColor());
+    const float d = size / scale;
+    painter.translate(dotOrigin(at, d));
+    painter.drawEllipse(QRectF(0, 0, d, d));
+}
+
+void paintEraserDot(QImage &target, float scale, QPointF at, float size, const Color &color)
+{
+    QPainter painter(&target);
+    applyPointTransform(painter, target, scale);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color.toQColor());
+    painter.translate(dotOrigin(at, size));
+    painter.drawEllipse(QRectF(0, 0, size, size));
+}
+
+// pixels are stored vertically mirrored; drawn with their first row at the bottom they show upright.
+void paintStamp(QImage &target, float scale, const QImage &pixels, QPointF at)
+{
+    QPainter painter(&target);
+    applyPointTransform(painter, target, scale);
+    const qreal w = pixels.width() / qreal(scale);
+    const qreal h = pixels.height() / qreal(scale);
+    painter.translate(at.x(), at.y() + h);
+    painter.scale(1, -1);
+    painter.drawImage(QRectF(0, 0, w, h), pixels, QRectF(pixels.rect()));
+}
+
+QPoint pixelOffset(const Record &record)
+{
+    return {qRound(record.locationX()), qRound(record.locationY())};
+}
+
+} // namespace
+
+Canvas::Canvas(QSizeF sizeInPoints)
+    : m_size(sizeInPoints), m_contentsScale(static_cast<float>(MainScreen::scale()))
+{
+}
+
+Canvas::~Canvas() = default;
+
+// --- layers and display ---
+
+bool Canvas::initLayersWithContext(const QRectF &rectInPoints)
+{
+    if (hasLayers())
+        return false;
+    const QSizeF size = rectInPoints.size();
+    m_layer = LayerObject(size, m_contentsScale);
+    m_brushLayer = LayerObject(size, m_contentsScale);
+    m_historyLayer = LayerObject(size, m_contentsScale);
+    m_eraserLayer = LayerObject(size, m_contentsScale);
+    return hasLayers();
+}
+
+void Canvas::drawRect(const QRectF &rectInPoints, QPainter &painter)
+{
+    initLayersWithContext(QRectF(QPointF(0, 0), m_size));
+    if (!hasLayers())
+        return;
+    const QRect pr = m_layer.pixelRect(rectInPoints, 0);
+    if (pr.isEmpty())
+        return;
+    const qreal s = m_contentsScale;
+    const QRectF target(pr.x() / s, pr.y() / s, pr.width() / s, pr.height() / s);
+    const int alpha = PixelOps::alphaOfOpacity(m_opacity);
+
+    // Only the brush tiles under the rectangle are composited, with the very loop that merges
+    // them at the end of the stroke, so the picture does not shift when the stroke is merged.
+    std::vector<QRect> brushRects;
+    if (alpha > 0 && m_brushLayer.isDirty()) {
+        for (int row = pr.top() / LayerObject::TileSize; row <= pr.bottom() / LayerObject::TileSize;
+             ++row) {
+            for (int column = pr.left() / LayerObject::TileSize;
+                 column <= pr.right() / LayerObject::TileSize; ++column) {
+                if (m_brushLayer.isTileDirty(column, row))
+                    brushRects.push_back(QRect(column * LayerObject::TileSize,
+                                               row * LayerObject::TileSize, LayerObject::TileSize,
+                                               LayerObject::TileSize) &
+                                         pr);
+            }
+        }
+    }
+    if (brushRects.empty()) {
+        painter.drawImage(target, m_layer.image(), QRectF(pr));
+        return;
+    }
+    QImage composite = m_layer.image().copy(pr);
+    for (const QRect &r : brushRects)
+        PixelOps::blend(composite, r.topLeft() - pr.topLeft(), m_brushLayer.image(), r, alpha);
+    painter.drawImage(target, composite, QRectF(composite.rect()));
+}
+
+QImage Canvas::compositeImage() const
+{
+    if (!hasLayers())
+        return {};
+    QImage image = m_layer.image().copy();
+    const int alpha = PixelOps::alphaOfOpacity(m_opacity);
+    if (alpha > 0) {
+        for (const QRect &r : m_brushLayer.dirtyRects())
+            PixelOps::blend(image, r.topLeft(), m_brushLayer.image(), r, alpha);
+    }
+    image.setDevicePixelRatio(m_contentsScale);
+    return image;
+}
+
+void Canvas::requestDisplay(CanvasView *view, const QRectF &rectInPoints) const
+{
+    if (view)
+        view->setNeedsDisplayInRect(rectInPoints);
+}
+
+namespace {
+
+QRectF pointsOf(const QRect &pixelRect, qreal scale)
+{
+    return {pixelRect.x() / scale, pixelRect.y() / scale, pixelRect.width() / scale,
+            pixelRect.height() / scale};
+}
+
+} // namespace
+
+// --- drawing ---
+
+void Canvas::brushLineWithSize(float size, const Color &color, QPointF from, QPointF to,
+                               CanvasView *view)
+{
+    if (!hasLayers())
+        return;
+    const qreal width = size / m_contentsScale;
+    {
+        QPainter painter;
+        m_brushLayer.beginContext(painter);
+        strokeSegment(painter, color.toQColor(), width, from, to);
+    }
+    const QRect pr = m_brushLayer.pixelRect(segmentBounds(from, to, width), 2);
+    m_brushLayer.markDirty(pr);
+    requestDisplay(view, pointsOf(pr, m_contentsScale));
+}
+
+void Canvas::brushDotWithSize(float size, const Color &color, QPointF at, CanvasView *view)
+{
+    if (!hasLayers())
+        return;
+    commitPendingErase();
+    at = asStored(at);
+    paintBrushDot(m_layer.image(), m_contentsScale, at, size, color, m_opacity);
+    const float d = size / m_contentsScale;
+    requestDisplay(view, pointsOf(m_layer.pixelRect(QRectF(dotOrigin(at, d), QSizeF(d, d)), 2),
+                                  m_contentsScale));
+}
+
+void Canvas::eraseLineWithSize(float size, QPointF from, QPointF to, CanvasView *view)
+{
+    if (!hasLayers())
+        return;
+    {
+        QPainter painter;
+        m_eraserLayer.beginContext(painter);
+        strokeSegment(painter, Qt::black, size, from, to);
+    }
+    const QRect pr = m_eraserLayer.pixelRect(segmentBounds(from, to, size), 2);
+    m_eraserLayer.markDirty(pr);
+    applyEraserMask(pr);
+    requestDisplay(view, pointsOf(pr, m_contentsScale));
+}
+
+void Canvas::applyEraserMask(const QRect &pixelRect)
+{
+    // The main layer under the stroke is recomputed from its state before the stroke and the
+    // whole mask so far: overlapping segments clear once, and the result is exactly what the
+    // stroke's record will produce on replay.
+    constexpr int T = LayerObject::TileSize;
+    QImage &main = m_layer.image();
+    const QImage &mask = m_eraserLayer.image();
+    for (int row = pixelRect.top() / T; row <= pixelRect.bottom() / T; ++row) {
+        for (int column = pixelRect.left() / T; column <= pixelRect.right() / T; ++column) {
+            const QRect tile = QRect(column * T, row * T, T, T) & main.rect();
+            const int index = row * m_layer.columns() + column;
+            auto base = m_eraseBase.find(index);
+            if (base == m_eraseBase.end())
+                base = m_eraseBase.emplace(index, main.copy(tile)).first;
+            const QRect r = tile & pixelRect;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                PixelOps::eraseRowFromBase(
+                    PixelOps::pixel(main, r.left(), y),
+                    PixelOps::pixel(std::as_const(base->second), r.left() - tile.left(),
+                                    y - tile.top()),
+                    PixelOps::pixel(mask, r.left(), y), r.width());
+        }
+    }
+}
+
+void Canvas::eraseDotWithSize(float size, QPointF at, CanvasView *view)
+{
+    if (!hasLayers())
+        return;
+    commitPendingErase();
+    at = asStored(at);
+    // The fill colour does not show through the clear mode.
+    paintEraserDot(m_layer.image(), m_contentsScale, at, size, Color::black());
+    requestDisplay(view, pointsOf(m_layer.pixelRect(QRectF(dotOrigin(at, size),
+                                                           QSizeF(size, size)),
+                                                    2),
+                                  m_contentsScale));
+}
+
+void Canvas::updateTempLayer(int userAction)
+{
+    if (userAction == 1) {
+        TiledImage mask = m_eraserLayer.dirtyTiles();
+        m_eraserLayer.clearDirtyTiles();
+        m_eraseBase.clear();
+        saveHistoryWithType(RecordTypeEraserStroke, std::move(mask), QPointF(0, 0));
+        return;
+    }
+    commitPendingErase();
+    // Merge, snapshot and clear in one pass over the tiles the stroke touched; untouched tiles
+    // are transparent and stay out of the record.
+    TiledImage snapshot;
+    if (hasLayers()) {
+        snapshot = TiledImage(m_brushLayer.pixelSize().width(), m_brushLayer.pixelSize().height());
+        const int alpha = PixelOps::alphaOfOpacity(m_opacity);
+        QImage &brush = m_brushLayer.image();
+        QImage &main = m_layer.image();
+        std::vector<QRect> rects = m_brushLayer.dirtyRects();
+        std::sort(rects.begin(), rects.end(), [](const QRect &a, const QRect &b) {
+            return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x();
+        });
+        for (const QRect &r : rects) {
+            if (PixelOps::isTransparent(brush, r))
+                continue;
+            QImage pixels(r.size(), QImage::Format_ARGB32_Premultiplied);
+            for (int y = 0; y < r.height(); ++y) {
+                std::uint32_t *from = PixelOps::pixel(brush, r.left(), r.top() + y);
+                std::uint32_t *kept = PixelOps::pixel(pixels, 0, y);
+                std::copy_n(from, r.width(), kept);
+                std::memset(from, 0, static_cast<size_t>(r.width()) * 4);
+                PixelOps::blendRow(PixelOps::pixel(main, r.left(), r.top() + y), kept, r.width(),
+                                   alpha);
+            }
+            snapshot.addTile({r.x() / LayerObject::TileSize, r.y() / LayerObject::TileSize,
+                              std::move(pixels)});
+        }
+        m_brushLayer.resetDirty();
+    }
+    saveHistoryWithType(RecordTypeBrushStroke, std::move(snapshot), QPointF(0, 0));
+}
+
+void Canvas::drawStampView(const QImage &image, float canvasScale, float imgScale, QPointF at)
+{
+    Q_UNUSED(imgScale)
+    if (image.isNull() || !(canvasScale > 0.0f))
+        return;
+    commitPendingErase();
+    const QPointF p(at.x() / qreal(canvasScale), at.y() / qreal(canvasScale));
+
+    // A record replays its picture at pixel size / contentsScale points; a picture of another
+    // scale is resampled once here so that it lands at the same size now and on replay.
+    QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const qreal ratio = image.devicePixelRatio();
+    if (!qFuzzyCompare(ratio, qreal(m_contentsScale))) {
+        const QSize size(std::max(1, qRound(image.width() / ratio * qreal(m_contentsScale))),
+                         std::max(1, qRound(image.height() / ratio * qreal(m_contentsScale))));
+        pixels = pixels.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    pixels.setDevicePixelRatio(1.0);
+
+    auto record = std::make_shared<Record>(RecordTypeStamp);
+    record->setImage(pixels);
+    record->setLocation(p);
+    record->setOpacity(m_opacity);
+    if (hasLayers())
+        renderRecordWithContext(m_layer.image(), *record);
+    pushRecord(std::move(record));
+}
+
+QImage Canvas::UIImageFromLayer(const LayerObject &layer) const
+{
+    if (layer.isNull())
+        return {};
+    QImage image = layer.image().copy();
+    image.setDevicePixelRatio(1.0);
+    return image;
+}
+
+void Canvas::clearLayers()
+{
+    m_historyLayer.clear();
+    m_brushLayer.clear();
+    m_eraserLayer.clear();
+    m_layer.clear();
+    m_eraseBase.clear();
+}
+
+void Canvas::restoreCanvasWithImage(const QImage &image)
+{
+    if (image.isNull() || !hasLayers())
+        return;
+    // A cancelled eraser stroke still pending belongs to the picture being replaced.
+    m_eraserLayer.clearDirtyTiles();
+    m_eraseBase.clear();
+    stretchImageInto(m_layer, image);
+}
+
+void Canvas::stretchImageInto(LayerObject &layer, const QImage &image)
+{
+    const QRect target(0, 0, qRound(MainScreen::width() * qreal(m_contentsScale)),
+                       qRound(MainScreen::height() * qreal(m_contentsScale)));
+    QImage &pixels = layer.image();
+    pixels.fill(0);
+    const QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (source.size() == target.size()) {
+        const QRect r = target & pixels.rect();
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::copy_n(PixelOps::pixel(source, r.left(), y), r.width(),
+                        PixelOps::pixel(pixels, r.left(), y));
+        return;
+    }
+    QPainter painter(&pixels);
+    applyPointTransform(painter, pixels, 1.0f);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QRectF(target), source, QRectF(source.rect()));
+}
+
+void Canvas::setMOpacity(int opacity)
+{
+    m_opacity = std::clamp(opacity, 0, 100);
+}
+
+// --- history ---
+
+void Canvas::saveHistoryWithType(std::int32_t type, QPointF location, float size,
+                                 const Color &color)
+{
+    auto record = std::make_shared<Record>(type);
+    record->setColor(color);
+    record->setSize(size);
+    record->setLocation(location);
+    record->setOpacity(m_opacity);
+    pushRecord(std::move(record));
+}
+
+void Canvas::saveHistoryWithType(std::int32_t type, const QImage &image, QPointF location)
+{
+    saveHistoryWithType(type, TiledImage::fromImage(image), location);
+}
+
+void Canvas::saveHistoryWithType(std::int32_t type, TiledImage image, QPointF location)
+{
+    auto record = std::make_shared<Record>(type);
+    record->setTiledImage(std::move(image));
+    record->setLocation(location);
+    record->setOpacity(m_opacity);
+    pushRecord(std::move(record));
+}
+
+void Canvas::pushRecord(RecordPtr record)
+{
+    m_undoStack.push_back(std::move(record));
+    // Normally one record at a time; a longer stack restored from elsewhere is brought back
+    // within the depth here too.
+    while (m_undoStack.size() > size_t(UndoDepth)) {
+        if (hasLayers())
+            renderRecordWithContext(m_historyLayer.image(), *m_undoStack.front());
+        m_undoStack.erase(m_undoStack.begin());
+    }
+}
+
+void Canvas::renderRecordWithContext(QImage &context, const Record &record) const
+{
+    if (context.isNull())
+        return;
+    if (context.format() != QImage::Format_ARGB32_Premultiplied)
+        context.convertTo(QImage::Format_ARGB32_Premultiplied);
+    const QPointF location = record.location();
+    switch (record.type()) {
+    case RecordTypeBrushDot:
+        paintBrushDot(context, m_contentsScale, location, record.size(),
+                      record.color().value_or(Color()), record.opacity());
+        break;
+    case RecordTypeBrushStroke: {
+        const int alpha = PixelOps::alphaOfOpacity(record.opacity());
+        const QPoint offset = pixelOffset(record);
+        for (const TiledImage::Tile &tile : record.tiledImage().tiles())
+            PixelOps::blend(context, tile.rect().topLeft() + offset, tile.pixels,
+                            tile.pixels.rect(), alpha);
+        break;
+    }
+    case RecordTypeEraserDot:
+        paintEraserDot(context, m_contentsScale, location, record.size(),
+                       record.color().value_or(Color()));
+        break;
+    case RecordTypeEraserStroke: {
+        const QPoint offset = pixelOffset(record);
+        for (const TiledImage::Tile &tile : record.tiledImage().tiles())
+            PixelOps::erase(context, tile.rect().topLeft() + offset, tile.pixels,
+                            tile.pixels.rect());
+        break;
+    }
+    case RecordTypeStamp:
+        if (record.hasImage())
+            paintStamp(context, m_contentsScale, record.image(), location);
+        break;
+    default:
+        break;
+    }
+}
+
+void Canvas::commitPendingErase()
+{
+    // An eraser stroke whose pan was cancelled has cleared the main layer without a record. Any
+    // other action records it first, so that replay keeps the order the user saw.
+    if (!m_eraserLayer.isDirty())
+        return;
+    TiledImage mask = m_eraserLayer.dirtyTiles();
+    m_eraserLayer.clearDirtyTiles();
+    m_eraseBase.clear();
+    if (mask.tiles().empty())
+        return;
+    saveHistoryWithType(RecordTypeEraserStroke, std::move(mask), QPointF(0, 0));
+    // A new action: what was undone before it can no longer be redone.
+    m_redoStack.clear();
+}
+
+void Canvas::rebuildMainLayer()
+{
+    if (!hasLayers())
+        return;
+    QImage &main = m_layer.image();
+    std::memcpy(main.bits(), m_historyLayer.image().constBits(),
+                static_cast<size_t>(main.sizeInBytes()));
+    for (const RecordPtr &record : m_undoStack)
+        renderRecordWithContext(main, *record);
+}
+
+void Canvas::undo()
+{
+    if (m_undoStack.empty())
+        return;
+    commitPendingErase();
+    m_redoStack.push_back(m_undoStack.back());
+    m_undoStack.pop_back();
+    rebuildMainLayer();
+}
+
+void Canvas::redo()
+{
+    if (m_redoStack.empty())
+        return;
+    commitPendingErase();
+    if (m_redoStack.empty())
+        return;
+    m_undoStack.push_back(m_redoStack.back());
+    m_redoStack.pop_back();
+    rebuildMainLayer();
+}
+
+void Canvas::restoreHistoryLayer()
+{
+    if (m_restoreHistoryLayerImage.isNull() || !hasLayers())
+        return;
+    stretchImageInto(m_historyLayer, m_restoreHistoryLayerImage);
+}
+
+void Canvas::resetHistoryLayer()
+{
+    if (!hasLayers())
+        return;
+    std::memcpy(m_historyLayer.image().bits(), m_layer.image().constBits(),
+                static_cast<size_t>(m_layer.image().sizeInBytes()));
+}
+
+QImage Canvas::getHistoryLayerImg() const
+{
+    return UIImageFromLayer(m_historyLayer);
+}
+
+void Canvas::restoreWithUndoStack(std::optional<RecordStack> undoStack,
+                                  std::optional<RecordStack> redoStack)
+{
+    if (undoStack)
+        m_undoStack = std::move(*undoStack);
+    if (redoStack)
+        m_redoStack = std::move(*redoStack);
+}

@@ -1,0 +1,170 @@
+#include "engine/CanvasView.h"
+
+#include "engine/CanvasViewDelegate.h"
+#include "platform/MainScreen.h"
+
+#include <QPainter>
+
+CanvasView::CanvasView(const QRectF &frame, QObject *parent)
+    : QObject(parent), m_frame(frame), m_canvas(std::make_unique<Canvas>(frame.size()))
+{
+}
+
+CanvasView::~CanvasView() = default;
+
+void CanvasView::setNeedsDisplayInRect(const QRectF &rectInPoints)
+{
+    if (m_displayHandler)
+        m_displayHandler(rectInPoints);
+}
+
+void CanvasView::setNeedsDisplay()
+{
+    setNeedsDisplayInRect(bounds());
+}
+
+void CanvasView::drawRect(const QRectF &rectInPoints, QPainter &painter)
+{
+    initLayers();
+    m_canvas->drawRect(rectInPoints, painter);
+}
+
+bool CanvasView::initLayers()
+{
+    if (!m_canvas->initLayersWithContext(bounds()))
+        return false;
+    if (m_delegate)
+        m_delegate->restorePainting();
+    return true;
+}
+
+void CanvasView::resetBrushWithOpacity(int opacity)
+{
+    m_canvas->setMOpacity(opacity);
+}
+
+void CanvasView::brushFrom(QPointF from, QPointF toPoint)
+{
+    m_canvas->brushLineWithSize(m_brushSize, m_brushColor, from, toPoint, this);
+}
+
+void CanvasView::brushPoint(QPointF point)
+{
+    m_canvas->brushDotWithSize(m_brushSize, m_brushColor, point, this);
+}
+
+void CanvasView::eraseFrom(QPointF from, QPointF toPoint)
+{
+    m_canvas->eraseLineWithSize(m_eraserSize, from, toPoint, this);
+}
+
+void CanvasView::erasePoint(QPointF point)
+{
+    m_canvas->eraseDotWithSize(m_eraserSize, point, this);
+}
+
+void CanvasView::handlePanEnd(int userAction)
+{
+    m_canvas->updateTempLayer(userAction == 1 ? 1 : 0);
+    updateUndoRedoState(true);
+}
+
+void CanvasView::drawDotWithUserAction(int userAction, QPointF location)
+{
+    if (userAction == 1) {
+        erasePoint(location);
+        m_canvas->saveHistoryWithType(RecordTypeEraserDot, location, m_eraserSize, m_brushColor);
+    } else {
+        brushPoint(location);
+        m_canvas->saveHistoryWithType(RecordTypeBrushDot, location, m_brushSize, m_brushColor);
+    }
+    updateUndoRedoState(true);
+}
+
+void CanvasView::drawStampView(const QImage &image, float canvasScale, float imgScale, QPointF at)
+{
+    if (image.isNull())
+        return;
+    m_canvas->drawStampView(image, canvasScale, imgScale, at);
+    setNeedsDisplay();
+    updateUndoRedoState(true);
+}
+
+void CanvasView::undo()
+{
+    m_canvas->undo();
+    updateUndoRedoState(false);
+    setNeedsDisplay();
+}
+
+void CanvasView::redo()
+{
+    m_canvas->redo();
+    updateUndoRedoState(false);
+    setNeedsDisplay();
+}
+
+void CanvasView::clearVorla()
+{
+    m_canvas->setUndoStack({});
+    m_canvas->setRedoStack({});
+    m_canvas->clearLayers();
+    setNeedsDisplay();
+    updateUndoRedoState(false);
+}
+
+void CanvasView::resetWithImage(const QImage &image)
+{
+    if (image.isNull())
+        return;
+    m_canvas->setUndoStack({});
+    m_canvas->setRedoStack({});
+    m_canvas->restoreCanvasWithImage(image);
+    m_canvas->resetHistoryLayer();
+    setNeedsDisplay();
+    updateUndoRedoState(false);
+}
+
+void CanvasView::restoreWithImage(const QImage &image)
+{
+    if (image.isNull())
+        return;
+    m_canvas->restoreCanvasWithImage(image);
+    setNeedsDisplay();
+}
+
+void CanvasView::restoreWithHistoryLayer(const QImage &image)
+{
+    if (image.isNull())
+        return;
+    m_canvas->setRestoreHistoryLayerImage(image);
+    m_canvas->restoreHistoryLayer();
+    setNeedsDisplay();
+}
+
+void CanvasView::restoreWithUndoStack(std::optional<RecordStack> undoStack,
+                                      std::optional<RecordStack> redoStack)
+{
+    m_canvas->restoreWithUndoStack(std::move(undoStack), std::move(redoStack));
+}
+
+void CanvasView::updateUndoRedoState(bool newAction)
+{
+    if (newAction)
+        m_canvas->setRedoStack({});
+    if (m_delegate)
+        m_delegate->updateButtonsWithUndoEnabled(!m_canvas->undoStack().empty(),
+                                                 !m_canvas->redoStack().empty());
+}
+
+QImage CanvasView::getCanvasImage() const
+{
+    if (m_canvas->hasLayers())
+        return m_canvas->compositeImage();
+    const qreal scale = MainScreen::scale();
+    QImage image(qRound(m_frame.width() * scale), qRound(m_frame.height() * scale),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(0);
+    image.setDevicePixelRatio(scale);
+    return image;
+}

@@ -1,0 +1,200 @@
+#include "engine/PixelOps.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+inline std::uint32_t mulChannel(std::uint32_t x, std::uint32_t a)
+{
+    std::uint32_t t = x * a + 0x80u;
+    return (t + (t >> 8)) >> 8;
+}
+
+inline std::uint32_t mulPixel(std::uint32_t p, std::uint32_t a)
+{
+    return mulChannel(p & 0xffu, a) | (mulChannel((p >> 8) & 0xffu, a) << 8) |
+           (mulChannel((p >> 16) & 0xffu, a) << 16) | (mulChannel(p >> 24, a) << 24);
+}
+
+inline std::uint32_t addSaturated(std::uint32_t a, std::uint32_t b)
+{
+    std::uint32_t r = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        r |= std::min(((a >> shift) & 0xffu) + ((b >> shift) & 0xffu), 0xffu) << shift;
+    return r;
+}
+
+inline std::uint32_t blendPixel(std::uint32_t d, std::uint32_t s, std::uint32_t alpha)
+{
+    const std::uint32_t sa = mulPixel(s, alpha);
+    return addSaturated(sa, mulPixel(d, 255u - (sa >> 24)));
+}
+
+#if defined(__SSE2__)
+// Eight 16-bit channels times eight 16-bit factors, divided by 255 with rounding.
+inline __m128i mul16(__m128i x, __m128i a)
+{
+    __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, a), _mm_set1_epi16(0x80));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+// Each pixel's alpha (16-bit lane 3 of each half) spread over its four lanes.
+inline __m128i spreadAlpha(__m128i x)
+{
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, _MM_SHUFFLE(3, 3, 3, 3)),
+                               _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+inline bool allZero(__m128i v)
+{
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xffff;
+}
+#endif
+
+} // namespace
+
+int PixelOps::alphaOfOpacity(int percent)
+{
+    return (std::clamp(percent, 0, 100) * 255 + 50) / 100;
+}
+
+void PixelOps::blendRow(std::uint32_t *dst, const std::uint32_t *src, int count, int alpha)
+{
+    const auto a = static_cast<std::uint32_t>(std::clamp(alpha, 0, 255));
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a16 = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i full = _mm_set1_epi16(255);
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
+        if (allZero(s))
+            continue;
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(dst + i));
+        const __m128i slo = mul16(_mm_unpacklo_epi8(s, zero), a16);
+        const __m128i shi = mul16(_mm_unpackhi_epi8(s, zero), a16);
+        const __m128i dlo = mul16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(full, spreadAlpha(slo)));
+        const __m128i dhi = mul16(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(full, spreadAlpha(shi)));
+        const __m128i r =
+            _mm_packus_epi16(_mm_add_epi16(slo, dlo), _mm_add_epi16(shi, dhi));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), r);
+    }
+#endif
+    for (; i < count; ++i) {
+        if (src[i] != 0)
+            dst[i] = blendPixel(dst[i], src[i], a);
+    }
+}
+
+void PixelOps::eraseRow(std::uint32_t *dst, const std::uint32_t *mask, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    for (; i + 4 <= count; i += 4) {
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i *>(mask + i));
+        if (allZero(m))
+            continue;
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(dst + i));
+        const __m128i mlo = _mm_sub_epi16(full, spreadAlpha(_mm_unpacklo_epi8(m, zero)));
+        const __m128i mhi = _mm_sub_epi16(full, spreadAlpha(_mm_unpackhi_epi8(m, zero)));
+        const __m128i r = _mm_packus_epi16(mul16(_mm_unpacklo_epi8(d, zero), mlo),
+                                           mul16(_mm_unpackhi_epi8(d, zero), mhi));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), r);
+    }
+#endif
+    for (; i < count; ++i) {
+        if (mask[i] != 0)
+            dst[i] = mulPixel(dst[i], 255u - (mask[i] >> 24));
+    }
+}
+
+void PixelOps::eraseRowFromBase(std::uint32_t *dst, const std::uint32_t *base,
+                                const std::uint32_t *mask, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    for (; i + 4 <= count; i += 4) {
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i *>(mask + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(base + i));
+        if (allZero(m)) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), b);
+            continue;
+        }
+        const __m128i mlo = _mm_sub_epi16(full, spreadAlpha(_mm_unpacklo_epi8(m, zero)));
+        const __m128i mhi = _mm_sub_epi16(full, spreadAlpha(_mm_unpackhi_epi8(m, zero)));
+        const __m128i r = _mm_packus_epi16(mul16(_mm_unpacklo_epi8(b, zero), mlo),
+                                           mul16(_mm_unpackhi_epi8(b, zero), mhi));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), r);
+    }
+#endif
+    for (; i < count; ++i)
+        dst[i] = mask[i] != 0 ? mulPixel(base[i], 255u - (mask[i] >> 24)) : base[i];
+}
+
+bool PixelOps::rowIsTransparent(const std::uint32_t *row, int count)
+{
+    std::uint32_t any = 0;
+    for (int i = 0; i < count; ++i)
+        any |= row[i];
+    return any == 0;
+}
+
+namespace {
+
+// The part of srcRect that lands inside dst when drawn at dstOrigin, as a source rectangle.
+QRect clipToTarget(const QImage &dst, QPoint dstOrigin, const QImage &src, const QRect &srcRect)
+{
+    const QRect source = srcRect & src.rect();
+    const QRect target = source.translated(dstOrigin - source.topLeft()) & dst.rect();
+    return target.translated(source.topLeft() - dstOrigin);
+}
+
+} // namespace
+
+void PixelOps::blend(QImage &dst, QPoint dstOrigin, const QImage &src, const QRect &srcRect,
+                     int alpha)
+{
+    const QRect r = clipToTarget(dst, dstOrigin, src, srcRect);
+    if (r.isEmpty())
+        return;
+    const QPoint to = dstOrigin + (r.topLeft() - srcRect.topLeft());
+    for (int y = 0; y < r.height(); ++y)
+        blendRow(pixel(dst, to.x(), to.y() + y), pixel(src, r.left(), r.top() + y), r.width(),
+                 alpha);
+}
+
+void PixelOps::erase(QImage &dst, QPoint dstOrigin, const QImage &mask, const QRect &maskRect)
+{
+    const QRect r = clipToTarget(dst, dstOrigin, mask, maskRect);
+    if (r.isEmpty())
+        return;
+    const QPoint to = dstOrigin + (r.topLeft() - maskRect.topLeft());
+    for (int y = 0; y < r.height(); ++y)
+        eraseRow(pixel(dst, to.x(), to.y() + y), pixel(mask, r.left(), r.top() + y), r.width());
+}
+
+bool PixelOps::isTransparent(const QImage &image, const QRect &rect)
+{
+    const QRect r = rect & image.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        if (!rowIsTransparent(pixel(image, r.left(), y), r.width()))
+            return false;
+    }
+    return true;
+}
+
+void PixelOps::fillTransparent(QImage &image, const QRect &rect)
+{
+    const QRect r = rect & image.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        std::memset(pixel(image, r.left(), y), 0, static_cast<size_t>(r.width()) * 4);
+}
