@@ -1,0 +1,47 @@
+#include "platform/ui/ViewLoader.h"
+
+#include <QFile>
+#include <QWidget>
+
+ViewLoader::ViewLoader(QObject *parent) : QUiLoader(parent) {}
+
+QHash<QString, ViewLoader::Factory> &ViewLoader::registry()
+{
+    static QHash<QString, Factory> factories;
+    return factories;
+}
+
+void ViewLoader::registerViewClass(const QString &className, Factory factory)
+{
+    registry().insert(className, std::move(factory));
+}
+
+bool ViewLoader::isViewClassRegistered(const QString &className)
+{
+    return registry().contains(className);
+}
+
+QWidget *ViewLoader::loadFile(const QString &path, QWidget *parent)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning("ViewLoader: cannot open interface file %s", qUtf8Printable(path));
+        return nullptr;
+    }
+    QWidget *root = load(&file, parent);
+    if (!root)
+        qWarning("ViewLoader: cannot load interface file %s: %s", qUtf8Printable(path),
+                 qUtf8Printable(errorString()));
+    return root;
+}
+
+QWidget *ViewLoader::createWidget(const QString &className, QWidget *parent, const QString &name)
+{
+    const auto it = registry().constFind(className);
+    if (it == registry().constEnd())
+        return QUiLoader::createWidget(className, parent, name);
+    QWidget *widget = (*it)(parent);
+    if (widget)
+        widget->setObjectName(name);
+    return widget;
+}

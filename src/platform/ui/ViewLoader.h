@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QUiLoader>
+
+#include <functional>
+
+// Builds widget trees from interface files. Our own view classes are registered by class name so
+// that an interface file can name them (as custom widgets) and get the real class, with its
+// behaviour, rather than the base class Designer knows about.
+class ViewLoader : public QUiLoader {
+    Q_OBJECT
+public:
+    using Factory = std::function<QWidget *(QWidget *parent)>;
+
+    explicit ViewLoader(QObject *parent = nullptr);
+
+    // Registering a name twice replaces the earlier factory.
+    static void registerViewClass(const QString &className, Factory factory);
+    template <class T> static void registerViewClass(const QString &className)
+    {
+        registerViewClass(className, [](QWidget *parent) -> QWidget * { return new T(parent); });
+    }
+    static bool isViewClassRegistered(const QString &className);
+
+    // Loads the interface file at a resource or file path; nullptr (with a warning) when the file
+    // is missing or cannot be parsed.
+    QWidget *loadFile(const QString &path, QWidget *parent = nullptr);
+
+    QWidget *createWidget(const QString &className, QWidget *parent = nullptr,
+                          const QString &name = QString()) override;
+
+private:
+    static QHash<QString, Factory> &registry();
+};

@@ -1,0 +1,318 @@
+#include "platform/ui/ZoomingScrollView.h"
+
+#include "platform/ui/GestureRecognizerDelegate.h"
+#include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/PinchGestureRecognizer.h"
+#include "platform/ui/ZoomingScrollViewDelegate.h"
+
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+// The scroll view's own pinch and two-finger pan run together, like the phone's.
+class ZoomingScrollView::GestureDelegate : public GestureRecognizerDelegate {
+public:
+    GestureDelegate(GestureRecognizer *pinch, GestureRecognizer *pan) : m_pinch(pinch), m_pan(pan)
+    {
+    }
+    bool gestureRecognizerShouldRecognizeSimultaneously(GestureRecognizer *recognizer,
+                                                        GestureRecognizer *other) override
+    {
+        return (recognizer == m_pinch && other == m_pan) ||
+               (recognizer == m_pan && other == m_pinch);
+    }
+
+private:
+    GestureRecognizer *m_pinch;
+    GestureRecognizer *m_pan;
+};
+
+ZoomingScrollView::ZoomingScrollView(QWidget *parent)
+    : QGraphicsView(parent), m_scene(new QGraphicsScene(this))
+{
+    // A handful of items that repaint often: the index would only cost.
+    m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
+    setScene(m_scene);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTransformationAnchor(QGraphicsView::NoAnchor);
+    setResizeAnchor(QGraphicsView::NoAnchor);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
+    setCacheMode(QGraphicsView::CacheNone);
+    setInteractive(false);
+    setBackgroundBrush(Qt::NoBrush);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+
+    m_pinch = new PinchGestureRecognizer(this);
+    m_pan = new PanGestureRecognizer(this);
+    m_pan->setMinimumNumberOfTouches(2);
+    m_gestureDelegate = std::make_unique<GestureDelegate>(m_pinch, m_pan);
+    m_pinch->setDelegate(m_gestureDelegate.get());
+    m_pan->setDelegate(m_gestureDelegate.get());
+    connect(m_pinch, &GestureRecognizer::action, this, &ZoomingScrollView::handlePinch);
+    connect(m_pan, &GestureRecognizer::action, this, &ZoomingScrollView::handlePan);
+
+    updateViewTransform();
+}
+
+ZoomingScrollView::~ZoomingScrollView()
+{
+    // The recognizers are children and would outlive the delegate object they point to.
+    m_pinch->setDelegate(nullptr);
+    m_pan->setDelegate(nullptr);
+}
+
+ZoomingScrollViewDelegate *ZoomingScrollView::delegate() const
+{
+    if (m_delegateIsObject && !m_delegateGuard)
+        return nullptr;
+    return m_delegate;
+}
+
+void ZoomingScrollView::setDelegate(ZoomingScrollViewDelegate *delegate)
+{
+    m_delegate = delegate;
+    QObject *object = dynamic_cast<QObject *>(delegate);
+    m_delegateGuard = object;
+    m_delegateIsObject = object != nullptr;
+}
+
+QGraphicsItem *ZoomingScrollView::zoomView() const
+{
+    ZoomingScrollViewDelegate *d = delegate();
+    return d ? d->viewForZooming(const_cast<ZoomingScrollView *>(this)) : nullptr;
+}
+
+void ZoomingScrollView::setMinimumZoomScale(qreal scale)
+{
+    m_minimumZoomScale = scale;
+}
+
+void ZoomingScrollView::setMaximumZoomScale(qreal scale)
+{
+    m_maximumZoomScale = scale;
+}
+
+qreal ZoomingScrollView::clampScale(qreal scale) const
+{
+    return std::clamp(scale, m_minimumZoomScale, std::max(m_minimumZoomScale, m_maximumZoomScale));
+}
+
+QSizeF ZoomingScrollView::boundsSize() const
+{
+    return QSizeF(viewport()->size());
+}
+
+QPointF ZoomingScrollView::clampOffset(QPointF offset) const
+{
+    const QSizeF bounds = boundsSize();
+    const qreal maxX = std::max(0.0, m_contentSize.width() - bounds.width());
+    const qreal maxY = std::max(0.0, m_contentSize.height() - bounds.height());
+    return QPointF(std::clamp(offset.x(), 0.0, maxX), std::clamp(offset.y(), 0.0, maxY));
+}
+
+QPointF ZoomingScrollView::contentPointFromViewport(QPointF viewportPoint) const
+{
+    return viewportPoint + m_contentOffset;
+}
+
+QPointF ZoomingScrollView::viewportPointFromContent(QPointF contentPoint) const
+{
+    return contentPoint - m_contentOffset;
+}
+
+void ZoomingScrollView::updateViewTransform()
+{
+    // The scene rectangle is exactly the visible part, so the view never scrolls by itself; the
+    // translation keeps fractional offsets that the view's own integer scrolling would round.
+    setSceneRect(QRectF(m_contentOffset, boundsSize()));
+    setTransform(QTransform::fromTranslate(-m_contentOffset.x(), -m_contentOffset.y()));
+}
+
+void ZoomingScrollView::applyContentOffset(QPointF offset)
+{
+    offset = clampOffset(offset);
+    if (offset == m_contentOffset)
+        return;
+    m_contentOffset = offset;
+    updateViewTransform();
+    if (ZoomingScrollViewDelegate *d = delegate())
+        d->scrollViewDidScroll(this);
+}
+
+void ZoomingScrollView::setContentOffset(QPointF offset, bool animated)
+{
+    if (m_offsetAnimation)
+        m_offsetAnimation->stop();
+    if (!animated) {
+        applyContentOffset(offset);
+        return;
+    }
+    QVariantAnimation *animation = restart(m_offsetAnimation, m_contentOffset, clampOffset(offset));
+    connect(animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { applyContentOffset(value.toPointF()); });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ZoomingScrollView::setContentSize(QSizeF size)
+{
+    m_contentSize = size;
+    applyContentOffset(m_contentOffset);
+}
+
+void ZoomingScrollView::zoomAbout(qreal scale, QPointF anchor)
+{
+    QGraphicsItem *item = zoomView();
+    if (!item)
+        return;
+    const qreal previous = item->scale() > 0.0 ? item->scale() : 1.0;
+    // The item point under the anchor stays under it.
+    const QPointF itemPoint = (contentPointFromViewport(anchor) - item->pos()) / previous;
+    item->setTransformOriginPoint(QPointF());
+    item->setScale(scale);
+    m_zoomScale = scale;
+    m_contentSize = item->boundingRect().size() * scale;
+    const QPointF wanted = item->pos() + itemPoint * scale - anchor;
+    const QPointF before = m_contentOffset;
+    m_contentOffset = clampOffset(wanted);
+    updateViewTransform();
+    ZoomingScrollViewDelegate *d = delegate();
+    if (d && m_contentOffset != before)
+        d->scrollViewDidScroll(this);
+    if ((d = delegate()))
+        d->scrollViewDidZoom(this);
+}
+
+void ZoomingScrollView::setZoomScale(qreal scale, bool animated)
+{
+    scale = clampScale(scale);
+    if (m_zoomAnimation)
+        m_zoomAnimation->stop();
+    const QPointF centre(boundsSize().width() / 2.0, boundsSize().height() / 2.0);
+    if (!animated) {
+        zoomAbout(scale, centre);
+        return;
+    }
+    QVariantAnimation *animation = restart(m_zoomAnimation, m_zoomScale, scale);
+    connect(animation, &QVariantAnimation::valueChanged, this,
+            [this, centre](const QVariant &value) { zoomAbout(value.toReal(), centre); });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+QRectF ZoomingScrollView::zoomViewFrame() const
+{
+    QGraphicsItem *item = zoomView();
+    if (!item)
+        return QRectF();
+    return QRectF(item->pos(), item->boundingRect().size() * item->scale());
+}
+
+void ZoomingScrollView::setZoomViewOrigin(QPointF origin, bool animated)
+{
+    QGraphicsItem *item = zoomView();
+    if (m_originAnimation)
+        m_originAnimation->stop();
+    if (!item)
+        return;
+    if (!animated) {
+        item->setPos(origin);
+        return;
+    }
+    QVariantAnimation *animation = restart(m_originAnimation, item->pos(), origin);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        if (QGraphicsItem *zoomed = zoomView())
+            zoomed->setPos(value.toPointF());
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+QVariantAnimation *ZoomingScrollView::restart(QPointer<QVariantAnimation> &slot,
+                                              const QVariant &from, const QVariant &to)
+{
+    auto *animation = new QVariantAnimation(this);
+    animation->setDuration(kAnimationDurationMs);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    animation->setStartValue(from);
+    animation->setEndValue(to);
+    slot = animation;
+    return animation;
+}
+
+void ZoomingScrollView::handlePinch(GestureRecognizer *)
+{
+    switch (m_pinch->state()) {
+    case GestureRecognizer::State::Began: {
+        QGraphicsItem *item = zoomView();
+        if (!item || m_minimumZoomScale >= m_maximumZoomScale)
+            return;
+        if (m_zoomAnimation)
+            m_zoomAnimation->stop();
+        m_zooming = true;
+        m_pinchStartScale = m_zoomScale;
+        if (ZoomingScrollViewDelegate *d = delegate())
+            d->scrollViewWillBeginZooming(this, item);
+        zoomAbout(clampScale(m_pinchStartScale * m_pinch->scale()),
+                  m_pinch->locationInView(viewport()));
+        break;
+    }
+    case GestureRecognizer::State::Changed:
+        if (m_zooming)
+            zoomAbout(clampScale(m_pinchStartScale * m_pinch->scale()),
+                      m_pinch->locationInView(viewport()));
+        break;
+    case GestureRecognizer::State::Ended:
+    case GestureRecognizer::State::Cancelled:
+        if (m_zooming) {
+            m_zooming = false;
+            if (ZoomingScrollViewDelegate *d = delegate())
+                d->scrollViewDidEndZooming(this, zoomView(), m_zoomScale);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void ZoomingScrollView::handlePan(GestureRecognizer *)
+{
+    switch (m_pan->state()) {
+    case GestureRecognizer::State::Began:
+        if (m_offsetAnimation)
+            m_offsetAnimation->stop();
+        m_lastPanTranslation = m_pan->translation();
+        break;
+    case GestureRecognizer::State::Changed: {
+        const QPointF translation = m_pan->translation();
+        applyContentOffset(m_contentOffset - (translation - m_lastPanTranslation));
+        m_lastPanTranslation = translation;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ZoomingScrollView::resizeEvent(QResizeEvent *event)
+{
+    QGraphicsView::resizeEvent(event);
+    m_contentOffset = clampOffset(m_contentOffset);
+    updateViewTransform();
+}
+
+void ZoomingScrollView::wheelEvent(QWheelEvent *event)
+{
+    event->accept();
+    // Modified wheels belong to the pinch and the rotation; unclaimed, they do nothing.
+    if (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier))
+        return;
+    const QPointF delta = !event->pixelDelta().isNull()
+                              ? QPointF(event->pixelDelta())
+                              : QPointF(event->angleDelta()) / 120.0 * kWheelScrollStep;
+    applyContentOffset(m_contentOffset - delta);
+}
