@@ -50,8 +50,9 @@ void LongPressGestureRecognizer::touchesBegan(const QList<Touch> &)
 void LongPressGestureRecognizer::touchesMoved(const QList<Touch> &moved)
 {
     if (isActive()) {
-        const bool ours = std::any_of(moved.begin(), moved.end(),
-                                      [&](const Touch &touch) { return m_pressIds.contains(touch.id); });
+        const bool ours = std::any_of(moved.begin(), moved.end(), [&](const Touch &touch) {
+            return m_pressIds.contains(touch.id);
+        });
         if (!ours)
             return;
         setLocation(pressLocation());
@@ -74,8 +75,9 @@ void LongPressGestureRecognizer::touchesEnded(const QList<Touch> &ending)
         setState(State::Failed);
         return;
     }
-    const bool ours = std::any_of(ending.begin(), ending.end(),
-                                  [&](const Touch &touch) { return m_pressIds.contains(touch.id); });
+    const bool ours = std::any_of(ending.begin(), ending.end(), [&](const Touch &touch) {
+        return m_pressIds.contains(touch.id);
+    });
     if (!ours)
         return;
     setLocation(pressLocation());

@@ -55,6 +55,8 @@ void TapGestureRecognizer::touchesMoved(const QList<Touch> &touches)
 
 void TapGestureRecognizer::touchesEnded(const QList<Touch> &touches)
 {
+    if (numberOfTouches() == m_touchesRequired)
+        m_tapLocation = centroid(); // where the fingers lift
     if (numberOfTouches() > touches.size())
         return; // the tap ends when its last finger lifts
     m_inTap = false;
