@@ -1,0 +1,106 @@
+#include "toolkit/EraseToolViewController.h"
+
+#include "app/AppHub.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/ViewLoader.h"
+#include "toolkit/EraseToolView.h"
+#include "toolkit/ToolkitDelegate.h"
+
+#include <QLabel>
+
+EraseToolViewController::EraseToolViewController(const QString &nibName, QObject *parent)
+    : ViewController(nibName, parent)
+{
+    ViewLoader::registerViewClass<EraseToolView>(QStringLiteral("EraseToolView"));
+    ViewLoader::registerViewClass<Slider>(QStringLiteral("Slider"));
+    ViewLoader::registerViewClass<Button>(QStringLiteral("Button"));
+}
+
+ToolkitDelegate *EraseToolViewController::toolkitDelegate() const
+{
+    if (m_toolkitDelegateIsObject && !m_toolkitDelegateGuard)
+        return nullptr;
+    return m_toolkitDelegate;
+}
+
+void EraseToolViewController::setToolkitDelegate(ToolkitDelegate *delegate)
+{
+    m_toolkitDelegate = delegate;
+    m_toolkitDelegateGuard = dynamic_cast<QObject *>(delegate);
+    m_toolkitDelegateIsObject = m_toolkitDelegateGuard != nullptr;
+}
+
+void EraseToolViewController::viewDidLoad()
+{
+    m_slEraseSize = outlet<Slider>(QStringLiteral("slEraseSize"));
+    m_lbEraseSize = outlet<QLabel>(QStringLiteral("lbEraseSize"));
+    if (auto *root = qobject_cast<EraseToolView *>(view()))
+        root->initPreviewPoints();
+    if (m_slEraseSize)
+        connect(m_slEraseSize, &Slider::valueChanged, this, &EraseToolViewController::eraseSizeChange);
+    const struct {
+        const char *name;
+        void (EraseToolViewController::*action)();
+    } buttons[] = {
+        {"btnIncreaseSize", &EraseToolViewController::increaseSize},
+        {"btnReduceSize", &EraseToolViewController::reduceSize},
+        {"btnClear", &EraseToolViewController::clearVorla},
+    };
+    for (const auto &b : buttons)
+        if (auto *button = outlet<QAbstractButton>(QLatin1String(b.name)))
+            connect(button, &QAbstractButton::clicked, this, b.action);
+
+    // The eraser size changes only through this panel, so filling it once stays current.
+    populateValues();
+    view()->update();
+}
+
+void EraseToolViewController::populateValues()
+{
+    AppHub *hub = AppHub::shared();
+    if (!hub)
+        return;
+    if (m_lbEraseSize)
+        m_lbEraseSize->setText(QString::asprintf("%d", hub->eraserSize()));
+    if (m_slEraseSize)
+        m_slEraseSize->setValue(float(hub->eraserSize()));
+}
+
+void EraseToolViewController::updateEraseSize()
+{
+    AppHub *hub = AppHub::shared();
+    if (!hub || !m_slEraseSize)
+        return;
+    hub->resetEraseWithSize(int(m_slEraseSize->value())); // truncates toward zero
+    if (m_lbEraseSize)
+        m_lbEraseSize->setText(QString::asprintf("%d", hub->eraserSize()));
+    view()->update();
+}
+
+void EraseToolViewController::eraseSizeChange()
+{
+    updateEraseSize();
+}
+
+void EraseToolViewController::increaseSize()
+{
+    if (!m_slEraseSize || m_slEraseSize->value() >= kSizeStop)
+        return;
+    m_slEraseSize->setValue(m_slEraseSize->value() + 1.0f);
+    updateEraseSize();
+}
+
+void EraseToolViewController::reduceSize()
+{
+    if (!m_slEraseSize || m_slEraseSize->value() <= kLowStop)
+        return;
+    m_slEraseSize->setValue(m_slEraseSize->value() - 1.0f);
+    updateEraseSize();
+}
+
+void EraseToolViewController::clearVorla()
+{
+    if (ToolkitDelegate *delegate = toolkitDelegate())
+        delegate->newVorla();
+}

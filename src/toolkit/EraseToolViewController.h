@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/ui/ViewController.h"
+
+#include <QPointer>
+
+class QLabel;
+class Slider;
+class ToolkitDelegate;
+
+// The eraser panel: the eraser size with a slider, minus and plus buttons and a number, a preview
+// disc, and the button that starts a new painting (after the toolkit has asked the user).
+class EraseToolViewController : public ViewController {
+    Q_OBJECT
+public:
+    static constexpr float kSizeStop = 60.0f;
+    static constexpr float kLowStop = 1.0f;
+
+    explicit EraseToolViewController(const QString &nibName = QStringLiteral("EraseToolView"),
+                                     QObject *parent = nullptr);
+
+    Slider *slEraseSize() const { return m_slEraseSize; }
+    QLabel *lbEraseSize() const { return m_lbEraseSize; }
+
+    // Not owned; forgotten when the toolkit goes away.
+    ToolkitDelegate *toolkitDelegate() const;
+    void setToolkitDelegate(ToolkitDelegate *delegate);
+
+    void populateValues();
+    void updateEraseSize();
+
+public slots:
+    void eraseSizeChange();
+    void increaseSize();
+    void reduceSize();
+    void clearVorla();
+
+protected:
+    void viewDidLoad() override;
+
+private:
+    Slider *m_slEraseSize = nullptr;
+    QLabel *m_lbEraseSize = nullptr;
+    ToolkitDelegate *m_toolkitDelegate = nullptr;
+    QPointer<QObject> m_toolkitDelegateGuard;
+    bool m_toolkitDelegateIsObject = false;
+};

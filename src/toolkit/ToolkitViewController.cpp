@@ -1,0 +1,568 @@
+#include "toolkit/ToolkitViewController.h"
+
+#include "painting/PaintingViewController.h"
+#include "painting/ZoomPreview.h"
+#include "platform/MainScreen.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Images.h"
+#include "platform/ui/ViewLoader.h"
+#include "toolkit/EmptyToolViewController.h"
+#include "toolkit/EraseToolViewController.h"
+#include "toolkit/PaintToolViewController.h"
+#include "toolkit/ToolkitView.h"
+#include "toolkit/UndoToolViewController.h"
+
+#include <QPropertyAnimation>
+
+namespace {
+
+constexpr int kTabSize = 44;
+constexpr int kModalAnimationMs = 300;
+
+bool isDecoration(const QWidget *widget)
+{
+    const int tag = widget->property("tag").toInt();
+    for (int decoration : ToolkitViewController::kDecorationTags)
+        if (tag == decoration)
+            return true;
+    return false;
+}
+
+// Panels not made here belong to the toolkit from now on, like the ones it makes.
+void adopt(ViewController *controller, QObject *owner)
+{
+    if (controller && !controller->parent())
+        controller->setParent(owner);
+}
+
+} // namespace
+
+ToolkitViewController::ToolkitViewController(const QString &nibName, QObject *parent)
+    : ViewController(nibName, parent)
+{
+    ViewLoader::registerViewClass<ToolkitView>(QStringLiteral("ToolkitView"));
+    ViewLoader::registerViewClass<Button>(QStringLiteral("Button"));
+}
+
+ToolkitViewController::~ToolkitViewController() = default;
+
+ToolkitView *ToolkitViewController::toolkitView() const
+{
+    return qobject_cast<ToolkitView *>(const_cast<ToolkitViewController *>(this)->view());
+}
+
+PaintingViewController *ToolkitViewController::paintingViewController() const
+{
+    return m_paintingViewController;
+}
+
+void ToolkitViewController::setPaintingViewController(PaintingViewController *controller)
+{
+    m_paintingViewController = controller;
+}
+
+void ToolkitViewController::setColorToolViewController(ViewController *controller)
+{
+    m_colorToolViewController = controller;
+    adopt(controller, this);
+}
+
+void ToolkitViewController::setStampToolViewController(ViewController *controller)
+{
+    m_stampToolViewController = controller;
+    adopt(controller, this);
+}
+
+void ToolkitViewController::setBgToolViewController(ViewController *controller)
+{
+    m_bgToolViewController = controller;
+    adopt(controller, this);
+}
+
+void ToolkitViewController::setMoreToolViewController(ViewController *controller)
+{
+    m_moreToolViewController = controller;
+    adopt(controller, this);
+}
+
+ViewController *ToolkitViewController::panelForToolState(int toolState) const
+{
+    switch (toolState) {
+    case ToolStateBrush:
+        return m_paintToolViewController;
+    case ToolStateEraser:
+        return m_eraseToolViewController;
+    case ToolStateColor:
+        return m_colorToolViewController;
+    case ToolStateStamp:
+        return m_stampToolViewController;
+    case ToolStateUndo:
+        return m_undoToolViewController;
+    case ToolStateBackground:
+        return m_bgToolViewController;
+    default:
+        return nullptr;
+    }
+}
+
+Button *ToolkitViewController::buttonForToolState(int toolState) const
+{
+    switch (toolState) {
+    case ToolStateBrush:
+        return m_paintBtn;
+    case ToolStateEraser:
+        return m_eraseBtn;
+    case ToolStateColor:
+        return m_colorBtn;
+    case ToolStateStamp:
+        return m_stampBtn;
+    case ToolStateUndo:
+        return m_undoBtn;
+    case ToolStateBackground:
+        return m_bgBtn;
+    default:
+        return nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading
+
+void ToolkitViewController::viewDidLoad()
+{
+    QWidget *root = view();
+    if (auto *toolkit = qobject_cast<ToolkitView *>(root))
+        toolkit->setToolkitViewController(this);
+    root->setAttribute(Qt::WA_NoSystemBackground);
+    root->setAutoFillBackground(false);
+    m_toolView = outlet<QWidget>(QStringLiteral("toolView"));
+    m_subToolView = outlet<QWidget>(QStringLiteral("subToolView"));
+    m_toggleButton = outlet<Button>(QStringLiteral("toggleButton"));
+
+    // The zoom label floats over everything and never takes a touch.
+    m_zoomPreview = new ZoomPreview(QRect(120, 20, 80, 35), root);
+    m_zoomPreview->hide();
+
+    m_toolState = ToolStateBrush;
+    m_bgDownImg = Images::named(QStringLiteral("BgDown.png"));
+    m_bgUpImg = Images::named(QStringLiteral("BgUp.png"));
+    loadToggleButton();
+    loadToolViewItems();
+    loadViewControllers();
+    showSubViews();
+    m_paintToolViewController->populateValues();
+}
+
+void ToolkitViewController::loadToggleButton()
+{
+    if (!m_toggleButton)
+        return;
+    m_toggleButton->setImage(Images::named(QStringLiteral("Show.png")), Button::Selected);
+    m_toggleButton->setSelected(false);
+    connect(m_toggleButton, &QAbstractButton::clicked, this, &ToolkitViewController::toggleAction);
+}
+
+Button *ToolkitViewController::makeTabButton(const char *image, int x,
+                                             void (ToolkitViewController::*action)())
+{
+    auto *button = new Button;
+    button->setImage(Images::named(QLatin1String(image)), Button::Normal);
+    button->setGeometry(x, 0, kTabSize, kTabSize);
+    connect(button, &QAbstractButton::clicked, this, action);
+    return button;
+}
+
+void ToolkitViewController::loadToolViewItems()
+{
+    m_paintBtn = makeTabButton("paint.png", 6, &ToolkitViewController::paintAction);
+    m_colorBtn = makeTabButton("color.png", 50, &ToolkitViewController::colorAction);
+    m_eraseBtn = makeTabButton("erase.png", 94, &ToolkitViewController::eraseAction);
+    m_undoBtn = makeTabButton("undoredo.png", 138, &ToolkitViewController::undoAction);
+    m_stampBtn = makeTabButton("stamp.png", 182, &ToolkitViewController::stampAction);
+    m_bgBtn = makeTabButton("background.png", 226, &ToolkitViewController::bgAction);
+    m_otherBtn = makeTabButton("more.png", 270, &ToolkitViewController::otherAction);
+    m_paintBtn->setSelected(true);
+    for (Button *button :
+         {m_paintBtn, m_colorBtn, m_eraseBtn, m_undoBtn, m_stampBtn, m_bgBtn, m_otherBtn}) {
+        button->setParent(m_toolView);
+        button->show();
+    }
+}
+
+void ToolkitViewController::loadViewControllers()
+{
+    const QSize panelSize = m_subToolView ? m_subToolView->size() : QSize(320, 130);
+    if (!m_paintToolViewController)
+        m_paintToolViewController = new PaintToolViewController(QStringLiteral("PaintToolView"), this);
+    if (!m_colorToolViewController)
+        m_colorToolViewController = new EmptyToolViewController(panelSize, this);
+    if (!m_eraseToolViewController) {
+        m_eraseToolViewController = new EraseToolViewController(QStringLiteral("EraseToolView"), this);
+        m_eraseToolViewController->setToolkitDelegate(this);
+    }
+    if (!m_stampToolViewController)
+        m_stampToolViewController = new EmptyToolViewController(panelSize, this);
+    if (!m_undoToolViewController)
+        m_undoToolViewController = new UndoToolViewController(QStringLiteral("UndoToolView"), this);
+    if (!m_bgToolViewController)
+        m_bgToolViewController = new EmptyToolViewController(panelSize, this);
+    if (!m_moreToolViewController)
+        m_moreToolViewController = new EmptyToolViewController(MainScreen::bounds().toSize(), this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tabs
+
+void ToolkitViewController::paintAction()
+{
+    buttonAction(ToolStateBrush);
+}
+
+void ToolkitViewController::colorAction()
+{
+    buttonAction(ToolStateColor);
+}
+
+void ToolkitViewController::eraseAction()
+{
+    buttonAction(ToolStateEraser);
+}
+
+void ToolkitViewController::undoAction()
+{
+    buttonAction(ToolStateUndo);
+}
+
+void ToolkitViewController::stampAction()
+{
+    buttonAction(ToolStateStamp);
+}
+
+void ToolkitViewController::bgAction()
+{
+    buttonAction(ToolStateBackground);
+}
+
+void ToolkitViewController::clearAllSelected()
+{
+    for (Button *button : {m_paintBtn, m_colorBtn, m_eraseBtn, m_undoBtn, m_bgBtn, m_stampBtn})
+        if (button)
+            button->setSelected(false);
+}
+
+void ToolkitViewController::buttonAction(int toolState)
+{
+    clearAllSelected();
+    if (Button *button = buttonForToolState(toolState))
+        button->setSelected(true);
+    if (toolState != m_toolState) {
+        m_toolState = toolState;
+        showSubViews();
+    } else {
+        // The chosen tab again: fold the panel away, or bring it back.
+        switchSubToolView();
+    }
+}
+
+void ToolkitViewController::showSubViews()
+{
+    if (!m_subToolView)
+        return;
+    const QList<QWidget *> children = m_subToolView->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *child : children) {
+        if (isDecoration(child))
+            continue;
+        child->hide();
+        child->setParent(nullptr);
+    }
+
+    ViewController *panel = panelForToolState(m_toolState);
+    if (panel) {
+        // The panel keeps the frame its interface file gives it.
+        QWidget *panelView = panel->view();
+        panelView->setParent(m_subToolView);
+        panelView->show();
+        if (Button *button = buttonForToolState(m_toolState))
+            button->setBackgroundImage(m_bgDownImg, Button::Selected);
+        if (PaintingViewController *painting = m_paintingViewController)
+            painting->updateUserAction(m_toolState == ToolStateEraser ? UserActionEraser
+                                                                      : UserActionBrush);
+    }
+    if (m_subToolView->isHidden())
+        toggleSubToolView(false);
+}
+
+void ToolkitViewController::switchSubToolView()
+{
+    if (!m_subToolView)
+        return;
+    Button *button = buttonForToolState(m_toolState);
+    if (m_subToolView->isHidden()) {
+        toggleSubToolView(false);
+        if (button)
+            button->setBackgroundImage(m_bgDownImg, Button::Selected);
+    } else {
+        toggleSubToolView(true);
+        if (button)
+            button->setBackgroundImage(m_bgUpImg, Button::Selected);
+    }
+}
+
+void ToolkitViewController::toggleSubToolView(bool hide)
+{
+    if (!m_subToolView || !m_toggleButton)
+        return;
+    QRect frame = m_toggleButton->geometry();
+    const int height = m_subToolView->height();
+    frame.moveTop(frame.y() + (hide ? height : -height));
+    m_toggleButton->setGeometry(frame);
+    m_subToolView->setHidden(hide);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hiding and showing the whole toolkit
+
+void ToolkitViewController::toggleView()
+{
+    toggleAction();
+}
+
+void ToolkitViewController::toggleAction()
+{
+    if (!m_toggleButton || !m_toolView || !m_subToolView)
+        return;
+    // The toggle's selected flag records that the toolkit is hidden.
+    if (m_toggleButton->isSelected()) {
+        updateToggleButtonFrame(false);
+        m_toggleButton->setSelected(false);
+        m_toolView->show();
+        m_subToolView->show();
+    } else {
+        updateToggleButtonFrame(true);
+        m_toggleButton->setSelected(true);
+        m_toolView->hide();
+        m_subToolView->hide();
+    }
+}
+
+void ToolkitViewController::updateToggleButtonFrame(bool hide)
+{
+    QRect frame = m_toggleButton->geometry();
+    if (hide)
+        frame.moveTop(frame.y() + (m_subToolView->isHidden() ? 0 : m_subToolView->height()) +
+                      m_toolView->height());
+    else
+        // Showing brings the panel area back too, collapsed or not.
+        frame.moveTop(frame.y() - m_subToolView->height() - m_toolView->height());
+    m_toggleButton->setGeometry(frame);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Requests of the painting screen, the hub and the panels
+
+void ToolkitViewController::showZoomPreviewWithScale(float scale)
+{
+    if (!m_zoomPreview || !m_zoomPreview->isHidden())
+        return;
+    m_zoomPreview->show();
+    m_zoomPreview->raise();
+    m_zoomPreview->updateScale(scale);
+}
+
+void ToolkitViewController::updateScale(float scale)
+{
+    if (m_zoomPreview)
+        m_zoomPreview->updateScale(scale);
+}
+
+void ToolkitViewController::hideZoomPreview()
+{
+    if (m_zoomPreview && !m_zoomPreview->isHidden())
+        m_zoomPreview->hide();
+}
+
+void ToolkitViewController::enableNoBg(bool enabled)
+{
+    // The background panel takes this once it is part of the toolkit; an empty panel has no
+    // remove-background button to enable.
+    Q_UNUSED(enabled)
+}
+
+void ToolkitViewController::updateBgBtnEabled(bool enabled)
+{
+    m_initBgBtnEabled = enabled;
+}
+
+void ToolkitViewController::hideStampActionButtons()
+{
+    // Only the stamp panel has action buttons; an empty panel has none to hide.
+}
+
+void ToolkitViewController::setPaintingDelegate(PaintingDelegate *delegate)
+{
+    if (m_undoToolViewController)
+        m_undoToolViewController->setPaintingDelegate(delegate);
+}
+
+void ToolkitViewController::UpdateButtonsWithUndoEnabled(bool undoEnabled, bool redoEnabled)
+{
+    if (m_undoToolViewController)
+        m_undoToolViewController->UpdateButtonsWithUndoEnabled(undoEnabled, redoEnabled);
+}
+
+void ToolkitViewController::flushPaintToolView()
+{
+    if (m_paintToolViewController && m_paintToolViewController->isViewLoaded())
+        m_paintToolViewController->view()->update();
+}
+
+void ToolkitViewController::newVorla()
+{
+    auto *sheet = new ActionSheet(QStringLiteral("你确定要删除当前的沃拉画?"), this,
+                                  QStringLiteral("取消"), QStringLiteral("删除"));
+    sheet->setCancelButtonIndex(1);
+    sheet->setActionSheetStyle(0);
+    sheet->setTag(kNewVorlaSheetTag);
+    sheet->showInView(view());
+}
+
+void ToolkitViewController::actionSheetClickedButtonAtIndex(ActionSheet *actionSheet, int buttonIndex)
+{
+    if (actionSheet->tag() != kNewVorlaSheetTag || buttonIndex != 0)
+        return;
+    if (PaintingViewController *painting = m_paintingViewController)
+        painting->newVorla();
+    // A new painting has no background picture to remove.
+    enableNoBg(false);
+}
+
+void ToolkitViewController::otherAction()
+{
+    // The More screen covers everything; the tab selection and the panel area stay as they are.
+    if (m_moreToolViewController)
+        presentModalViewController(m_moreToolViewController, true);
+}
+
+void ToolkitViewController::cancel()
+{
+    dismissModalViewControllerAnimated(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Modal screens
+
+void ToolkitViewController::loadController(ViewController *controller)
+{
+    presentModalViewController(controller, true);
+}
+
+void ToolkitViewController::dismissController(bool animated)
+{
+    dismissModalViewControllerAnimated(animated);
+}
+
+void ToolkitViewController::loadBgImageViewController(ViewController *controller)
+{
+    dismissModalViewControllerAnimated(false);
+    presentModalViewController(controller, false);
+}
+
+void ToolkitViewController::presentModalViewController(ViewController *controller, bool animated)
+{
+    if (!controller)
+        return;
+    if (m_modalAnimation)
+        m_modalAnimation->setCurrentTime(m_modalAnimation->totalDuration()); // finish it now
+    if (m_modalViewController == controller && controller->view()->isVisible())
+        return;
+    if (m_modalViewController)
+        dismissModalViewControllerAnimated(false);
+
+    QWidget *root = view();
+    QWidget *screen = controller->view();
+    m_modalViewController = controller;
+    screen->setParent(root);
+    const QRect frame = root->rect();
+    if (!animated) {
+        screen->setGeometry(frame);
+        screen->raise();
+        screen->show();
+        return;
+    }
+    controller->beginAppearanceTransition(true, true);
+    screen->setGeometry(frame.translated(0, frame.height()));
+    screen->raise();
+    screen->show();
+    auto *slide = new QPropertyAnimation(screen, "pos", this);
+    slide->setDuration(kModalAnimationMs);
+    slide->setEasingCurve(QEasingCurve::OutCubic);
+    slide->setEndValue(frame.topLeft());
+    QPointer<ViewController> guard(controller);
+    connect(slide, &QPropertyAnimation::finished, this, [guard] {
+        if (guard)
+            guard->endAppearanceTransition();
+    });
+    m_modalAnimation = slide;
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ToolkitViewController::dismissModalViewControllerAnimated(bool animated)
+{
+    if (m_modalAnimation)
+        m_modalAnimation->setCurrentTime(m_modalAnimation->totalDuration());
+    ViewController *controller = m_modalViewController;
+    if (!controller)
+        return;
+    m_modalViewController = nullptr;
+    if (!animated || !controller->isViewLoaded()) {
+        finishDismissal(controller, false);
+        return;
+    }
+    QWidget *screen = controller->view();
+    controller->beginAppearanceTransition(false, true);
+    auto *slide = new QPropertyAnimation(screen, "pos", this);
+    slide->setDuration(kModalAnimationMs);
+    slide->setEasingCurve(QEasingCurve::InCubic);
+    slide->setEndValue(QPoint(0, view()->height()));
+    QPointer<ViewController> guard(controller);
+    connect(slide, &QPropertyAnimation::finished, this, [this, guard] {
+        if (guard)
+            finishDismissal(guard, true);
+    });
+    m_modalAnimation = slide;
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ToolkitViewController::finishDismissal(ViewController *controller, bool animated)
+{
+    if (!controller->isViewLoaded())
+        return;
+    QWidget *screen = controller->view();
+    screen->hide();
+    // A screen taken back must not wait in the toolkit's view, where it would take touches.
+    if (m_modalViewController != controller)
+        screen->setParent(nullptr);
+    if (animated)
+        controller->endAppearanceTransition();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rotation
+
+bool ToolkitViewController::shouldAutorotateToInterfaceOrientation(InterfaceOrientation) const
+{
+    return true;
+}
+
+void ToolkitViewController::willRotateToInterfaceOrientation(InterfaceOrientation orientation,
+                                                             double duration)
+{
+    Q_UNUSED(duration)
+    if (!m_zoomPreview)
+        return;
+    QRect frame = m_zoomPreview->geometry();
+    // The screen's bounds stay in portrait terms: in landscape its height is the long side.
+    frame.moveLeft(isLandscape(orientation) ? int(MainScreen::height() / 2.0 - 40.0) : 120);
+    m_zoomPreview->setGeometry(frame);
+}

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "platform/ui/ActionSheetDelegate.h"
+#include "platform/ui/InterfaceOrientation.h"
+#include "platform/ui/ViewController.h"
+#include "toolkit/ToolkitDelegate.h"
+
+#include <QImage>
+#include <QPointer>
+
+class Button;
+class EraseToolViewController;
+class PaintToolViewController;
+class PaintingViewController;
+class QPropertyAnimation;
+class ToolkitView;
+class UndoToolViewController;
+class ZoomPreview;
+
+// The layer of controls over the painting screen: seven tabs along the bottom (the tool bar), the
+// chosen tab's panel above them (the panel area) and, above the topmost visible part, the button
+// that hides and shows it all. Owns the panels, the zoom percentage label, the new-painting
+// question and the full-screen screens the panels open (presented over the toolkit).
+class ToolkitViewController : public ViewController,
+                              public ToolkitDelegate,
+                              public ActionSheetDelegate {
+    Q_OBJECT
+public:
+    // The tab whose panel is in the panel area (toolState). Not in tab order.
+    enum : int {
+        ToolStateBrush = 0,
+        ToolStateEraser = 1,
+        ToolStateColor = 2,
+        ToolStateStamp = 3,
+        ToolStateUndo = 4,
+        ToolStateBackground = 5,
+    };
+    // Tags of the panel area's fixed decorations, which tab changes never remove.
+    static constexpr int kDecorationTags[] = {1001, 1002};
+    static constexpr int kNewVorlaSheetTag = 1;
+
+    // nibName: "ToolkitView" (the tall variant is chosen by the screen).
+    explicit ToolkitViewController(const QString &nibName = QStringLiteral("ToolkitView"),
+                                   QObject *parent = nullptr);
+    ~ToolkitViewController() override;
+
+    ToolkitView *toolkitView() const;
+    int toolState() const { return m_toolState; }
+    Button *paintBtn() const { return m_paintBtn; }
+    Button *colorBtn() const { return m_colorBtn; }
+    Button *eraseBtn() const { return m_eraseBtn; }
+    Button *undoBtn() const { return m_undoBtn; }
+    Button *stampBtn() const { return m_stampBtn; }
+    Button *bgBtn() const { return m_bgBtn; }
+    Button *otherBtn() const { return m_otherBtn; }
+    QImage bgUpImg() const { return m_bgUpImg; }
+    QImage bgDownImg() const { return m_bgDownImg; }
+    QWidget *toolView() const { return m_toolView; }
+    QWidget *subToolView() const { return m_subToolView; }
+    Button *toggleButton() const { return m_toggleButton; }
+    ZoomPreview *zoomPreview() const { return m_zoomPreview; }
+
+    // The panels. The brush, eraser and undo panels are made when the view loads; the others are
+    // whatever was set before that, or empty panels.
+    PaintToolViewController *paintToolViewController() const { return m_paintToolViewController; }
+    EraseToolViewController *eraseToolViewController() const { return m_eraseToolViewController; }
+    UndoToolViewController *undoToolViewController() const { return m_undoToolViewController; }
+    ViewController *colorToolViewController() const { return m_colorToolViewController; }
+    void setColorToolViewController(ViewController *controller);
+    ViewController *stampToolViewController() const { return m_stampToolViewController; }
+    void setStampToolViewController(ViewController *controller);
+    ViewController *bgToolViewController() const { return m_bgToolViewController; }
+    void setBgToolViewController(ViewController *controller);
+    ViewController *moreToolViewController() const { return m_moreToolViewController; }
+    void setMoreToolViewController(ViewController *controller);
+    // The panel controller that belongs to a tool state; nullptr for any other number.
+    ViewController *panelForToolState(int toolState) const;
+    Button *buttonForToolState(int toolState) const;
+
+    PaintingViewController *paintingViewController() const;
+    void setPaintingViewController(PaintingViewController *controller);
+
+    // --- ToolkitDelegate ---
+    void toggleView() override;
+    void enableNoBg(bool enabled) override;
+    bool initBgBtnEabled() const override { return m_initBgBtnEabled; }
+    void updateScale(float scale) override;
+    void hideZoomPreview() override;
+    void showZoomPreviewWithScale(float scale) override;
+    void loadController(ViewController *controller) override;
+    void dismissController(bool animated) override;
+    void loadBgImageViewController(ViewController *controller) override;
+    void newVorla() override;
+    void hideStampActionButtons() override;
+    void updateBgBtnEabled(bool enabled) override;
+    void setPaintingDelegate(PaintingDelegate *delegate) override;
+
+    // --- from the hub ---
+    void UpdateButtonsWithUndoEnabled(bool undoEnabled, bool redoEnabled);
+    void flushPaintToolView();
+
+    // --- modal screens over the toolkit ---
+    void presentModalViewController(ViewController *controller, bool animated);
+    void dismissModalViewControllerAnimated(bool animated);
+    ViewController *modalViewController() const { return m_modalViewController; }
+
+    // --- rotation ---
+    bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const;
+    void willRotateToInterfaceOrientation(InterfaceOrientation orientation, double duration = 0.0);
+
+    // The answer to the new-painting question.
+    void actionSheetClickedButtonAtIndex(ActionSheet *actionSheet, int buttonIndex) override;
+
+public slots:
+    void paintAction();
+    void colorAction();
+    void eraseAction();
+    void undoAction();
+    void stampAction();
+    void bgAction();
+    void otherAction();
+    void toggleAction();
+    void cancel();
+
+protected:
+    void viewDidLoad() override;
+
+private:
+    void loadToggleButton();
+    void loadToolViewItems();
+    void loadViewControllers();
+    void buttonAction(int toolState);
+    void clearAllSelected();
+    void showSubViews();
+    void switchSubToolView();
+    void toggleSubToolView(bool hide);
+    void updateToggleButtonFrame(bool hide);
+    Button *makeTabButton(const char *image, int x, void (ToolkitViewController::*action)());
+    void finishDismissal(ViewController *controller, bool animated);
+
+    Button *m_paintBtn = nullptr;
+    Button *m_colorBtn = nullptr;
+    Button *m_eraseBtn = nullptr;
+    Button *m_undoBtn = nullptr;
+    Button *m_stampBtn = nullptr;
+    Button *m_bgBtn = nullptr;
+    Button *m_otherBtn = nullptr;
+    int m_toolState = ToolStateBrush;
+    QImage m_bgUpImg;
+    QImage m_bgDownImg;
+    QWidget *m_toolView = nullptr;
+    QWidget *m_subToolView = nullptr;
+    PaintToolViewController *m_paintToolViewController = nullptr;
+    QPointer<ViewController> m_colorToolViewController;
+    EraseToolViewController *m_eraseToolViewController = nullptr;
+    QPointer<ViewController> m_stampToolViewController;
+    UndoToolViewController *m_undoToolViewController = nullptr;
+    QPointer<ViewController> m_bgToolViewController;
+    QPointer<ViewController> m_moreToolViewController;
+    QPointer<PaintingViewController> m_paintingViewController;
+    ZoomPreview *m_zoomPreview = nullptr;
+    Button *m_toggleButton = nullptr;
+    bool m_initBgBtnEabled = false;
+
+    QPointer<ViewController> m_modalViewController;
+    QPointer<QPropertyAnimation> m_modalAnimation;
+};
