@@ -298,11 +298,23 @@ TEST_F(TwoFingerGesturesTest, PinchScalesByTheFingersDistance)
     touch().move(0, QPoint(110, 200)).move(1, QPoint(290, 200));
     touch().release(0, QPoint(110, 200)).stationary(1);
     touch().release(1, QPoint(290, 200));
-    ASSERT_EQ(pinchLog->states(), std::vector<State>({State::Began, State::Changed, State::Ended}));
+    ASSERT_EQ(pinchLog->states(), std::vector<State>({State::Began, State::Changed,
+                                                      State::Changed, State::Ended}));
     EXPECT_DOUBLE_EQ(pinchLog->steps[0].value, 1.4);
-    EXPECT_DOUBLE_EQ(pinchLog->steps[1].value, 1.8);
-    EXPECT_EQ(pinchLog->steps[1].location, QPointF(200, 200));
+    EXPECT_DOUBLE_EQ(pinchLog->steps[2].value, 1.8);
+    EXPECT_EQ(pinchLog->steps[0].location, QPointF(200, 200));
     EXPECT_TRUE(rotationLog->empty());
+}
+
+TEST_F(TwoFingerGesturesTest, PinchBeginsWhereTheFingersLanded)
+{
+    touch().press(0, QPoint(150, 200)).press(1, QPoint(250, 200));
+    touch().move(0, QPoint(120, 240)).move(1, QPoint(280, 240));
+    touch().release(0, QPoint(120, 240)).release(1, QPoint(280, 240));
+    ASSERT_EQ(pinchLog->states(), std::vector<State>({State::Began, State::Changed, State::Ended}));
+    EXPECT_EQ(pinchLog->steps[0].location, QPointF(200, 200));
+    EXPECT_EQ(pinchLog->steps[1].location, QPointF(200, 240));
+    EXPECT_DOUBLE_EQ(pinchLog->steps[1].value, 1.6);
 }
 
 TEST_F(TwoFingerGesturesTest, RotationCountsPastAFullTurn)

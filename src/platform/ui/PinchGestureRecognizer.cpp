@@ -42,8 +42,10 @@ void PinchGestureRecognizer::touchesBegan(const QList<Touch> &)
         deviceEnded();
         return;
     }
-    if (state() == State::Possible && numberOfTouches() == 2)
+    if (state() == State::Possible && numberOfTouches() == 2) {
         m_startDistance = pairDistance();
+        m_startMidpoint = pairMidpoint();
+    }
 }
 
 void PinchGestureRecognizer::touchesMoved(const QList<Touch> &)
@@ -55,6 +57,7 @@ void PinchGestureRecognizer::touchesMoved(const QList<Touch> &)
         // Two fingers on one spot (the right mouse button) give no distance to scale.
         if (m_startDistance < 1.0) {
             m_startDistance = distance;
+            m_startMidpoint = pairMidpoint();
             return;
         }
         if (std::abs(distance - m_startDistance) <= kPinchSlop)
@@ -62,8 +65,11 @@ void PinchGestureRecognizer::touchesMoved(const QList<Touch> &)
         m_clock.invalidate();
         m_velocity = 0.0;
         m_scale = distance / m_startDistance;
+        setLocation(m_startMidpoint);
+        if (setState(State::Began) != State::Began)
+            return;
         setLocation(pairMidpoint());
-        setState(State::Began);
+        setState(State::Changed);
         return;
     }
     updateScale(distance / m_startDistance);

@@ -7,7 +7,9 @@
 
 // Two fingers moving apart or together. scale() is the ratio of their distance to the distance
 // when the second finger landed; it begins once that distance has changed by more than
-// kPinchSlop points and ends when either finger lifts. The location is the midpoint of the two.
+// kPinchSlop points and ends when either finger lifts. The location is the midpoint of the two;
+// like the pan, Began reports the midpoint where the fingers landed and is followed at once by
+// Changed at the current midpoint, so that an owner can hold the point the fingers took hold of.
 //
 // Without a touch screen: Ctrl+wheel (kWheelStepFactor per notch) and the touchpad's pinch feed
 // the same states at the pointer; a wheel pinch ends wheelIdleInterval() ms after its last step.
@@ -45,6 +47,7 @@ private:
     qreal m_scale = 1.0;
     qreal m_velocity = 0.0;
     qreal m_startDistance = 0.0;
+    QPointF m_startMidpoint;
     bool m_fromDevice = false;
     QElapsedTimer m_clock;
     QTimer m_idleTimer;

@@ -166,27 +166,39 @@ void ZoomingScrollView::setContentSize(QSizeF size)
     applyContentOffset(m_contentOffset);
 }
 
+void ZoomingScrollView::applyScale(QGraphicsItem *item, qreal scale)
+{
+    item->setTransformOriginPoint(QPointF());
+    item->setScale(scale);
+    m_zoomScale = scale;
+    m_contentSize = item->boundingRect().size() * scale;
+}
+
 void ZoomingScrollView::zoomAbout(qreal scale, QPointF anchor)
 {
     QGraphicsItem *item = zoomView();
     if (!item)
         return;
-    const qreal previous = item->scale() > 0.0 ? item->scale() : 1.0;
     // The item point under the anchor stays under it.
-    const QPointF itemPoint = (contentPointFromViewport(anchor) - item->pos()) / previous;
-    item->setTransformOriginPoint(QPointF());
-    item->setScale(scale);
-    m_zoomScale = scale;
-    m_contentSize = item->boundingRect().size() * scale;
-    const QPointF wanted = item->pos() + itemPoint * scale - anchor;
-    const QPointF before = m_contentOffset;
-    m_contentOffset = clampOffset(wanted);
-    updateViewTransform();
-    ZoomingScrollViewDelegate *d = delegate();
-    if (d && m_contentOffset != before)
-        d->scrollViewDidScroll(this);
-    if ((d = delegate()))
+    const QPointF itemPoint = item->mapFromScene(contentPointFromViewport(anchor));
+    applyScale(item, scale);
+    applyContentOffset(item->mapToScene(itemPoint) - anchor);
+    if (ZoomingScrollViewDelegate *d = delegate())
         d->scrollViewDidZoom(this);
+}
+
+void ZoomingScrollView::grabAt(QPointF viewportPoint)
+{
+    const QPointF content = contentPointFromViewport(viewportPoint);
+    QGraphicsItem *item = zoomView();
+    m_grabPoint = item ? item->mapFromScene(content) : content;
+    m_grabbing = true;
+}
+
+void ZoomingScrollView::followGrab(QPointF viewportPoint)
+{
+    QGraphicsItem *item = zoomView();
+    applyContentOffset((item ? item->mapToScene(m_grabPoint) : m_grabPoint) - viewportPoint);
 }
 
 void ZoomingScrollView::setZoomScale(qreal scale, bool animated)
@@ -244,8 +256,20 @@ QVariantAnimation *ZoomingScrollView::restart(QPointer<QVariantAnimation> &slot,
     return animation;
 }
 
+bool ZoomingScrollView::isScrolling() const
+{
+    return m_pan->state() == GestureRecognizer::State::Began ||
+           m_pan->state() == GestureRecognizer::State::Changed;
+}
+
+// Two fingers grab the content point under their midpoint when the pinch or the two-finger
+// scroll begins, whichever comes first, and keep it under the midpoint at every zoom and
+// movement until both have ended. A wheel or touchpad pinch has no fingers to follow: it zooms
+// about the pointer wherever it is at each step.
 void ZoomingScrollView::handlePinch(GestureRecognizer *)
 {
+    const QPointF location = m_pinch->locationInView(viewport());
+    const bool fromFingers = m_pinch->numberOfTouches() >= 2;
     switch (m_pinch->state()) {
     case GestureRecognizer::State::Began: {
         QGraphicsItem *item = zoomView();
@@ -257,26 +281,33 @@ void ZoomingScrollView::handlePinch(GestureRecognizer *)
         m_pinchStartScale = m_zoomScale;
         if (ZoomingScrollViewDelegate *d = delegate())
             d->scrollViewWillBeginZooming(this, item);
-        zoomAbout(clampScale(m_pinchStartScale * m_pinch->scale()),
-                  m_pinch->locationInView(viewport()));
+        if (!fromFingers || !m_grabbing)
+            grabAt(location);
         break;
     }
     case GestureRecognizer::State::Changed:
-        if (m_zooming)
-            zoomAbout(clampScale(m_pinchStartScale * m_pinch->scale()),
-                      m_pinch->locationInView(viewport()));
+        if (!m_zooming)
+            return;
+        if (!fromFingers)
+            grabAt(location);
         break;
     case GestureRecognizer::State::Ended:
     case GestureRecognizer::State::Cancelled:
         if (m_zooming) {
             m_zooming = false;
+            m_grabbing = m_grabbing && isScrolling();
             if (ZoomingScrollViewDelegate *d = delegate())
                 d->scrollViewDidEndZooming(this, zoomView(), m_zoomScale);
         }
-        break;
+        return;
     default:
-        break;
+        return;
     }
+    if (QGraphicsItem *item = zoomView())
+        applyScale(item, clampScale(m_pinchStartScale * m_pinch->scale()));
+    followGrab(location);
+    if (ZoomingScrollViewDelegate *d = delegate())
+        d->scrollViewDidZoom(this);
 }
 
 void ZoomingScrollView::handlePan(GestureRecognizer *)
@@ -285,15 +316,14 @@ void ZoomingScrollView::handlePan(GestureRecognizer *)
     case GestureRecognizer::State::Began:
         if (m_offsetAnimation)
             m_offsetAnimation->stop();
-        m_lastPanTranslation = m_pan->translation();
+        if (!m_grabbing)
+            grabAt(m_pan->locationInView(viewport()));
         break;
-    case GestureRecognizer::State::Changed: {
-        const QPointF translation = m_pan->translation();
-        applyContentOffset(m_contentOffset - (translation - m_lastPanTranslation));
-        m_lastPanTranslation = translation;
+    case GestureRecognizer::State::Changed:
+        followGrab(m_pan->locationInView(viewport()));
         break;
-    }
     default:
+        m_grabbing = m_grabbing && m_zooming;
         break;
     }
 }

@@ -73,7 +73,11 @@ private:
     QGraphicsItem *zoomView() const;
     qreal clampScale(qreal scale) const;
     QPointF clampOffset(QPointF offset) const;
+    void applyScale(QGraphicsItem *item, qreal scale);
     void zoomAbout(qreal scale, QPointF viewportAnchor);
+    void grabAt(QPointF viewportPoint);
+    void followGrab(QPointF viewportPoint);
+    bool isScrolling() const;
     void applyContentOffset(QPointF offset);
     void updateViewTransform();
     void handlePinch(GestureRecognizer *recognizer);
@@ -96,7 +100,10 @@ private:
     QSizeF m_contentSize;
     bool m_zooming = false;
     qreal m_pinchStartScale = 1.0;
-    QPointF m_lastPanTranslation;
+    // The point that two fingers hold: in the zoomed item's coordinates, or in content
+    // coordinates when there is no zoomed item.
+    QPointF m_grabPoint;
+    bool m_grabbing = false;
 
     QPointer<QVariantAnimation> m_zoomAnimation;
     QPointer<QVariantAnimation> m_offsetAnimation;
