@@ -1,0 +1,235 @@
+#include "engine/RecordCoder.h"
+
+#include "platform/KeyedArchiver.h"
+#include "platform/KeyedUnarchiver.h"
+#include "platform/PngCodec.h"
+
+#include <QHash>
+#include <QtEndian>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const QStringList RecordClasses{RecordCoder::RecordClass, QStringLiteral("NSObject")};
+const QStringList ColorClasses{RecordCoder::ColorClass, QStringLiteral("NSObject")};
+
+const QString KeyColor = QStringLiteral("color");
+const QString KeySize = QStringLiteral("size");
+const QString KeyOpacity = QStringLiteral("opacity");
+const QString KeyImage = QStringLiteral("image");
+const QString KeyLocation = QStringLiteral("location");
+const QString KeyType = QStringLiteral("type");
+const QString KeyRoot = QStringLiteral("root");
+
+const QString KeyRed = QStringLiteral("UIRed");
+const QString KeyGreen = QStringLiteral("UIGreen");
+const QString KeyBlue = QStringLiteral("UIBlue");
+const QString KeyAlpha = QStringLiteral("UIAlpha");
+const QString KeyComponentCount = QStringLiteral("UIColorComponentCount");
+
+QByteArray floatBytes(float a, float b)
+{
+    QByteArray bytes(8, Qt::Uninitialized);
+    qToLittleEndian(a, bytes.data());
+    qToLittleEndian(b, bytes.data() + 4);
+    return bytes;
+}
+
+QByteArray int32Bytes(std::int32_t v)
+{
+    QByteArray bytes(4, Qt::Uninitialized);
+    qToLittleEndian(v, bytes.data());
+    return bytes;
+}
+
+// Width times height from a PNG's header, without decoding it; 0 when it is not a PNG.
+std::int64_t pngPixels(const QByteArray &png)
+{
+    static const QByteArray signature = QByteArrayLiteral("\x89PNG\r\n\x1a\n");
+    if (png.size() < 24 || !png.startsWith(signature) || png.mid(12, 4) != "IHDR")
+        return 0;
+    const auto width = qFromBigEndian<std::uint32_t>(png.constData() + 16);
+    const auto height = qFromBigEndian<std::uint32_t>(png.constData() + 20);
+    return std::int64_t(width) * std::int64_t(height);
+}
+
+void setError(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+}
+
+} // namespace
+
+void RecordCoder::encode(const Record &record, KeyedArchiver &archiver)
+{
+    if (const std::optional<Color> &color = record.color()) {
+        archiver.encodeObject(KeyColor, ColorClasses, [&](KeyedArchiver &a) {
+            a.encodeInt32(KeyComponentCount, 4);
+            a.encodeFloat(KeyRed, color->red);
+            a.encodeFloat(KeyGreen, color->green);
+            a.encodeFloat(KeyBlue, color->blue);
+            a.encodeFloat(KeyAlpha, color->alpha);
+        });
+    } else {
+        archiver.encodeNull(KeyColor);
+    }
+    archiver.encodeFloat(KeySize, record.size());
+    archiver.encodeInt32(KeyOpacity, record.opacity());
+    if (record.hasImage()) {
+        const QByteArray png = PngCodec::encode(record.image());
+        if (!png.isEmpty())
+            archiver.encodeData(KeyImage, png);
+    }
+    archiver.encodeValue(KeyLocation, PointType,
+                         floatBytes(record.locationX(), record.locationY()));
+    archiver.encodeValue(KeyType, IntType, int32Bytes(record.type()));
+}
+
+Record RecordCoder::decode(KeyedUnarchiver &a, std::int64_t *pixelBudget)
+{
+    Record record;
+    Color color;
+    if (a.decodeObject(KeyColor, ColorClass, [&](KeyedUnarchiver &c) {
+            color = Color(c.decodeFloat(KeyRed), c.decodeFloat(KeyGreen), c.decodeFloat(KeyBlue),
+                          c.decodeFloat(KeyAlpha));
+        }))
+        record.setColor(color);
+    record.setSize(a.decodeFloat(KeySize));
+    const std::int32_t opacity = a.decodeInt32(KeyOpacity);
+    if (opacity < 0 || opacity > 100)
+        a.failWithError(QStringLiteral("record opacity %1 is outside 0 to 100").arg(opacity));
+    record.setOpacity(opacity);
+
+    const std::optional<QByteArray> png = a.decodeData(KeyImage);
+
+    if (const auto location = a.decodeValue(KeyLocation)) {
+        if (location->objcType == PointType && location->bytes.size() == 8) {
+            record.setLocation(qFromLittleEndian<float>(location->bytes.constData()),
+                               qFromLittleEndian<float>(location->bytes.constData() + 4));
+        } else if (location->objcType == "{CGPoint=dd}" && location->bytes.size() == 16) {
+            record.setLocation(
+                static_cast<float>(qFromLittleEndian<double>(location->bytes.constData())),
+                static_cast<float>(qFromLittleEndian<double>(location->bytes.constData() + 8)));
+        } else {
+            a.failWithError(QStringLiteral("record location is a boxed \"%1\" of %2 bytes")
+                                .arg(QString::fromLatin1(location->objcType))
+                                .arg(location->bytes.size()));
+        }
+    }
+    if (const auto type = a.decodeValue(KeyType)) {
+        if (type->objcType != IntType || type->bytes.size() != 4)
+            a.failWithError(QStringLiteral("record type is a boxed \"%1\" of %2 bytes")
+                                .arg(QString::fromLatin1(type->objcType))
+                                .arg(type->bytes.size()));
+        else
+            record.setType(qFromLittleEndian<std::int32_t>(type->bytes.constData()));
+    }
+    if (record.type() < RecordTypeBrushDot || record.type() > RecordTypeStamp)
+        a.failWithError(QStringLiteral("record has unknown type %1").arg(record.type()));
+
+    // The picture last, once the rest is known to be sound.
+    if (png && !png->isEmpty() && !a.hasError()) {
+        const std::int64_t pixels = pngPixels(*png);
+        if (pixels > PngCodec::MaxPixels)
+            return record; // refused by the decoder anyway, so it costs nothing
+        if (pixelBudget) {
+            if (pixels > *pixelBudget) {
+                a.failWithError(QStringLiteral("archive holds more than %1 image pixels")
+                                    .arg(MaxArchivePixels));
+                return record;
+            }
+            *pixelBudget -= pixels;
+        }
+        // A picture that does not decode leaves the record without one.
+        const QImage image = PngCodec::decode(*png);
+        if (!image.isNull())
+            record.setImage(image);
+    }
+    return record;
+}
+
+QByteArray RecordCoder::archiveRecord(const Record &record)
+{
+    KeyedArchiver archiver;
+    archiver.encodeObject(KeyRoot, RecordClasses,
+                          [&](KeyedArchiver &a) { encode(record, a); });
+    return archiver.encodedData();
+}
+
+QByteArray RecordCoder::archiveStack(const RecordStack &stack)
+{
+    KeyedArchiver archiver;
+    // The array first, so that it is the first object after "$null", as keyed archivers do.
+    archiver.encodeObject(KeyRoot, KeyedArchiver::ArrayClasses, [&](KeyedArchiver &a) {
+        QList<PlistUid> records;
+        records.reserve(static_cast<qsizetype>(stack.size()));
+        for (const RecordPtr &record : stack) {
+            if (record)
+                records.append(a.addObject(RecordClasses, [&](KeyedArchiver &r) {
+                    encode(*record, r);
+                }));
+        }
+        a.encodeReferences(QStringLiteral("NS.objects"), records);
+    });
+    return archiver.encodedData();
+}
+
+std::optional<Record> RecordCoder::unarchiveRecord(const QByteArray &data, QString *error)
+{
+    KeyedUnarchiver unarchiver(data);
+    std::int64_t budget = MaxArchivePixels;
+    Record record;
+    const bool found = unarchiver.decodeObject(KeyRoot, RecordClass, [&](KeyedUnarchiver &a) {
+        record = decode(a, &budget);
+    });
+    if (unarchiver.hasError()) {
+        setError(error, unarchiver.errorString());
+        return std::nullopt;
+    }
+    if (!found) {
+        setError(error, QStringLiteral("archive holds no record"));
+        return std::nullopt;
+    }
+    return record;
+}
+
+std::optional<RecordStack> RecordCoder::unarchiveStack(const QByteArray &data, QString *error)
+{
+    KeyedUnarchiver unarchiver(data);
+    const std::optional<QList<PlistUid>> elements = unarchiver.decodeArray(KeyRoot);
+    if (!unarchiver.hasError() && !elements)
+        unarchiver.failWithError(QStringLiteral("archive holds no record stack"));
+    if (unarchiver.hasError()) {
+        setError(error, unarchiver.errorString());
+        return std::nullopt;
+    }
+    RecordStack stack;
+    stack.reserve(static_cast<size_t>(elements->size()));
+    // An object referred to twice is one record, as keyed archives share objects.
+    QHash<std::uint64_t, RecordPtr> decoded;
+    std::int64_t budget = MaxArchivePixels;
+    for (const PlistUid uid : *elements) {
+        if (const RecordPtr shared = decoded.value(uid.value)) {
+            stack.push_back(shared);
+            continue;
+        }
+        RecordPtr record;
+        unarchiver.decodeObject(uid, RecordClass, [&](KeyedUnarchiver &a) {
+            record = std::make_shared<const Record>(decode(a, &budget));
+        });
+        if (!record && !unarchiver.hasError())
+            unarchiver.failWithError(QStringLiteral("not a record"));
+        if (unarchiver.hasError()) {
+            setError(error, QStringLiteral("record %1: %2")
+                                .arg(stack.size())
+                                .arg(unarchiver.errorString()));
+            return std::nullopt;
+        }
+        decoded.insert(uid.value, record);
+        stack.push_back(std::move(record));
+    }
+    return stack;
+}
