@@ -222,10 +222,9 @@ private:
                         QStringLiteral("binary property list refers to object %1 of %2")
                             .arg(ref)
                             .arg(m_objectCount));
-                if (type == 0xD && i < count && !isString(ref))
-                    return setError(
-                        QStringLiteral("binary property list has a dictionary key that is not "
-                                       "a string"));
+                if (type == 0xD && i < count && !isUsableKey(ref))
+                    return setError(QStringLiteral("binary property list has a dictionary key "
+                                                   "that is not a string without NUL"));
                 Measure child;
                 if (!visit(ref, here, &child))
                     return false;
@@ -251,14 +250,29 @@ private:
                             .arg(marker, 2, 16, QLatin1Char('0')));
     }
 
-    bool isString(std::uint64_t index) const
+    // Dictionary keys must be strings without a NUL character: libplist asserts that a key's
+    // length equals its C string length when it hands the key out.
+    bool isUsableKey(std::uint64_t index)
     {
-        const std::uint64_t pos =
+        std::uint64_t pos =
             readBigEndian(m_data + m_tableOffset + index * m_offsetSize, m_offsetSize);
         if (pos < HeaderSize || pos >= m_tableOffset)
             return false;
         const unsigned type = m_data[pos] >> 4;
-        return type == 0x5 || type == 0x6;
+        const unsigned info = m_data[pos] & 0x0F;
+        ++pos;
+        std::uint64_t count = 0;
+        if ((type != 0x5 && type != 0x6) || !readCount(&pos, info, &count) || count > m_size)
+            return false;
+        const std::uint64_t width = type == 0x6 ? 2 : 1;
+        if (!need(pos, count * width))
+            return false;
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const unsigned char *c = m_data + pos + i * width;
+            if (c[0] == 0 && (width == 1 || c[1] == 0))
+                return false;
+        }
+        return true;
     }
 
     const unsigned char *m_data;

@@ -59,6 +59,9 @@ private:
 
     bool scan()
     {
+        // XML has no NUL character, and libplist asserts on a key that holds one.
+        if (m_data.contains('\0'))
+            return setError(QStringLiteral("XML property list contains a NUL byte"));
         qsizetype pos = 0;
         while (true) {
             const qsizetype lt = m_data.indexOf('<', pos);

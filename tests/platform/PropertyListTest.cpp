@@ -238,6 +238,10 @@ TEST(PropertyList, HostileInputYieldsNoValueAndAReason)
         {"binary null object", bplist({QByteArray("\x00", 1)})},
         {"binary dictionary with a non-string key",
          bplist({QByteArray("\xd1\x01\x01", 3), QByteArray("\x10\x01", 2)})},
+        {"binary dictionary key holding NUL", // libplist asserts on such a key
+         bplist({QByteArray("\xd1\x01\x02", 3), QByteArray("\x62a\0\0\0", 5), QByteArray("\x09", 1)})},
+        {"XML dictionary key holding NUL",
+         QByteArray("<plist><dict><key>a\0b</key><true/></dict></plist>", 49)},
         {"over a million XML values", manyTrue},
     };
     for (const auto &c : cases) {
