@@ -1,0 +1,36 @@
+#include "painting/BoardItem.h"
+
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+
+BoardItem::BoardItem(QSizeF size, QGraphicsItem *parent) : QGraphicsItem(parent), m_size(size)
+{
+    setFlag(ItemUsesExtendedStyleOption);
+}
+
+QRectF BoardItem::boundingRect() const
+{
+    return {QPointF(0, 0), m_size};
+}
+
+void BoardItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
+{
+    const QRectF exposed = option ? option->exposedRect : boundingRect();
+    painter->fillRect(exposed & boundingRect(), Qt::white);
+    if (m_background.isNull() || m_backgroundHidden)
+        return;
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(boundingRect(), m_background);
+}
+
+void BoardItem::setBackground(const QImage &image)
+{
+    m_background = image;
+    update();
+}
+
+void BoardItem::setBackgroundHidden(bool hidden)
+{
+    m_backgroundHidden = hidden;
+    update();
+}

@@ -1,0 +1,445 @@
+#include "painting/PaintingViewController.h"
+
+#include "app/AppHub.h"
+#include "engine/CanvasView.h"
+#include "painting/BoardItem.h"
+#include "painting/CanvasItem.h"
+#include "painting/EyeDropperView.h"
+#include "painting/Utility.h"
+#include "platform/Documents.h"
+#include "platform/MainScreen.h"
+#include "platform/PhotoLibrary.h"
+#include "platform/ui/Images.h"
+#include "platform/ui/LongPressGestureRecognizer.h"
+#include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/ViewRenderer.h"
+#include "platform/ui/ZoomingScrollView.h"
+#include "toolkit/ToolkitDelegate.h"
+
+#include <QGraphicsScene>
+#include <QLabel>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QtDebug>
+
+#include <algorithm>
+#include <cmath>
+
+PaintingViewController::PaintingViewController(const QString &nibName, QObject *parent)
+    : ViewController(nibName, parent)
+{
+}
+
+PaintingViewController::~PaintingViewController() = default;
+
+void PaintingViewController::viewDidLoad()
+{
+    QWidget *root = view();
+    // The canvas is exactly the screen: the engine's layers are made for it.
+    root->resize(MainScreen::bounds().toSize());
+    root->setAutoFillBackground(true);
+    QPalette palette = root->palette();
+    palette.setColor(QPalette::Window, Qt::darkGray);
+    root->setPalette(palette);
+    const QRectF frame(QPointF(0, 0), MainScreen::bounds());
+
+    m_canvasBgView = new QLabel(root);
+    const QImage canvasBg = Images::named(QStringLiteral("CanvasBg.png"));
+    m_canvasBgView->setPixmap(QPixmap::fromImage(canvasBg));
+    m_canvasBgView->setGeometry(QRect(QPoint(0, 0), Images::pointSize(canvasBg).toSize()));
+
+    m_scrollView = new ZoomingScrollView(root);
+    m_scrollView->setObjectName(QStringLiteral("scrollView"));
+    m_scrollView->setGeometry(frame.toRect());
+    m_scrollView->setContentSize(frame.size());
+    m_scrollView->setMinimumZoomScale(0.8);
+    m_scrollView->setMaximumZoomScale(16.0);
+
+    m_boundView = new BoardItem(frame.size());
+    m_scrollView->scene()->addItem(m_boundView);
+    m_canvasView = new CanvasView(frame, this);
+    m_canvasItem = new CanvasItem(m_canvasView, m_boundView);
+    m_scrollView->setDelegate(this);
+
+    loadGesture();
+
+    m_eyeDropperView = new EyeDropperView(root);
+    m_eyeDropperView->hide();
+
+    m_lastPoint = QPointF(0, 0);
+    m_mScale = 1.0f;
+    m_offsetX = m_offsetY = 0.0f;
+    m_userAction = UserActionBrush;
+}
+
+void PaintingViewController::loadGesture()
+{
+    auto *pan = new PanGestureRecognizer(m_scrollView);
+    pan->setMaximumNumberOfTouches(1);
+    connect(pan, &GestureRecognizer::action, this, &PaintingViewController::panAction);
+
+    auto *tap = new TapGestureRecognizer(m_scrollView);
+    connect(tap, &GestureRecognizer::action, this, &PaintingViewController::handleTapFrom);
+
+    auto *twoFingers = new TapGestureRecognizer(m_scrollView);
+    twoFingers->setNumberOfTouchesRequired(2);
+    connect(twoFingers, &GestureRecognizer::action, this, &PaintingViewController::handleTwoFingersTap);
+
+    auto *threeFingers = new TapGestureRecognizer(m_scrollView);
+    threeFingers->setNumberOfTouchesRequired(3);
+    connect(threeFingers, &GestureRecognizer::action, this,
+            &PaintingViewController::handleThreeFingersTap);
+
+    auto *longPress = new LongPressGestureRecognizer(m_scrollView);
+    longPress->setMinimumPressDuration(1.0);
+    connect(longPress, &GestureRecognizer::action, this, &PaintingViewController::handleLongPress);
+
+    m_gestures = {pan, tap, twoFingers, threeFingers, longPress};
+}
+
+// --- tool and brush ---
+
+void PaintingViewController::updateUserAction(int action)
+{
+    m_userAction = action;
+}
+
+void PaintingViewController::updateBrushWithSize(int size)
+{
+    view();
+    m_canvasView->setBrushSize(static_cast<float>(size));
+}
+
+void PaintingViewController::updateBrushWithOpacity(int opacity)
+{
+    view();
+    m_canvasView->resetBrushWithOpacity(opacity);
+}
+
+void PaintingViewController::updateBrushWithColor(const Color &color)
+{
+    view();
+    m_canvasView->setBrushColor(color);
+}
+
+void PaintingViewController::updateEraseWithSize(int size)
+{
+    view();
+    m_canvasView->setEraserSize(static_cast<float>(size));
+}
+
+// --- painting operations ---
+
+void PaintingViewController::undo()
+{
+    m_canvasView->undo();
+}
+
+void PaintingViewController::redo()
+{
+    m_canvasView->redo();
+}
+
+void PaintingViewController::updateUndoRedoState(bool newAction)
+{
+    m_canvasView->updateUndoRedoState(newAction);
+}
+
+void PaintingViewController::newVorla()
+{
+    m_canvasView->clearVorla();
+    resetBgImageWithImage(QImage());
+}
+
+void PaintingViewController::resetPaintingWithImage(const QImage &picture, const QImage &background)
+{
+    m_canvasView->resetWithImage(picture);
+    resetBgImageWithImage(background);
+    if (!background.isNull() && m_toolkitDelegate)
+        m_toolkitDelegate->enableNoBg(true);
+}
+
+void PaintingViewController::resetBgImageWithImage(const QImage &image)
+{
+    m_bgImage = image;
+    m_boundView->setBackground(image);
+}
+
+void PaintingViewController::hideBgImage(bool hide)
+{
+    m_bgHidden = hide;
+    m_boundView->setBackgroundHidden(hide);
+}
+
+void PaintingViewController::drawStampView(const QImage &image, float scale, QPointF at)
+{
+    m_canvasView->drawStampView(image, m_mScale, scale, at);
+}
+
+QPointF PaintingViewController::contentOffsetForScrollView() const
+{
+    return m_scrollView->contentOffset();
+}
+
+float PaintingViewController::scaleForScrollView() const
+{
+    return m_mScale;
+}
+
+void PaintingViewController::toggleView()
+{
+    if (m_toolkitDelegate)
+        m_toolkitDelegate->toggleView();
+}
+
+void PaintingViewController::resetScrollView(bool animated)
+{
+    m_offsetX = m_offsetY = 0.0f;
+    m_mScale = 1.0f;
+    m_scrollView->setZoomScale(1.0, animated);
+    m_scrollView->setZoomViewOrigin(QPointF(0, 0), false);
+}
+
+QPointF PaintingViewController::canvasPointFromContent(QPointF p) const
+{
+    return {(p.x() - static_cast<double>(m_offsetX)) / static_cast<double>(m_mScale),
+            (p.y() - static_cast<double>(m_offsetY)) / static_cast<double>(m_mScale)};
+}
+
+// --- gestures ---
+
+void PaintingViewController::panAction(GestureRecognizer *gesture)
+{
+    const QPointF p = gesture->locationInView(m_scrollView);
+    switch (gesture->state()) {
+    case GestureRecognizer::State::Began:
+        m_lastPoint = p;
+        break;
+    case GestureRecognizer::State::Changed: {
+        const QPointF from = canvasPointFromContent(m_lastPoint);
+        const QPointF to = canvasPointFromContent(p);
+        if (m_userAction == UserActionBrush)
+            m_canvasView->brushFrom(from, to);
+        else if (m_userAction == UserActionEraser)
+            m_canvasView->eraseFrom(from, to);
+        m_lastPoint = p;
+        break;
+    }
+    case GestureRecognizer::State::Ended:
+        m_canvasView->handlePanEnd(m_userAction);
+        break;
+    default:
+        break;
+    }
+}
+
+void PaintingViewController::handleTapFrom(GestureRecognizer *gesture)
+{
+    if (gesture->state() != GestureRecognizer::State::Ended)
+        return;
+    m_canvasView->drawDotWithUserAction(m_userAction,
+                                        canvasPointFromContent(gesture->locationInView(m_scrollView)));
+}
+
+void PaintingViewController::handleTwoFingersTap(GestureRecognizer *gesture)
+{
+    if (gesture->state() == GestureRecognizer::State::Ended)
+        toggleView();
+}
+
+void PaintingViewController::handleThreeFingersTap(GestureRecognizer *gesture)
+{
+    if (gesture->state() == GestureRecognizer::State::Ended)
+        toggleView();
+}
+
+void PaintingViewController::handleLongPress(GestureRecognizer *gesture)
+{
+    AppHub *hub = AppHub::shared();
+    if (!hub || !hub->eyeDropperEnabled()) {
+        panAction(gesture);
+        return;
+    }
+    const QPointF p = gesture->locationInView(view());
+    switch (gesture->state()) {
+    case GestureRecognizer::State::Began:
+        initUIViewData();
+        if (!m_eyeDropperView->isVisible())
+            showLoupe(p);
+        break;
+    case GestureRecognizer::State::Changed:
+        m_eyeDropperView->setGeometry(QRectF(p.x() - 75, p.y() - 75, 150, 150).toRect());
+        m_eyeDropperView->setDropperColor(getPixelColorAtLocation(p));
+        m_eyeDropperView->update();
+        break;
+    case GestureRecognizer::State::Ended:
+        // Without a snapshot there is no colour to hand over: the brush keeps its own.
+        if (const auto color = m_eyeDropperView->dropperColor(); color && hasSnapshotData())
+            hub->resetBrushWithColor(*color);
+        m_data = QImage();
+        m_eyeDropperView->hide();
+        break;
+    default:
+        qWarning("Long Press Noknown State: %f %f", p.x(), p.y());
+        break;
+    }
+}
+
+void PaintingViewController::showLoupe(QPointF p)
+{
+    m_eyeDropperView->setDropperColor(getPixelColorAtLocation(p));
+    m_eyeDropperView->update();
+    m_eyeDropperView->setGeometry(QRectF(p.x(), p.y(), 0, 0).toRect());
+    m_eyeDropperView->show();
+    m_eyeDropperView->raise();
+    auto *grow = new QPropertyAnimation(m_eyeDropperView, "geometry", m_eyeDropperView);
+    grow->setDuration(200);
+    grow->setEndValue(QRectF(p.x() - 75, p.y() - 75, 150, 150).toRect());
+    grow->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+// --- eye dropper read-out ---
+
+void PaintingViewController::initUIViewData()
+{
+    if (!m_data.isNull())
+        return;
+    // The loupe is never part of what it samples.
+    const bool loupeShown = m_eyeDropperView->isVisible();
+    m_eyeDropperView->hide();
+    m_data = ViewRenderer::renderView(view(), 1.0).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    m_eyeDropperView->setVisible(loupeShown);
+    if (m_data.isNull())
+        std::fputs("Context not created!\n", stderr);
+}
+
+std::optional<Color> PaintingViewController::getPixelColorAtLocation(QPointF point) const
+{
+    if (m_data.isNull())
+        return std::nullopt;
+    // Fingers may stray outside the painting; read the nearest pixel of the snapshot.
+    const int x = std::clamp(static_cast<int>(std::lround(point.x())), 0, m_data.width() - 1);
+    const int y = std::clamp(static_cast<int>(std::lround(point.y())), 0, m_data.height() - 1);
+    const QRgb p = reinterpret_cast<const QRgb *>(m_data.constScanLine(y))[x];
+    return Color(static_cast<float>(qRed(p)) / 255.0f, static_cast<float>(qGreen(p)) / 255.0f,
+                 static_cast<float>(qBlue(p)) / 255.0f, static_cast<float>(qAlpha(p)) / 255.0f);
+}
+
+// --- zooming ---
+
+QGraphicsItem *PaintingViewController::viewForZooming(ZoomingScrollView *)
+{
+    return m_boundView;
+}
+
+void PaintingViewController::scrollViewWillBeginZooming(ZoomingScrollView *scrollView, QGraphicsItem *)
+{
+    if (m_toolkitDelegate)
+        m_toolkitDelegate->showZoomPreviewWithScale(static_cast<float>(scrollView->zoomScale()));
+}
+
+void PaintingViewController::scrollViewDidZoom(ZoomingScrollView *scrollView)
+{
+    if (m_toolkitDelegate)
+        m_toolkitDelegate->updateScale(static_cast<float>(scrollView->zoomScale()));
+}
+
+void PaintingViewController::scrollViewDidEndZooming(ZoomingScrollView *, QGraphicsItem *, qreal scale)
+{
+    m_mScale = static_cast<float>(scale);
+    placeBoard(true);
+    if (m_toolkitDelegate)
+        m_toolkitDelegate->hideZoomPreview();
+}
+
+void PaintingViewController::placeBoard(bool animated)
+{
+    if (m_mScale < 1.0f) {
+        const QSizeF root = view()->size();
+        const QSizeF board = m_scrollView->zoomViewFrame().size();
+        m_offsetX = static_cast<float>((root.width() - board.width()) * 0.5);
+        m_offsetY = static_cast<float>((root.height() - board.height()) * 0.5);
+    } else {
+        m_offsetX = m_offsetY = 0.0f;
+    }
+    m_scrollView->setZoomViewOrigin(QPointF(m_offsetX, m_offsetY), animated);
+}
+
+// --- pictures ---
+
+QImage PaintingViewController::getCanvasImage() const
+{
+    return m_canvasView->getCanvasImage();
+}
+
+QImage PaintingViewController::getCanvasImageWithBg()
+{
+    resetScrollView(false);
+    return ViewRenderer::renderView(view(), m_canvasView->frame().size(), MainScreen::scale());
+}
+
+QImage PaintingViewController::getThumbImage()
+{
+    return createThumbWithImage(
+        ViewRenderer::renderView(view(), m_canvasView->frame().size(), MainScreen::scale()));
+}
+
+QImage PaintingViewController::createThumbWithImage(const QImage &image)
+{
+    QImage thumb = ViewRenderer::createImage(QSizeF(72, 108), MainScreen::scale());
+    QPainter painter(&thumb);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF target = Utility::is568h() ? QRectF(0, -10, 72, 128) : QRectF(0, 0, 72, 108);
+    painter.drawImage(target, image);
+    painter.setPen(QPen(QColor::fromRgbF(0.3f, 0.3f, 0.3f, 1.0f), 1.0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(0, 0, 72, 108));
+    return thumb;
+}
+
+void PaintingViewController::saveToCameraRoll()
+{
+    resetScrollView(false);
+    const QImage image = ViewRenderer::renderView(view(), view()->size(), MainScreen::scale());
+    QString error;
+    if (PhotoLibrary::save(image, &error).isEmpty())
+        qWarning("cannot save the painting to the photo library: %s", qPrintable(error));
+}
+
+// --- backup ---
+
+bool PaintingViewController::saveCurrentPainting(QString *error)
+{
+    // Before its first display the canvas has not even read the backup back: saving now would
+    // replace a good backup by an empty painting.
+    if (!m_canvasView || !m_canvasView->canvas().hasLayers())
+        return true;
+    PaintingBackup::Content content;
+    content.canvas = getCanvasImage();
+    if (!m_bgImage.isNull())
+        content.background = m_bgImage;
+    content.historyLayer = m_canvasView->getHistoryLayerImg();
+    content.undoStack = m_canvasView->getUndoStack();
+    content.redoStack = m_canvasView->getRedoStack();
+    return PaintingBackup(Utility::DocumentsPath()).save(content, error);
+}
+
+QStringList PaintingViewController::restorePainting()
+{
+    PaintingBackup backup(Utility::DocumentsPath());
+    QStringList problems;
+    PaintingBackup::Content content = backup.restore(&problems);
+    m_canvasView->restoreWithImage(content.canvas);
+    if (!content.background.isNull()) {
+        resetBgImageWithImage(content.background);
+        if (m_toolkitDelegate)
+            m_toolkitDelegate->updateBgBtnEabled(true);
+    }
+    m_canvasView->restoreWithHistoryLayer(content.historyLayer);
+    m_canvasView->restoreWithUndoStack(std::move(content.undoStack), std::move(content.redoStack));
+    backup.removeStrayFiles();
+    for (const QString &problem : problems)
+        qWarning("backup: %s", qPrintable(problem));
+    return problems;
+}

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "engine/CanvasViewDelegate.h"
+#include "painting/PaintingBackup.h"
+#include "painting/PaintingDelegate.h"
+#include "platform/Color.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/ZoomingScrollViewDelegate.h"
+
+#include <QImage>
+#include <QPointF>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class BoardItem;
+class CanvasItem;
+class CanvasView;
+class EyeDropperView;
+class GestureRecognizer;
+class QLabel;
+class ToolkitDelegate;
+class ZoomingScrollView;
+
+enum : int {
+    UserActionBrush = 0,
+    UserActionEraser = 1,
+};
+
+// The main screen: the zoomable board with the background picture and the painting, gestures
+// turned into painting actions, the eye dropper, pictures of the painting and its backup.
+class PaintingViewController : public ViewController,
+                               public PaintingDelegate,
+                               public ZoomingScrollViewDelegate {
+    Q_OBJECT
+public:
+    // nibName: "PaintingView" or "PaintingView-568h".
+    explicit PaintingViewController(const QString &nibName, QObject *parent = nullptr);
+    ~PaintingViewController() override;
+
+    ToolkitDelegate *toolkitDelegate() const { return m_toolkitDelegate; }
+    void setToolkitDelegate(ToolkitDelegate *delegate) { m_toolkitDelegate = delegate; }
+
+    CanvasView *canvasView() const { return m_canvasView; }
+    ZoomingScrollView *scrollView() const { return m_scrollView; }
+    EyeDropperView *eyeDropperView() const { return m_eyeDropperView; }
+    int userAction() const { return m_userAction; }
+    float mScale() const { return m_mScale; }
+    QPointF offset() const { return {m_offsetX, m_offsetY}; }
+    // The background picture shown under the painting; null when there is none.
+    QImage bgImage() const { return m_bgImage; }
+    bool isBgImageHidden() const { return m_bgHidden; }
+
+    // --- tool and brush ---
+    void updateUserAction(int action);
+    void updateBrushWithSize(int size);
+    void updateBrushWithOpacity(int opacity);
+    void updateBrushWithColor(const Color &color);
+    void updateEraseWithSize(int size);
+
+    // --- painting operations (PaintingDelegate and more) ---
+    void undo() override;
+    void redo() override;
+    void updateUndoRedoState(bool newAction) override;
+    void newVorla() override;
+    void resetPaintingWithImage(const QImage &picture, const QImage &background);
+    void resetBgImageWithImage(const QImage &image) override;
+    void hideBgImage(bool hide);
+    void drawStampView(const QImage &image, float scale, QPointF at) override;
+    QPointF contentOffsetForScrollView() const override;
+    float scaleForScrollView() const override;
+    void toggleView();
+    void resetScrollView(bool animated) override;
+
+    // --- pictures of the painting ---
+    QImage getCanvasImage() const;
+    QImage getCanvasImageWithBg() override;
+    QImage getThumbImage() override;
+    static QImage createThumbWithImage(const QImage &image);
+    void saveToCameraRoll() override;
+
+    // --- backup ---
+    // Writes the backup; false (and why) when it could not be written, the older backup kept.
+    bool saveCurrentPainting(QString *error = nullptr);
+    // Reads the backup into the painting; returns what could not be restored.
+    QStringList restorePainting();
+
+    // --- the gestures' actions, public so that the hub and tests can drive them ---
+    void panAction(GestureRecognizer *gesture);
+    void handleTapFrom(GestureRecognizer *gesture);
+    void handleTwoFingersTap(GestureRecognizer *gesture);
+    void handleThreeFingersTap(GestureRecognizer *gesture);
+    void handleLongPress(GestureRecognizer *gesture);
+
+    // --- eye dropper read-out ---
+    void initUIViewData();
+    std::optional<Color> getPixelColorAtLocation(QPointF point) const;
+    bool hasSnapshotData() const { return !m_data.isNull(); }
+
+    // Maps a point of the scroll view's content to canvas points.
+    QPointF canvasPointFromContent(QPointF contentPoint) const;
+
+    // --- zooming ---
+    QGraphicsItem *viewForZooming(ZoomingScrollView *scrollView) override;
+    void scrollViewWillBeginZooming(ZoomingScrollView *scrollView, QGraphicsItem *view) override;
+    void scrollViewDidZoom(ZoomingScrollView *scrollView) override;
+    void scrollViewDidEndZooming(ZoomingScrollView *scrollView, QGraphicsItem *view, qreal scale) override;
+
+    BoardItem *boundView() const { return m_boundView; }
+
+protected:
+    void viewDidLoad() override;
+
+private:
+    void loadGesture();
+    void placeBoard(bool animated);
+    void showLoupe(QPointF p);
+
+    QImage m_data; // the eye dropper's snapshot of the screen, ARGB, one pixel per point
+    QImage m_bgImage;
+    bool m_bgHidden = false;
+    QLabel *m_canvasBgView = nullptr;
+    BoardItem *m_boundView = nullptr;
+    CanvasItem *m_canvasItem = nullptr;
+    QPointF m_lastPoint;
+    float m_offsetX = 0.0f;
+    float m_offsetY = 0.0f;
+    ZoomingScrollView *m_scrollView = nullptr;
+    CanvasView *m_canvasView = nullptr;
+    EyeDropperView *m_eyeDropperView = nullptr;
+    int m_userAction = UserActionBrush;
+    float m_mScale = 1.0f;
+    ToolkitDelegate *m_toolkitDelegate = nullptr;
+    std::vector<GestureRecognizer *> m_gestures;
+};

@@ -1,0 +1,393 @@
+#include "app/AppHub.h"
+#include "engine/CanvasView.h"
+#include "engine/CanvasViewDelegate.h"
+#include "engine/RecordCoder.h"
+#include "painting/BoardItem.h"
+#include "painting/EyeDropperView.h"
+#include "painting/PaintingViewController.h"
+#include "platform/Documents.h"
+#include "platform/MainScreen.h"
+#include "platform/PropertyList.h"
+#include "platform/ui/ZoomingScrollView.h"
+#include "toolkit/ToolkitDelegate.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QPointingDevice>
+#include <QTemporaryDir>
+#include <QTest>
+
+using testsupport::pixelAt;
+
+namespace {
+
+class FakeToolkit : public ToolkitDelegate {
+public:
+    void toggleView() override { ++toggles; }
+    void enableNoBg(bool) override {}
+    bool initBgBtnEabled() const override { return false; }
+    void updateScale(float scale) override { scales.push_back(scale); }
+    void hideZoomPreview() override {}
+    void showZoomPreviewWithScale(float) override {}
+    void loadController(ViewController *) override {}
+    void dismissController(bool) override {}
+    void loadBgImageViewController(ViewController *) override {}
+    void newVorla() override {}
+    void hideStampActionButtons() override {}
+    void updateBgBtnEabled(bool enabled) override { bgButtonReports.push_back(enabled); }
+    void setPaintingDelegate(PaintingDelegate *) override {}
+
+    int toggles = 0;
+    std::vector<float> scales;
+    std::vector<bool> bgButtonReports;
+};
+
+class FakeHub : public AppHub, public CanvasViewDelegate {
+public:
+    int opacity() const override { return 100; }
+    int brushSize() const override { return 10; }
+    int eraserSize() const override { return 20; }
+    Color brushColor() const override { return Color::black(); }
+    bool eyeDropperEnabled() const override { return eyeDropper; }
+    void resetBrushWithSize(int) override {}
+    void resetBrushWithOpacity(int) override {}
+    void resetEraseWithSize(int) override {}
+    void resetBrushWithColor(const Color &color) override { colors.push_back(color); }
+    void notifyWithString(const QString &) override {}
+    void updateButtonsWithUndoEnabled(bool undo, bool redo) override { buttons = {undo, redo}; }
+    void restorePainting() override
+    {
+        if (screen)
+            screen->restorePainting();
+    }
+
+    bool eyeDropper = false;
+    std::vector<Color> colors;
+    std::pair<bool, bool> buttons{false, false};
+    PaintingViewController *screen = nullptr;
+};
+
+// One painting screen in a window of the phone's size, its backup in a temporary folder.
+class PaintingScreen : public ::testing::Test {
+protected:
+    void open(qreal height = 480, qreal scale = 1.0)
+    {
+        MainScreen::configure({320, height}, scale);
+        Documents::setOverride(documents.path());
+        AppHub::setShared(&hub);
+        screen = std::make_unique<PaintingViewController>(
+            height == 568 ? QStringLiteral("PaintingView-568h") : QStringLiteral("PaintingView"));
+        screen->setToolkitDelegate(&toolkit);
+        hub.screen = screen.get();
+        screen->view();
+        screen->canvasView()->setDelegate(&hub);
+        screen->view()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(screen->view()));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(screen->canvasView()->canvas().hasLayers());
+    }
+
+    void TearDown() override
+    {
+        screen.reset();
+        AppHub::setShared(nullptr);
+        Documents::setOverride(QString());
+        MainScreen::configure({320, 480}, 1.0);
+    }
+
+    QWidget *viewport() const { return screen->scrollView()->viewport(); }
+
+    // Zooms as a finished pinch would: the scroll view's scale, then the end-of-zoom report.
+    void zoomTo(qreal scale)
+    {
+        screen->scrollView()->setZoomScale(scale);
+        screen->scrollViewDidEndZooming(screen->scrollView(), screen->boundView(),
+                                        screen->scrollView()->zoomScale());
+    }
+
+    void drag(QPoint from, QPoint to, int holdMs = 0)
+    {
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, from);
+        if (holdMs)
+            QTest::qWait(holdMs);
+        const int steps = 8;
+        for (int i = 1; i <= steps; ++i)
+            QTest::mouseMove(viewport(), from + (to - from) * i / steps);
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, to);
+        QCoreApplication::processEvents();
+    }
+
+    QImage canvasImage() const { return screen->getCanvasImage(); }
+
+    QTemporaryDir documents;
+    FakeToolkit toolkit;
+    FakeHub hub;
+    std::unique_ptr<PaintingViewController> screen;
+};
+
+bool painted(const QImage &image, QPointF canvasPoint)
+{
+    const qreal s = image.devicePixelRatio();
+    return pixelAt(image, int(canvasPoint.x() * s), int(canvasPoint.y() * s)).a > 0;
+}
+
+} // namespace
+
+TEST_F(PaintingScreen, TouchesMapToTheCanvasAtZoomTwoWithAnOffset)
+{
+    open();
+    zoomTo(2.0);
+    screen->scrollView()->setContentOffset(QPointF(100, 50));
+    ASSERT_EQ(screen->scrollView()->contentOffset(), QPointF(100, 50));
+    drag(QPoint(200, 200), QPoint(220, 200));
+    // Viewport (200, 200) is content (300, 250): canvas (150, 125), the stroke going right.
+    const QImage image = canvasImage();
+    EXPECT_TRUE(painted(image, {152, 125}));
+    EXPECT_TRUE(painted(image, {158, 125}));
+    EXPECT_FALSE(painted(image, {150, 140}));
+    EXPECT_FALSE(painted(image, {200, 200}));
+    EXPECT_EQ(screen->canvasView()->getUndoStack().size(), 1u);
+}
+
+TEST_F(PaintingScreen, ZoomedOutBelowOneTheBoardIsCentred)
+{
+    open();
+    zoomTo(0.8);
+    EXPECT_EQ(screen->offset(), QPointF(32, 48));
+    QTest::qWait(ZoomingScrollView::kAnimationDurationMs + 150);
+    EXPECT_EQ(screen->scrollView()->zoomViewFrame(), QRectF(32, 48, 256, 384));
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, QPoint(32, 48));
+    QTest::qWait(10);
+    const auto &undo = screen->canvasView()->getUndoStack();
+    ASSERT_EQ(undo.size(), 1u);
+    EXPECT_EQ(undo.back()->type(), RecordTypeBrushDot);
+    EXPECT_EQ(undo.back()->location(), QPointF(0, 0));
+}
+
+TEST_F(PaintingScreen, ZoomStaysWithinItsLimits)
+{
+    open();
+    screen->scrollView()->setZoomScale(40.0);
+    EXPECT_EQ(screen->scrollView()->zoomScale(), 16.0);
+    screen->scrollView()->setZoomScale(0.1);
+    EXPECT_EQ(screen->scrollView()->zoomScale(), 0.8);
+}
+
+TEST_F(PaintingScreen, HoldingStillThenDraggingPaintsWhenTheEyeDropperIsOff)
+{
+    open();
+    hub.eyeDropper = false;
+    drag(QPoint(100, 100), QPoint(160, 100), 1200);
+    EXPECT_TRUE(painted(canvasImage(), {130, 100}));
+    ASSERT_EQ(screen->canvasView()->getUndoStack().size(), 1u);
+    EXPECT_EQ(screen->canvasView()->getUndoStack().back()->type(), RecordTypeBrushStroke);
+    EXPECT_TRUE(hub.colors.empty());
+}
+
+TEST_F(PaintingScreen, TwoAndThreeFingerTapsToggleTheToolkitAndPaintNothing)
+{
+    open();
+    QTest::mouseClick(viewport(), Qt::RightButton, {}, QPoint(100, 100));
+    QTest::qWait(10);
+    EXPECT_EQ(toolkit.toggles, 1);
+
+    QPointingDevice *device = QTest::createTouchDevice();
+    QTest::touchEvent(viewport(), device).press(0, {100, 100}).press(1, {140, 100}).press(2, {180, 100});
+    QTest::touchEvent(viewport(), device).release(0, {100, 100}).release(1, {140, 100}).release(2, {180, 100});
+    QTest::qWait(10);
+    EXPECT_EQ(toolkit.toggles, 2);
+
+    QTest::touchEvent(viewport(), device).press(0, {100, 100}).press(1, {140, 100});
+    QTest::touchEvent(viewport(), device).release(0, {100, 100}).release(1, {140, 100});
+    QTest::qWait(10);
+    EXPECT_EQ(toolkit.toggles, 3);
+    EXPECT_TRUE(screen->canvasView()->getUndoStack().empty());
+    EXPECT_TRUE(testsupport::isTransparent(canvasImage()));
+}
+
+TEST_F(PaintingScreen, PicturesAreAlwaysTakenAtZoomOne)
+{
+    open(480, 2.0);
+    screen->canvasView()->brushPoint({10, 10});
+    screen->resetBgImageWithImage(QImage());
+    zoomTo(3.0);
+    const QImage picture = screen->getCanvasImageWithBg();
+    EXPECT_EQ(screen->scrollView()->zoomScale(), 1.0);
+    EXPECT_EQ(screen->mScale(), 1.0f);
+    ASSERT_EQ(picture.size(), QSize(640, 960));
+    // White board, the dot at its place in the painting.
+    EXPECT_EQ(pixelAt(picture, 600, 900), (testsupport::Argb{255, 255, 255, 255}));
+    EXPECT_EQ(pixelAt(picture, 20, 20), (testsupport::Argb{255, 0, 0, 0}));
+}
+
+TEST_F(PaintingScreen, ThumbnailsCropTheTallScreen)
+{
+    for (const qreal height : {480.0, 568.0}) {
+        SCOPED_TRACE(height);
+        open(height, 2.0);
+        // A black band over the top 40 points of the painting.
+        screen->canvasView()->setBrushSize(20.0f);
+        for (int y = 5; y <= 35; y += 10)
+            screen->canvasView()->brushFrom({0, double(y)}, {320, double(y)});
+        screen->canvasView()->handlePanEnd(UserActionBrush);
+        const QImage thumb = screen->getThumbImage();
+        EXPECT_EQ(thumb.size(), QSize(144, 216));
+        EXPECT_EQ(thumb.devicePixelRatio(), 2.0);
+        // 3 points down: 3 / 108 of 480 is canvas y 13 (black); on the tall screen the picture
+        // is drawn from 10 points above the top, so it is canvas y 58 (white).
+        const testsupport::Argb inside = pixelAt(thumb, 72, 6);
+        if (height == 480.0)
+            EXPECT_LT(inside.r, 40);
+        else
+            EXPECT_GT(inside.r, 215);
+        TearDown();
+    }
+}
+
+TEST_F(PaintingScreen, TheEyeDropperHandsOverTheColourUnderTheFinger)
+{
+    open();
+    hub.eyeDropper = true;
+    screen->canvasView()->setBrushColor(Color(1, 0, 0, 1));
+    screen->canvasView()->setBrushSize(40.0f);
+    screen->canvasView()->brushFrom({50, 50}, {100, 50});
+    screen->canvasView()->handlePanEnd(UserActionBrush);
+    QCoreApplication::processEvents();
+
+    const struct {
+        QPoint at;
+        Color expected;
+    } cases[] = {{{75, 50}, Color(1, 0, 0, 1)}, {{200, 300}, Color(1, 1, 1, 1)}};
+    for (const auto &c : cases) {
+        hub.colors.clear();
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, c.at);
+        QTest::qWait(1150);
+        EXPECT_TRUE(screen->eyeDropperView()->isVisible());
+        ASSERT_TRUE(screen->eyeDropperView()->dropperColor().has_value());
+        EXPECT_EQ(*screen->eyeDropperView()->dropperColor(), c.expected);
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, c.at);
+        QTest::qWait(10);
+        ASSERT_EQ(hub.colors.size(), 1u);
+        EXPECT_EQ(hub.colors[0], c.expected);
+        EXPECT_FALSE(screen->eyeDropperView()->isVisible());
+        EXPECT_FALSE(screen->hasSnapshotData());
+    }
+    EXPECT_EQ(screen->canvasView()->getUndoStack().size(), 1u) << "the eye dropper paints nothing";
+}
+
+TEST_F(PaintingScreen, TheEyeDropperReadOutClampsToTheSnapshot)
+{
+    open();
+    EXPECT_FALSE(screen->getPixelColorAtLocation({10, 10}).has_value());
+    screen->initUIViewData();
+    ASSERT_TRUE(screen->hasSnapshotData());
+    for (const QPointF p : {QPointF(-50, -50), QPointF(400, 700), QPointF(319.6, 479.6)})
+        EXPECT_EQ(screen->getPixelColorAtLocation(p), Color(1, 1, 1, 1)) << p.x() << "," << p.y();
+}
+
+// --- backup through the painting screen ---
+
+namespace {
+
+void stroke(CanvasView *view, double y)
+{
+    view->brushFrom({20, y}, {300, y});
+    view->handlePanEnd(UserActionBrush);
+}
+
+} // namespace
+
+TEST_F(PaintingScreen, ThreeStrokesUndoOneSaveAndStartAgain)
+{
+    open();
+    CanvasView *view = screen->canvasView();
+    for (double y : {100.0, 200.0, 300.0})
+        stroke(view, y);
+    view->undo();
+    ASSERT_TRUE(screen->saveCurrentPainting());
+
+    open(); // the next start
+    view = screen->canvasView();
+    const QImage restored = canvasImage();
+    EXPECT_TRUE(painted(restored, {150, 100}));
+    EXPECT_TRUE(painted(restored, {150, 200}));
+    EXPECT_FALSE(painted(restored, {150, 300}));
+    EXPECT_EQ(view->getUndoStack().size(), 2u);
+    EXPECT_EQ(view->getRedoStack().size(), 1u);
+    view->redo();
+    EXPECT_TRUE(painted(canvasImage(), {150, 300}));
+    EXPECT_TRUE(toolkit.bgButtonReports.empty()) << "no background: the button is left alone";
+}
+
+TEST_F(PaintingScreen, MoreThanTenActionsRestoreTheNewestTenOverTheHistoryLayer)
+{
+    open();
+    for (int i = 0; i < 12; ++i)
+        stroke(screen->canvasView(), 20 + i * 30);
+    ASSERT_TRUE(screen->saveCurrentPainting());
+
+    open();
+    CanvasView *view = screen->canvasView();
+    EXPECT_EQ(view->getUndoStack().size(), 10u);
+    for (int i = 0; i < 10; ++i)
+        view->undo();
+    EXPECT_TRUE(view->getUndoStack().empty());
+    const QImage image = canvasImage();
+    EXPECT_TRUE(painted(image, {150, 20}));
+    EXPECT_TRUE(painted(image, {150, 50}));
+    EXPECT_FALSE(painted(image, {150, 80}));
+}
+
+TEST_F(PaintingScreen, BackgroundIsRestoredAndReported)
+{
+    open();
+    QImage background(320, 480, QImage::Format_RGB32);
+    background.fill(QColor(0, 0, 200));
+    screen->resetBgImageWithImage(background);
+    ASSERT_TRUE(screen->saveCurrentPainting());
+    open();
+    EXPECT_FALSE(screen->bgImage().isNull());
+    EXPECT_EQ(toolkit.bgButtonReports, std::vector<bool>{true});
+}
+
+TEST_F(PaintingScreen, ANewPaintingSavesATransparentCanvasAndEmptyStacks)
+{
+    open();
+    stroke(screen->canvasView(), 100);
+    screen->newVorla();
+    ASSERT_TRUE(screen->saveCurrentPainting());
+    QFile index(documents.filePath(QStringLiteral("Vorla_Backup.plist")));
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+    const QVariantMap map = PropertyList::fromData(index.readAll())->toMap();
+    const QImage canvas(map.value(QStringLiteral("Canvas")).toString());
+    ASSERT_FALSE(canvas.isNull());
+    EXPECT_TRUE(testsupport::isTransparent(canvas));
+    for (const char *key : {"UndoStack", "RedoStack"}) {
+        const auto stack = RecordCoder::unarchiveStack(map.value(QLatin1String(key)).toByteArray());
+        ASSERT_TRUE(stack.has_value()) << key;
+        EXPECT_TRUE(stack->empty()) << key;
+    }
+}
+
+TEST_F(PaintingScreen, NoBackupStartsEmptyAndAnUndisplayedCanvasNeverOverwritesTheBackup)
+{
+    open();
+    EXPECT_TRUE(testsupport::isTransparent(canvasImage()));
+    stroke(screen->canvasView(), 100);
+    ASSERT_TRUE(screen->saveCurrentPainting());
+    const QByteArray before = [&] {
+        QFile f(documents.filePath(QStringLiteral("Vorla_Backup.plist")));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    // A screen whose canvas was never shown has not read the backup: it must not save over it.
+    PaintingViewController unshown(QStringLiteral("PaintingView"));
+    unshown.view();
+    EXPECT_TRUE(unshown.saveCurrentPainting());
+    QFile f(documents.filePath(QStringLiteral("Vorla_Backup.plist")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+}

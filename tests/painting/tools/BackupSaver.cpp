@@ -1,0 +1,33 @@
+// Saves backups over and over so that a test can kill it at any moment. Usage:
+//   backup_saver FOLDER FIRST COUNT
+// saves the variants FIRST, FIRST+1, ... (COUNT of them, 0 = forever), printing "saved N" after
+// each save returned; exits 3 when a save fails.
+#include "../BackupFixture.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: backup_saver FOLDER FIRST COUNT\n");
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const int first = std::atoi(argv[2]);
+    const int count = std::atoi(argv[3]);
+    PaintingBackup backup(folder);
+    for (int i = 0; count == 0 || i < count; ++i) {
+        const int variant = first + i;
+        QString error;
+        if (!backup.save(backupfixture::paintingForVariant(variant), &error)) {
+            std::fprintf(stderr, "save failed: %s\n", qPrintable(error));
+            return 3;
+        }
+        std::printf("saved %d\n", variant);
+        std::fflush(stdout);
+    }
+    return 0;
+}
