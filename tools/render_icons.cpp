@@ -97,8 +97,9 @@ bool renderIcon(const QString &srcDir, const QString &outDir, const Icon &icon)
         std::fprintf(stderr, "render_icons: cannot read %s\n", qPrintable(file.fileName()));
         return false;
     }
-    return drawPicture(outDir, icon.output, QSize(icon.size, icon.size),
-                       [&](QPainter &p, int) { renderer.render(&p, QRectF(0, 0, icon.size, icon.size)); });
+    return drawPicture(outDir, icon.output, QSize(icon.size, icon.size), [&](QPainter &p, int) {
+        renderer.render(&p, QRectF(0, 0, icon.size, icon.size));
+    });
 }
 
 // The tab backdrops: a soft rounded plate, brighter and lit from above when the panel is open.
@@ -254,9 +255,14 @@ int main(int argc, char **argv)
     bool ok = true;
     for (const Icon &icon : kIcons)
         ok = renderIcon(srcDir, outDir, icon) && ok;
-    ok = drawPicture(outDir, "BgUp", {44, 44}, [](QPainter &p, int) { drawTabBackground(p, false); }) && ok;
-    ok = drawPicture(outDir, "BgDown", {44, 44}, [](QPainter &p, int) { drawTabBackground(p, true); }) && ok;
-    ok = drawPicture(outDir, "SoftnessBg", {66, 17}, [](QPainter &p, int) { drawSoftnessBg(p); }) && ok;
+    ok = drawPicture(outDir, "BgUp", {44, 44},
+                     [](QPainter &p, int) { drawTabBackground(p, false); }) &&
+         ok;
+    ok = drawPicture(outDir, "BgDown", {44, 44},
+                     [](QPainter &p, int) { drawTabBackground(p, true); }) &&
+         ok;
+    ok = drawPicture(outDir, "SoftnessBg", {66, 17}, [](QPainter &p, int) { drawSoftnessBg(p); }) &&
+         ok;
     ok = drawPicture(outDir, "ToggleBg", {44, 24}, [](QPainter &p, int) { drawToggleBg(p); }) && ok;
     ok = drawPicture(outDir, "ButtonBg", {88, 44}, [](QPainter &p, int) { drawButtonBg(p); }) && ok;
     ok = renderCanvasBg(outDir) && ok;

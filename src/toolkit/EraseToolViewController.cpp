@@ -38,7 +38,8 @@ void EraseToolViewController::viewDidLoad()
     if (auto *root = qobject_cast<EraseToolView *>(view()))
         root->initPreviewPoints();
     if (m_slEraseSize)
-        connect(m_slEraseSize, &Slider::valueChanged, this, &EraseToolViewController::eraseSizeChange);
+        connect(m_slEraseSize, &Slider::valueChanged, this,
+                &EraseToolViewController::eraseSizeChange);
     const struct {
         const char *name;
         void (EraseToolViewController::*action)();

@@ -27,7 +27,8 @@ void PaintToolViewController::viewDidLoad()
         root->initPreviewPoints();
 
     if (m_slBrushSize) {
-        connect(m_slBrushSize, &Slider::valueChanged, this, &PaintToolViewController::brushSizeChange);
+        connect(m_slBrushSize, &Slider::valueChanged, this,
+                &PaintToolViewController::brushSizeChange);
         // Brush sizes are pixels: the range grows with the screen's scale.
         m_slBrushSize->setMaximum(float(50.0 * MainScreen::scale()));
     }

@@ -194,11 +194,13 @@ void ToolkitViewController::loadViewControllers()
 {
     const QSize panelSize = m_subToolView ? m_subToolView->size() : QSize(320, 130);
     if (!m_paintToolViewController)
-        m_paintToolViewController = new PaintToolViewController(QStringLiteral("PaintToolView"), this);
+        m_paintToolViewController =
+            new PaintToolViewController(QStringLiteral("PaintToolView"), this);
     if (!m_colorToolViewController)
         m_colorToolViewController = new EmptyToolViewController(panelSize, this);
     if (!m_eraseToolViewController) {
-        m_eraseToolViewController = new EraseToolViewController(QStringLiteral("EraseToolView"), this);
+        m_eraseToolViewController =
+            new EraseToolViewController(QStringLiteral("EraseToolView"), this);
         m_eraseToolViewController->setToolkitDelegate(this);
     }
     if (!m_stampToolViewController)
@@ -269,7 +271,8 @@ void ToolkitViewController::showSubViews()
 {
     if (!m_subToolView)
         return;
-    const QList<QWidget *> children = m_subToolView->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    const QList<QWidget *> children =
+        m_subToolView->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
     for (QWidget *child : children) {
         if (isDecoration(child))
             continue;
@@ -427,7 +430,8 @@ void ToolkitViewController::newVorla()
     sheet->showInView(view());
 }
 
-void ToolkitViewController::actionSheetClickedButtonAtIndex(ActionSheet *actionSheet, int buttonIndex)
+void ToolkitViewController::actionSheetClickedButtonAtIndex(ActionSheet *actionSheet,
+                                                            int buttonIndex)
 {
     if (actionSheet->tag() != kNewVorlaSheetTag || buttonIndex != 0)
         return;

@@ -61,7 +61,8 @@ void ActionSheet::build()
                        "QPushButton:pressed { background: %6; }"
                        "QPushButton[role=\"destructive\"] { color: #ff3b30; }"
                        "QPushButton[role=\"cancel\"] { font-weight: bold; }")
-            .arg(dark ? QStringLiteral("rgba(20,20,20,235)") : QStringLiteral("rgba(235,235,240,245)"),
+            .arg(dark ? QStringLiteral("rgba(20,20,20,235)")
+                      : QStringLiteral("rgba(235,235,240,245)"),
                  dark ? QStringLiteral("#bbbbbb") : QStringLiteral("#6d6d72"))
             .arg(kButtonHeight)
             .arg(dark ? QStringLiteral("#3a3a3c") : QStringLiteral("#ffffff"),
@@ -83,7 +84,8 @@ void ActionSheet::build()
             button->setProperty("role", QStringLiteral("destructive"));
         else if (i == m_cancelIndex)
             button->setProperty("role", QStringLiteral("cancel"));
-        connect(button, &QPushButton::clicked, this, [this, i] { dismissWithClickedButtonIndex(i); });
+        connect(button, &QPushButton::clicked, this,
+                [this, i] { dismissWithClickedButtonIndex(i); });
         m_buttons << button;
     }
     // The cancel button sits apart at the bottom, whatever its index.

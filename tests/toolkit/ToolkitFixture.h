@@ -1,0 +1,88 @@
+#pragma once
+
+#include "FakeHub.h"
+
+#include "painting/PaintingDelegate.h"
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class PaintingViewController;
+class QPointingDevice;
+class ToolkitViewController;
+
+// Stands for the painting screen under the toolkit: it takes touches and the mouse, so that a
+// press that falls through the toolkit lands here.
+class UnderneathWidget : public QWidget {
+public:
+    explicit UnderneathWidget(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_AcceptTouchEvents);
+    }
+
+protected:
+    bool event(QEvent *event) override;
+};
+
+// The painting screen as the undo panel sees it, answering a state request as a history with
+// something to undo would.
+class FakePaintingDelegate : public PaintingDelegate {
+public:
+    void newVorla() override {}
+    void resetBgImageWithImage(const QImage &) override {}
+    void saveToCameraRoll() override {}
+    QImage getCanvasImageWithBg() override { return {}; }
+    QPointF contentOffsetForScrollView() const override { return {}; }
+    float scaleForScrollView() const override { return 1.0f; }
+    void drawStampView(const QImage &, float, QPointF) override {}
+    void undo() override { ++undoCount; }
+    void redo() override { ++redoCount; }
+    void updateUndoRedoState(bool newAction) override;
+    void resetScrollView(bool animated) override { resetCalls.push_back(animated); }
+    QImage getThumbImage() override { return {}; }
+
+    ToolkitViewController *toolkit = nullptr;
+    bool undoState = true;
+    bool redoState = false;
+    int undoCount = 0;
+    int redoCount = 0;
+    std::vector<bool> stateRequests;
+    std::vector<bool> resetCalls;
+};
+
+// A window with a widget standing for the painting screen at the bottom and the toolkit's
+// full-screen view over it, on a 320-point-wide screen at scale 1; a fake hub with the defaults.
+class ToolkitFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Builds the window on a screen of this height; the painting screen is a real one.
+    void buildScreen(int screenHeight = 480);
+
+    // A left click or a one-finger tap at a point of the window, delivered through the window
+    // as a real one is, so that Qt chooses the widget under the point.
+    void clickAt(QPoint windowPoint);
+    void tapAt(QPoint windowPoint);
+    // Which widget the last press or touch landed on first.
+    QWidget *lastPressed() const { return s_lastPressed; }
+    // The window point at the centre of a widget inside the window.
+    QPoint centreOf(QWidget *widget) const;
+
+    FakeHub hub;
+    std::unique_ptr<QWidget> window;
+    UnderneathWidget *underneath = nullptr;
+    std::unique_ptr<PaintingViewController> painting;
+    std::unique_ptr<ToolkitViewController> toolkit;
+    QPointingDevice *touchScreen = nullptr;
+
+public:
+    static inline QPointer<QWidget> s_lastPressed;
+
+private:
+    std::unique_ptr<QObject> m_recorder;
+};
