@@ -1,7 +1,19 @@
 #include "app/AppDelegate.h"
 
+#include "app/AnalyticsTracker.h"
+#include "engine/CanvasView.h"
+#include "painting/PaintingViewController.h"
 #include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/ApplicationLifecycle.h"
+#include "platform/ui/Images.h"
+#include "platform/ui/NotificationBanner.h"
+#include "toolkit/ToolkitViewController.h"
+
+#include <QIcon>
+#include <QKeySequence>
+#include <QShortcut>
+#include <QWidget>
 
 namespace {
 
@@ -20,7 +32,185 @@ QString customColorKey(int slot)
 
 AppDelegate::AppDelegate(QObject *parent) : QObject(parent) {}
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate()
+{
+    if (AppHub::shared() == this)
+        AppHub::setShared(nullptr);
+    delete m_analytics;
+    // The screens' views live in the window; the controllers go first, then the window.
+    m_paintingViewController.reset();
+    m_toolkitViewController.reset();
+}
+
+bool AppDelegate::didFinishLaunching(UserDefaults &store, bool show)
+{
+    AppHub::setShared(this);
+    m_store = &store;
+
+    m_window = std::make_unique<QWidget>();
+    m_window->setWindowTitle(QStringLiteral("沃拉画 Vorla"));
+    m_window->setWindowIcon(QIcon(QPixmap::fromImage(Images::named(QStringLiteral("AppIcon.png")))));
+    m_window->setFixedSize(MainScreen::bounds().toSize());
+    m_window->setAttribute(Qt::WA_AcceptTouchEvents);
+
+    loadStoredValues(store);
+
+    m_toolkitViewController = std::make_unique<ToolkitViewController>(QStringLiteral("ToolkitView"));
+    loadViewControllers();
+
+    AnalyticsTracker::Configuration analytics;
+    analytics.trackingId = store.objectForKey(QStringLiteral("AnalyticsTrackingId")).toString();
+    analytics.appKey = store.objectForKey(QStringLiteral("AnalyticsAppKey")).toString();
+    m_analytics = new AnalyticsTracker;
+    m_analytics->start(analytics);
+
+    m_lifecycle = new ApplicationLifecycle(m_window.get(), this, this);
+    installShortcuts();
+    if (show)
+        m_window->show();
+    m_toolkitViewController->view()->raise();
+    return true;
+}
+
+void AppDelegate::loadViewControllers()
+{
+    QWidget *toolkitView = m_toolkitViewController->view();
+    toolkitView->setParent(m_window.get());
+
+    m_paintingViewController = std::make_unique<PaintingViewController>(QStringLiteral("PaintingView"));
+    m_paintingViewController->setToolkitDelegate(m_toolkitViewController.get());
+    QWidget *paintingView = m_paintingViewController->view();
+    m_paintingViewController->canvasView()->setDelegate(this);
+
+    m_paintingViewController->updateBrushWithSize(m_brushSize);
+    m_paintingViewController->updateBrushWithOpacity(m_opacity);
+    m_paintingViewController->updateEraseWithSize(m_eraserSize);
+    m_paintingViewController->updateBrushWithColor(m_brushColor);
+
+    // Bottom to top: painting screen, toolkit.
+    paintingView->setParent(m_window.get());
+    paintingView->setGeometry(QRect(QPoint(0, 0), MainScreen::bounds().toSize()));
+    toolkitView->setGeometry(QRect(QPoint(0, 0), MainScreen::bounds().toSize()));
+    paintingView->lower();
+    toolkitView->raise();
+
+    m_toolkitViewController->setPaintingViewController(m_paintingViewController.get());
+    m_toolkitViewController->setPaintingDelegate(m_paintingViewController.get());
+}
+
+void AppDelegate::installShortcuts()
+{
+    QWidget *w = m_window.get();
+    auto add = [w](const QKeySequence &keys, auto slot) {
+        auto *shortcut = new QShortcut(keys, w);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, w, slot);
+    };
+    add(QKeySequence(QStringLiteral("Ctrl+Q")), [this] { m_lifecycle->terminate(); });
+    add(QKeySequence::Undo, [this] { m_paintingViewController->undo(); });
+    add(QKeySequence(QStringLiteral("Ctrl+Shift+Z")), [this] { m_paintingViewController->redo(); });
+    add(QKeySequence(QStringLiteral("Ctrl+Y")), [this] { m_paintingViewController->redo(); });
+    add(QKeySequence(Qt::Key_Tab), [this] { m_toolkitViewController->toggleView(); });
+    add(QKeySequence(QStringLiteral("Ctrl+0")), [this] { m_paintingViewController->resetScrollView(true); });
+    auto zoomBy = [this](double factor) { m_paintingViewController->zoomBy(factor); };
+    add(QKeySequence(QStringLiteral("Ctrl+=")), [zoomBy] { zoomBy(1.25); });
+    add(QKeySequence(QStringLiteral("Ctrl++")), [zoomBy] { zoomBy(1.25); });
+    add(QKeySequence(QStringLiteral("Ctrl+-")), [zoomBy] { zoomBy(0.8); });
+    add(QKeySequence(QStringLiteral("Ctrl+R")), [this] { rotate(); });
+}
+
+QWidget *AppDelegate::window() const
+{
+    return m_window.get();
+}
+
+void AppDelegate::rotate()
+{
+    static constexpr InterfaceOrientation order[] = {
+        InterfaceOrientation::Portrait, InterfaceOrientation::LandscapeLeft,
+        InterfaceOrientation::PortraitUpsideDown, InterfaceOrientation::LandscapeRight};
+    int i = 0;
+    while (order[i] != m_orientation)
+        ++i;
+    m_orientation = order[(i + 1) % 4];
+    if (m_toolkitViewController->shouldAutorotateToInterfaceOrientation(m_orientation))
+        m_toolkitViewController->willRotateToInterfaceOrientation(m_orientation, 0.3);
+}
+
+// --- life ---
+
+void AppDelegate::applicationDidEnterBackground()
+{
+    saveSettings();
+    saveCurrentPainting();
+}
+
+void AppDelegate::applicationWillEnterForeground() {}
+
+void AppDelegate::applicationWillTerminate()
+{
+    saveSettings();
+    saveCurrentPainting();
+}
+
+bool AppDelegate::saveCurrentPainting()
+{
+    if (!m_paintingViewController)
+        return false;
+    QString error;
+    if (!m_paintingViewController->saveCurrentPainting(&error)) {
+        qWarning("The painting could not be saved; the previous backup is kept: %s", qPrintable(error));
+        if (m_window && m_window->isVisible())
+            notifyWithString(QStringLiteral("无法保存当前的画"));
+        return false;
+    }
+    return true;
+}
+
+// --- hub ---
+
+void AppDelegate::resetBrushWithSize(int size)
+{
+    m_brushSize = size;
+    m_paintingViewController->updateBrushWithSize(size);
+}
+
+void AppDelegate::resetBrushWithOpacity(int opacity)
+{
+    m_opacity = opacity;
+    m_paintingViewController->updateBrushWithOpacity(opacity);
+}
+
+void AppDelegate::resetEraseWithSize(int size)
+{
+    m_eraserSize = size;
+    m_paintingViewController->updateEraseWithSize(size);
+}
+
+void AppDelegate::resetBrushWithColor(const Color &color)
+{
+    m_brushColor = color;
+    m_paintingViewController->updateBrushWithColor(color);
+    m_toolkitViewController->flushPaintToolView();
+}
+
+void AppDelegate::notifyWithString(const QString &text)
+{
+    if (m_window)
+        NotificationBanner::show(m_window.get(), text);
+}
+
+void AppDelegate::updateButtonsWithUndoEnabled(bool undoEnabled, bool redoEnabled)
+{
+    if (m_toolkitViewController)
+        m_toolkitViewController->UpdateButtonsWithUndoEnabled(undoEnabled, redoEnabled);
+}
+
+void AppDelegate::restorePainting()
+{
+    if (m_paintingViewController)
+        m_paintingViewController->restorePainting();
+}
 
 void AppDelegate::initialize(UserDefaults &store)
 {
@@ -60,6 +250,17 @@ void AppDelegate::loadStoredValues(const UserDefaults &store)
         if (const auto color = uicolorWithArray(store.arrayForKey(customColorKey(slot))))
             m_customColors[slot - 1] = *color;
     }
+}
+
+bool AppDelegate::saveSettings() const
+{
+    if (!m_store)
+        return false;
+    if (!saveSettings(*m_store)) {
+        qWarning("The settings could not be written to %s", qPrintable(m_store->filePath()));
+        return false;
+    }
+    return true;
 }
 
 bool AppDelegate::saveSettings(UserDefaults &store) const

@@ -1,21 +1,67 @@
 #pragma once
 
+#include "app/AppHub.h"
+#include "engine/CanvasViewDelegate.h"
 #include "platform/Color.h"
+#include "platform/ui/ApplicationDelegate.h"
+#include "platform/ui/InterfaceOrientation.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QVariantList>
 
+#include <memory>
 #include <optional>
 
+class AnalyticsTracker;
+class ApplicationLifecycle;
+class PaintingViewController;
+class QWidget;
+class ToolkitViewController;
 class UserDefaults;
 
-// The application delegate: the single place the panels read the drawing settings from and
-// write them to, and the hub between the panels and the painting screen.
-class AppDelegate : public QObject {
+// The application delegate: starts the app and builds its screens into one window, keeps the
+// drawing settings (the single place the panels read them from and write them to), is the hub
+// between the panels and the painting screen, and saves settings and painting when the app
+// leaves the foreground or ends.
+class AppDelegate : public QObject,
+                    public AppHub,
+                    public CanvasViewDelegate,
+                    public ApplicationDelegate {
     Q_OBJECT
 public:
     explicit AppDelegate(QObject *parent = nullptr);
     ~AppDelegate() override;
+
+    // --- launch and life ---
+
+    // Builds the window and the screens from the stored settings in store (which must outlive
+    // the delegate), makes the window visible unless show is false, and becomes the hub.
+    bool didFinishLaunching(UserDefaults &store, bool show = true);
+    QWidget *window() const;
+    ToolkitViewController *toolkitViewController() const { return m_toolkitViewController.get(); }
+    PaintingViewController *paintingViewController() const { return m_paintingViewController.get(); }
+    ApplicationLifecycle *lifecycle() const { return m_lifecycle; }
+
+    void applicationDidEnterBackground() override;
+    void applicationWillEnterForeground() override;
+    void applicationWillTerminate() override;
+
+    // Writes the backup of the painting; false when it could not be written.
+    bool saveCurrentPainting();
+
+    // Turns the simulated phone to the next orientation (a desktop stand-in for rotating it).
+    void rotate();
+    InterfaceOrientation orientation() const { return m_orientation; }
+
+    // --- hub ---
+    void resetBrushWithSize(int size) override;
+    void resetBrushWithOpacity(int opacity) override;
+    void resetEraseWithSize(int size) override;
+    void resetBrushWithColor(const Color &color) override;
+    void notifyWithString(const QString &text) override;
+    void updateButtonsWithUndoEnabled(bool undoEnabled, bool redoEnabled) override;
+    void restorePainting() override;
 
     // Registers the settings' defaults, unless settings were saved before.
     static void initialize(UserDefaults &store);
@@ -25,20 +71,21 @@ public:
     void loadStoredValues(const UserDefaults &store);
     // Writes every setting and flushes the store; false when the store could not be written.
     bool saveSettings(UserDefaults &store) const;
+    bool saveSettings() const;
 
     static QVariantList uicolorToArray(const Color &color);
     // The colour of a four-number array; nothing for any other array.
     static std::optional<Color> uicolorWithArray(const QVariantList &array);
 
-    int opacity() const { return m_opacity; }
+    int opacity() const override { return m_opacity; }
     void setOpacity(int value) { m_opacity = value; }
-    int brushSize() const { return m_brushSize; }
+    int brushSize() const override { return m_brushSize; }
     void setBrushSize(int value) { m_brushSize = value; }
-    int eraserSize() const { return m_eraserSize; }
+    int eraserSize() const override { return m_eraserSize; }
     void setEraserSize(int value) { m_eraserSize = value; }
-    Color brushColor() const { return m_brushColor; }
+    Color brushColor() const override { return m_brushColor; }
     void setBrushColor(const Color &value) { m_brushColor = value; }
-    bool eyeDropperEnabled() const { return m_eyeDropperEnabled; }
+    bool eyeDropperEnabled() const override { return m_eyeDropperEnabled; }
     void setEyeDropperEnabled(bool value) { m_eyeDropperEnabled = value; }
 
     // Slots 1 to 5 of the colour panel's custom colours.
@@ -48,6 +95,17 @@ public:
     static constexpr int CustomColorCount = 5;
 
 private:
+    void loadViewControllers();
+    void installShortcuts();
+
+    UserDefaults *m_store = nullptr;
+    std::unique_ptr<QWidget> m_window;
+    std::unique_ptr<ToolkitViewController> m_toolkitViewController;
+    std::unique_ptr<PaintingViewController> m_paintingViewController;
+    ApplicationLifecycle *m_lifecycle = nullptr;
+    AnalyticsTracker *m_analytics = nullptr;
+    InterfaceOrientation m_orientation = InterfaceOrientation::Portrait;
+
     // Start from the registered defaults, so that a rejected stored value leaves a usable
     // setting rather than a zero brush.
     int m_opacity = 90;

@@ -201,6 +201,14 @@ void PaintingViewController::resetScrollView(bool animated)
     m_scrollView->setZoomViewOrigin(QPointF(0, 0), false);
 }
 
+void PaintingViewController::zoomBy(double factor)
+{
+    scrollViewWillBeginZooming(m_scrollView, m_boundView);
+    m_scrollView->setZoomScale(m_scrollView->zoomScale() * factor);
+    scrollViewDidZoom(m_scrollView);
+    scrollViewDidEndZooming(m_scrollView, m_boundView, m_scrollView->zoomScale());
+}
+
 QPointF PaintingViewController::canvasPointFromContent(QPointF p) const
 {
     return {(p.x() - static_cast<double>(m_offsetX)) / static_cast<double>(m_mScale),

@@ -73,6 +73,8 @@ public:
     float scaleForScrollView() const override;
     void toggleView();
     void resetScrollView(bool animated) override;
+    // Zooms by a factor as a pinch would (keyboard zoom), within the limits.
+    void zoomBy(double factor);
 
     // --- pictures of the painting ---
     QImage getCanvasImage() const;
