@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/InputScript.h"
 #include "platform/Documents.h"
 #include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
@@ -59,7 +60,11 @@ int main(int argc, char **argv)
     const QCommandLineOption scaleCli(QStringLiteral("scale"),
                                       QStringLiteral("Device pixels per point: 1 or 2."),
                                       QStringLiteral("SCALE"));
-    parser.addOptions({documentsOption, settingsOption, screenOption, scaleCli});
+    const QCommandLineOption scriptOption(
+        QStringLiteral("input-script"),
+        QStringLiteral("Play synthesized input from FILE after launch (for automated tests)."),
+        QStringLiteral("FILE"));
+    parser.addOptions({documentsOption, settingsOption, screenOption, scaleCli, scriptOption});
     parser.process(app);
 
     const auto fail = [](const QString &message) {
@@ -102,7 +107,17 @@ int main(int argc, char **argv)
 
     UserDefaults &store = UserDefaults::standardUserDefaults();
     AppDelegate::initialize(store);
+    QStringList script;
+    if (parser.isSet(scriptOption)) {
+        QString error;
+        if (!InputScript::load(parser.value(scriptOption), &script, &error))
+            return fail(QStringLiteral("cannot read the input script: %1").arg(error));
+    }
+
     AppDelegate delegate;
     delegate.didFinishLaunching(store);
+    InputScript player(&delegate, script);
+    if (!script.isEmpty())
+        player.start();
     return QApplication::exec();
 }

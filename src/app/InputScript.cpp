@@ -1,0 +1,92 @@
+#include "app/InputScript.h"
+
+#include "app/AppDelegate.h"
+#include "engine/CanvasView.h"
+#include "painting/PaintingViewController.h"
+#include "platform/ui/ApplicationLifecycle.h"
+
+#include <QFile>
+#include <QKeySequence>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <cstdio>
+
+InputScript::InputScript(AppDelegate *app, QStringList lines, QObject *parent)
+    : QObject(parent), m_app(app), m_lines(std::move(lines))
+{
+}
+
+bool InputScript::load(const QString &path, QStringList *lines, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        *error = file.errorString();
+        return false;
+    }
+    *lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    return true;
+}
+
+void InputScript::start()
+{
+    QTimer::singleShot(0, this, &InputScript::step);
+}
+
+void InputScript::step()
+{
+    while (m_next < m_lines.size()) {
+        const QStringList command = m_lines.at(m_next++).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (command.isEmpty() || command.first().startsWith(QLatin1Char('#')))
+            continue;
+        if (command.first() == QLatin1String("wait")) {
+            QTimer::singleShot(command.value(1).toInt(), this, &InputScript::step);
+            return;
+        }
+        run(command);
+    }
+}
+
+void InputScript::run(const QStringList &c)
+{
+    QWindow *window = m_app->window()->windowHandle();
+    auto point = [&c](int i) { return QPoint(c.value(i).toInt(), c.value(i + 1).toInt()); };
+    const QString &verb = c.first();
+    if (verb == QLatin1String("press")) {
+        QTest::mousePress(window, Qt::LeftButton, {}, point(1));
+    } else if (verb == QLatin1String("move")) {
+        QTest::mouseMove(window, point(1));
+    } else if (verb == QLatin1String("release")) {
+        QTest::mouseRelease(window, Qt::LeftButton, {}, point(1));
+    } else if (verb == QLatin1String("click")) {
+        QTest::mouseClick(window, Qt::LeftButton, {}, point(1));
+    } else if (verb == QLatin1String("drag")) {
+        const QPoint from = point(1);
+        const QPoint to = point(3);
+        QTest::mousePress(window, Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 10; ++i)
+            QTest::mouseMove(window, from + (to - from) * i / 10);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+    } else if (verb == QLatin1String("key")) {
+        const QKeySequence keys(c.value(1));
+        if (!keys.isEmpty())
+            QTest::keyClick(window, keys[0].key(), keys[0].keyboardModifiers());
+    } else if (verb == QLatin1String("print-state")) {
+        const CanvasView *view = m_app->paintingViewController()->canvasView();
+        std::printf("undo=%zu redo=%zu\n", view->getUndoStack().size(), view->getRedoStack().size());
+        std::fflush(stdout);
+    } else if (verb == QLatin1String("print-pixel")) {
+        const QImage image = m_app->paintingViewController()->getCanvasImage();
+        const qreal s = image.devicePixelRatio();
+        const QPoint p = point(1);
+        const QRgb rgb = image.pixel(int(p.x() * s), int(p.y() * s));
+        std::printf("pixel %d %d = %d %d %d %d\n", p.x(), p.y(), qAlpha(rgb), qRed(rgb), qGreen(rgb), qBlue(rgb));
+        std::fflush(stdout);
+    } else if (verb == QLatin1String("quit")) {
+        m_app->lifecycle()->terminate();
+    } else {
+        std::fprintf(stderr, "vorla: unknown script command \"%s\"\n", qPrintable(verb));
+    }
+}

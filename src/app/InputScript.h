@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+class AppDelegate;
+
+// Plays a script of synthesized input into the app's window, for automated runs of the real
+// executable (--input-script). One command a line:
+//   wait MS | press X Y | move X Y | release X Y | click X Y | drag X1 Y1 X2 Y2 | key SEQUENCE
+//   print-state | print-pixel X Y | quit
+// Coordinates are window points. print-* write one line to standard output.
+class InputScript : public QObject {
+    Q_OBJECT
+public:
+    InputScript(AppDelegate *app, QStringList lines, QObject *parent = nullptr);
+
+    // Reads the script file; false (with the reason) when it cannot be read.
+    static bool load(const QString &path, QStringList *lines, QString *error);
+
+    void start();
+
+private:
+    void step();
+    void run(const QStringList &command);
+
+    AppDelegate *m_app;
+    QStringList m_lines;
+    int m_next = 0;
+};

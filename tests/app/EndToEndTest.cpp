@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+namespace {
+
+// Runs the real executable offscreen on a documents folder with an input script.
+class RealApp {
+public:
+    RealApp(const QString &documents, const QString &script)
+    {
+        QFile file(documents + QStringLiteral("/../script.txt"));
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(script.toUtf8());
+        file.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(VORLA_EXECUTABLE),
+                      {QStringLiteral("--documents"), documents, QStringLiteral("--screen"), QStringLiteral("480"),
+                       QStringLiteral("--scale"), QStringLiteral("1"), QStringLiteral("--input-script"),
+                       file.fileName()});
+        process.waitForStarted();
+    }
+
+    // Waits for a line of standard output matching the pattern.
+    QString waitForLine(const QString &pattern, int timeoutMs = 30000)
+    {
+        const QRegularExpression re(pattern);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            while (process.canReadLine()) {
+                const QString line = QString::fromUtf8(process.readLine()).trimmed();
+                output += line + QLatin1Char('\n');
+                if (re.match(line).hasMatch())
+                    return line;
+            }
+            if (process.state() != QProcess::Running && !process.canReadLine())
+                break;
+            process.waitForReadyRead(200);
+        }
+        return {};
+    }
+
+    QProcess process;
+    QString output;
+};
+
+} // namespace
+
+TEST(EndToEnd, APaintedStrokeAndItsUndoStepSurviveSigtermAndARestart)
+{
+    QTemporaryDir root;
+    const QString documents = root.filePath(QStringLiteral("Documents"));
+    QDir().mkpath(documents);
+    {
+        // A stroke across the middle of the painting, well above the toolkit.
+        RealApp app(documents, QStringLiteral("wait 500\ndrag 40 150 280 150\nwait 100\nprint-state\n"));
+        EXPECT_EQ(app.waitForLine(QStringLiteral("^undo=")), QStringLiteral("undo=1 redo=0"))
+            << qPrintable(app.output) << qPrintable(app.process.readAllStandardError());
+        app.process.terminate(); // SIGTERM
+        ASSERT_TRUE(app.process.waitForFinished(30000));
+        EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.process.exitCode(), 0) << qPrintable(app.process.readAllStandardError());
+    }
+    {
+        RealApp app(documents, QStringLiteral("wait 500\nprint-state\nprint-pixel 160 150\nkey Ctrl+Z\n"
+                                              "print-state\nprint-pixel 160 150\nquit\n"));
+        EXPECT_EQ(app.waitForLine(QStringLiteral("^undo=")), QStringLiteral("undo=1 redo=0"));
+        const QString painted = app.waitForLine(QStringLiteral("^pixel"));
+        EXPECT_TRUE(painted.startsWith(QStringLiteral("pixel 160 150 = 2"))) << qPrintable(painted);
+        EXPECT_EQ(app.waitForLine(QStringLiteral("^undo=")), QStringLiteral("undo=0 redo=1"));
+        EXPECT_EQ(app.waitForLine(QStringLiteral("^pixel")), QStringLiteral("pixel 160 150 = 0 0 0 0"));
+        ASSERT_TRUE(app.process.waitForFinished(30000));
+        EXPECT_EQ(app.process.exitCode(), 0) << qPrintable(app.process.readAllStandardError());
+    }
+}
