@@ -1,0 +1,166 @@
+#include "app/AppDelegate.h"
+#include "engine/CanvasView.h"
+#include "painting/PaintingViewController.h"
+#include "platform/Documents.h"
+#include "platform/MainScreen.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/Button.h"
+#include "toolkit/PaintToolViewController.h"
+#include "toolkit/ToolkitViewController.h"
+#include "toolkit/UndoToolViewController.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <sys/stat.h>
+
+namespace {
+
+class Launch : public ::testing::Test {
+protected:
+    void start(qreal height = 480, bool show = true)
+    {
+        MainScreen::configure({320, height}, 1.0);
+        Documents::setOverride(dir.filePath(QStringLiteral("Documents")));
+        store = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("prefs.ini")));
+        AppDelegate::initialize(*store);
+        app = std::make_unique<AppDelegate>();
+        app->didFinishLaunching(*store, show);
+        if (show)
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window()));
+        QCoreApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        Documents::setOverride(QString());
+        MainScreen::configure({320, 480}, 1.0);
+    }
+
+    CanvasView *canvas() const { return app->paintingViewController()->canvasView(); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<UserDefaults> store;
+    std::unique_ptr<AppDelegate> app;
+};
+
+qint64 modifiedNs(const QString &path)
+{
+    struct stat st {};
+    if (::stat(path.toLocal8Bit().constData(), &st) != 0)
+        return -1;
+    return qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+} // namespace
+
+TEST_F(Launch, ScreensFillTheWindowWithTheToolkitOnTopOnBothHeights)
+{
+    for (const qreal height : {480.0, 568.0}) {
+        SCOPED_TRACE(height);
+        start(height);
+        QWidget *window = app->window();
+        EXPECT_EQ(window->size(), QSize(320, int(height)));
+        QWidget *painting = app->paintingViewController()->view();
+        QWidget *toolkit = app->toolkitViewController()->view();
+        EXPECT_EQ(painting->geometry(), window->rect());
+        const QObjectList order = window->children();
+        EXPECT_LT(order.indexOf(painting), order.indexOf(toolkit)) << "the toolkit lies above";
+        // The tool bar rests on the bottom edge of the screen, whichever layout was loaded.
+        QWidget *toolBar = app->toolkitViewController()->toolView();
+        EXPECT_EQ(toolBar->mapTo(window, QPoint(0, toolBar->height())).y(), int(height));
+        EXPECT_FALSE(window->windowTitle().isEmpty());
+        EXPECT_FALSE(window->windowIcon().isNull());
+        TearDown();
+    }
+}
+
+TEST_F(Launch, ThePaintingScreenStartsWithTheStoredBrush)
+{
+    {
+        UserDefaults s(dir.filePath(QStringLiteral("prefs.ini")));
+        s.setInteger(33, QStringLiteral("AppOpacity"));
+        s.setInteger(7, QStringLiteral("AppBrushSize"));
+        s.setInteger(12, QStringLiteral("AppEraserSize"));
+        s.setObject(AppDelegate::uicolorToArray(Color(1, 0, 0, 1)), QStringLiteral("AppBrushColor"));
+        ASSERT_TRUE(s.synchronize());
+    }
+    start(480, false);
+    EXPECT_EQ(canvas()->brushSize(), 7.0f);
+    EXPECT_EQ(canvas()->canvas().mOpacity(), 33);
+    EXPECT_EQ(canvas()->eraserSize(), 12.0f);
+    EXPECT_EQ(canvas()->brushColor(), Color(1, 0, 0, 1));
+}
+
+TEST_F(Launch, HubSettersReachThePaintingAndTheColourReachesTheBrushPreview)
+{
+    start();
+    app->resetBrushWithSize(20);
+    app->resetBrushWithOpacity(40);
+    app->resetEraseWithSize(30);
+    app->resetBrushWithColor(Color(0, 0, 1, 1));
+    EXPECT_EQ(app->brushSize(), 20);
+    EXPECT_EQ(canvas()->brushSize(), 20.0f);
+    EXPECT_EQ(canvas()->canvas().mOpacity(), 40);
+    EXPECT_EQ(canvas()->eraserSize(), 30.0f);
+    EXPECT_EQ(canvas()->brushColor(), Color(0, 0, 1, 1));
+    // The brush panel's size disc (centred at x 290, y 45 of the panel) shows the new colour.
+    QCoreApplication::processEvents();
+    QWidget *panel = app->toolkitViewController()->paintToolViewController()->view();
+    const QImage shot = panel->grab().toImage();
+    const testsupport::Argb centre = testsupport::pixelAt(shot, 290, 45);
+    EXPECT_EQ(centre.b, 255);
+    EXPECT_EQ(centre.r, 0);
+}
+
+TEST_F(Launch, UndoButtonsFollowTheHistoryAlsoAfterARestore)
+{
+    start();
+    canvas()->brushFrom({20, 100}, {200, 100});
+    canvas()->handlePanEnd(0);
+    canvas()->brushFrom({20, 200}, {200, 200});
+    canvas()->handlePanEnd(0);
+    canvas()->undo();
+    app->toolkitViewController()->undoAction();
+    UndoToolViewController *undo = app->toolkitViewController()->undoToolViewController();
+    EXPECT_TRUE(undo->btnUndo()->isEnabled());
+    EXPECT_TRUE(undo->btnRedo()->isEnabled());
+    app->applicationWillTerminate();
+    TearDown();
+
+    start();
+    EXPECT_EQ(canvas()->getUndoStack().size(), 1u);
+    app->toolkitViewController()->undoAction(); // first opening asks the history for its state
+    undo = app->toolkitViewController()->undoToolViewController();
+    EXPECT_TRUE(undo->btnUndo()->isEnabled());
+    EXPECT_TRUE(undo->btnRedo()->isEnabled());
+    canvas()->undo();
+    EXPECT_FALSE(undo->btnUndo()->isEnabled());
+    canvas()->redo();
+    canvas()->redo();
+    EXPECT_FALSE(undo->btnRedo()->isEnabled());
+}
+
+TEST_F(Launch, LeavingTheForegroundSavesTheSettingsThenThePainting)
+{
+    start();
+    app->resetBrushWithOpacity(55);
+    canvas()->brushFrom({20, 100}, {200, 100});
+    canvas()->handlePanEnd(0);
+    app->window()->showMinimized();
+    QCoreApplication::processEvents();
+    app->applicationDidEnterBackground(); // offscreen windows do not always report minimising
+    const qint64 settings = modifiedNs(dir.filePath(QStringLiteral("prefs.ini")));
+    const qint64 backup = modifiedNs(dir.filePath(QStringLiteral("Documents/Vorla_Backup.plist")));
+    ASSERT_GT(settings, 0);
+    ASSERT_GT(backup, 0);
+    EXPECT_LT(settings, backup);
+    EXPECT_EQ(UserDefaults(dir.filePath(QStringLiteral("prefs.ini"))).integerForKey(QStringLiteral("AppOpacity")), 55);
+}
