@@ -128,9 +128,10 @@ TEST(RecordCoder, RecordsOfEveryTypeRoundTripBitForBit)
         KeyedUnarchiver u(archive);
         u.decodeObject(QStringLiteral("root"), RecordCoder::RecordClass, [&](KeyedUnarchiver &a) {
             EXPECT_EQ(a.containsValue(QStringLiteral("image")), record.hasImage());
-            if (record.hasImage())
+            if (record.hasImage()) {
                 EXPECT_EQ(PngCodec::decode(*a.decodeData(QStringLiteral("image"))).size(),
                           back->image().size());
+            }
         });
         EXPECT_FALSE(u.hasError());
     }

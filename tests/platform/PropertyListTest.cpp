@@ -124,7 +124,8 @@ TEST(PropertyList, EveryKindOfValueRoundTripsInXmlAndBinary)
         ASSERT_EQ(back->typeId(), qMetaTypeId<PlistDict>());
         const PlistDict dict = back->value<PlistDict>();
         EXPECT_EQ(dict.keys().first(), QStringLiteral("zeta"));
-        for (const auto &[key, expected] : value.value<PlistDict>().entries())
+        const PlistDict written = value.value<PlistDict>();
+        for (const auto &[key, expected] : written.entries())
             EXPECT_EQ(dict.value(key), expected) << key.toStdString();
     }
 }
@@ -239,7 +240,7 @@ TEST(PropertyList, HostileInputYieldsNoValueAndAReason)
         {"binary dictionary with a non-string key",
          bplist({QByteArray("\xd1\x01\x01", 3), QByteArray("\x10\x01", 2)})},
         {"binary dictionary key holding NUL", // libplist asserts on such a key
-         bplist({QByteArray("\xd1\x01\x02", 3), QByteArray("\x62a\0\0\0", 5), QByteArray("\x09", 1)})},
+         bplist({QByteArray("\xd1\x01\x02", 3), QByteArray("\x53" "a\0b", 4), QByteArray("\x09", 1)})},
         {"XML dictionary key holding NUL",
          QByteArray("<plist><dict><key>a\0b</key><true/></dict></plist>", 49)},
         {"over a million XML values", manyTrue},
