@@ -61,7 +61,8 @@ protected:
         return log == nullptr || !log->empty();
     }
 
-    static constexpr int kPress = 60; // ms
+    // ms; long enough that a quick drag beats it on a busy machine
+    static constexpr int kPress = 200;
     QWidget view;
     PanGestureRecognizer *pan;
     TapGestureRecognizer *tap, *twoFingerTap, *threeFingerTap;
@@ -323,7 +324,8 @@ TEST_F(TwoFingerGesturesTest, RotationCountsPastAFullTurn)
     const QPoint centre(200, 200);
     auto at = [&](double degrees) {
         const double r = degrees * kPi / 180.0;
-        return centre + QPoint(int(std::lround(80 * std::cos(r))), int(std::lround(80 * std::sin(r))));
+        return centre + QPoint(int(std::lround(80 * std::cos(r))),
+                               int(std::lround(80 * std::sin(r))));
     };
     touch().press(0, centre).press(1, at(0));
     for (int d = 10; d <= 370; d += 10)
@@ -388,6 +390,31 @@ TEST_F(TwoFingerGesturesTest, FirstOfPinchAndRotationToBeginExcludesTheOther)
     touch().release(0, QPoint(120, 200)).release(1, QPoint(200, 300));
     EXPECT_FALSE(pinchLog->empty());
     EXPECT_TRUE(rotationLog->empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(GestureRecognizer, DeletedFromItsOwnActionTheOthersCarryOn)
+{
+    QWidget view;
+    view.resize(200, 200);
+    auto *pan = new PanGestureRecognizer(&view);
+    auto *tap = new TapGestureRecognizer(&view);
+    ActionLog tapLog(tap, &view);
+    int panActions = 0;
+    QObject::connect(pan, &GestureRecognizer::action, pan, [&](GestureRecognizer *r) {
+        ++panActions;
+        delete r;
+    });
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+    uitest::drag(&view, {QPointF(10, 10), QPointF(40, 10), QPointF(60, 10)});
+    EXPECT_EQ(panActions, 1);
+    uitest::drag(&view, {QPointF(10, 10), QPointF(10, 10)});
+    EXPECT_EQ(tapLog.states(), std::vector<State>({State::Ended}));
 }
 
 } // namespace

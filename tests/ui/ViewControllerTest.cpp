@@ -44,7 +44,8 @@ TEST_F(ViewControllerTest, ChoosesTheLayoutVariantByScreenHeight)
         ASSERT_NE(title, nullptr);
         EXPECT_EQ(title->text(), QString::fromLatin1(c.expectedTitle));
         EXPECT_EQ(controller.view()->height(), c.expectedHeight);
-        EXPECT_EQ(!warnings.messages.isEmpty(), c.expectWarning) << warnings.messages.join('\n').toStdString();
+        EXPECT_EQ(!warnings.messages.isEmpty(), c.expectWarning)
+            << warnings.messages.join('\n').toStdString();
     }
 }
 

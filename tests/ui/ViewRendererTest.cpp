@@ -58,7 +58,8 @@ TEST(ViewRenderer, RendersARegionOfAScene)
     auto *item = scene.addRect(QRectF(50, 50, 20, 20), Qt::NoPen, Qt::black);
     Q_UNUSED(item)
     // The scene's (40, 40)-(80, 80) onto 40 x 40 points at scale 2.
-    const QImage image = ViewRenderer::renderScene(&scene, QRectF(40, 40, 40, 40), QSizeF(40, 40), 2.0);
+    const QImage image =
+        ViewRenderer::renderScene(&scene, QRectF(40, 40, 40, 40), QSizeF(40, 40), 2.0);
     ASSERT_EQ(image.size(), QSize(80, 80));
     EXPECT_EQ(pixelAt(image, 25, 25), (Argb{255, 0, 0, 0}));
     EXPECT_EQ(pixelAt(image, 5, 5), (Argb{0, 0, 0, 0}));

@@ -102,10 +102,10 @@ bool GestureRecognizer::viewHasTouches() const
     return arena && arena->hasTouches();
 }
 
-GestureRecognizer::State GestureRecognizer::setState(State next)
+bool GestureRecognizer::setState(State next)
 {
     if (isTerminal() || next == State::Possible)
-        return m_state;
+        return true;
     if (m_state == State::Possible && next == State::Changed)
         next = State::Began;
     if (m_state == State::Possible && next == State::Cancelled)
@@ -122,9 +122,11 @@ GestureRecognizer::State GestureRecognizer::setState(State next)
         arena->excludeOthers(this);
     if (self && next != State::Failed)
         emit action(this);
-    if (self && isTerminal() && (arena = m_arena.data()))
+    if (!self)
+        return false;
+    if (isTerminal() && (arena = m_arena.data()))
         arena->settle(this);
-    return next;
+    return true;
 }
 
 void GestureRecognizer::touchesCancelled()

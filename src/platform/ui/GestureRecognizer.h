@@ -78,8 +78,9 @@ protected:
     virtual void reset() {}
 
     // Moves the state machine; a recognition that another running recognizer forbids becomes
-    // Failed. Returns the state reached.
-    State setState(State state);
+    // Failed (see state() afterwards). Returns false when an action handler deleted this
+    // recognizer: the caller must then return at once without touching any member.
+    bool setState(State state);
     bool isActive() const { return m_state == State::Began || m_state == State::Changed; }
 
     const QList<Touch> &touches() const { return m_touches; }

@@ -77,7 +77,7 @@ void PanGestureRecognizer::touchesMoved(const QList<Touch> &)
     // then the movement so far as the first change.
     setLocation(m_base);
     m_translationBefore = QPointF();
-    if (setState(State::Began) != State::Began)
+    if (!setState(State::Began) || state() != State::Began)
         return;
     setLocation(centroid());
     sampleVelocity(location());

@@ -66,7 +66,7 @@ void PinchGestureRecognizer::touchesMoved(const QList<Touch> &)
         m_velocity = 0.0;
         m_scale = distance / m_startDistance;
         setLocation(m_startMidpoint);
-        if (setState(State::Began) != State::Began)
+        if (!setState(State::Began) || state() != State::Began)
             return;
         setLocation(pairMidpoint());
         setState(State::Changed);
@@ -109,11 +109,12 @@ void PinchGestureRecognizer::deviceStep(qreal factor, QPointF position)
         m_clock.invalidate();
         m_velocity = 0.0;
         m_scale = factor;
-        if (setState(State::Began) != State::Began)
+        if (!setState(State::Began) || state() != State::Began)
             return;
     } else if (isActive() && m_fromDevice) {
         updateScale(m_scale * factor);
-        setState(State::Changed);
+        if (!setState(State::Changed))
+            return;
     } else {
         return;
     }

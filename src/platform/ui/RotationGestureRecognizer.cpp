@@ -131,11 +131,12 @@ void RotationGestureRecognizer::deviceStep(qreal radians, QPointF position)
         m_clock.invalidate();
         m_velocity = 0.0;
         m_rotation = radians;
-        if (setState(State::Began) != State::Began)
+        if (!setState(State::Began) || state() != State::Began)
             return;
     } else if (isActive() && m_fromDevice) {
         updateRotation(m_rotation + radians);
-        setState(State::Changed);
+        if (!setState(State::Changed))
+            return;
     } else {
         return;
     }
