@@ -209,8 +209,8 @@ void ToolkitViewController::loadViewControllers()
         m_undoToolViewController = new UndoToolViewController(QStringLiteral("UndoToolView"), this);
     if (!m_bgToolViewController)
         m_bgToolViewController = new EmptyToolViewController(panelSize, this);
-    if (!m_moreToolViewController)
-        m_moreToolViewController = new EmptyToolViewController(MainScreen::bounds().toSize(), this);
+    // No stand-in for the More screen: an empty full-screen screen would take every touch and
+    // offer no way back.
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -60,8 +60,9 @@ public:
     Button *toggleButton() const { return m_toggleButton; }
     ZoomPreview *zoomPreview() const { return m_zoomPreview; }
 
-    // The panels. The brush, eraser and undo panels are made when the view loads; the others are
-    // whatever was set before that, or empty panels.
+    // The panels. The brush, eraser and undo panels are made when the view loads; the color, stamp
+    // and background panels are whatever was set before that, or empty panels. The More screen
+    // is whatever was set; without one the More tab does nothing.
     PaintToolViewController *paintToolViewController() const { return m_paintToolViewController; }
     EraseToolViewController *eraseToolViewController() const { return m_eraseToolViewController; }
     UndoToolViewController *undoToolViewController() const { return m_undoToolViewController; }

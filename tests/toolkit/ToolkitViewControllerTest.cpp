@@ -118,6 +118,20 @@ TEST_F(ToolkitTest, MoreTabChangesNeitherSelectionNorPanel)
     EXPECT_EQ(t.toolState(), ToolkitViewController::ToolStateEraser);
     EXPECT_EQ(selectedTabs(t), QList<Button *>{t.eraseBtn()});
     EXPECT_EQ(painting->userAction(), UserActionEraser);
+    // Without a More screen nothing covers the toolkit: the painting still takes touches.
+    EXPECT_FALSE(t.modalViewController());
+    clickAt(QPoint(160, 100));
+    EXPECT_EQ(lastPressed(), underneath);
+
+    auto *more = new ViewController(QString(), &t);
+    t.setMoreToolViewController(more);
+    clickAt(centreOf(t.otherBtn()));
+    EXPECT_EQ(t.modalViewController(), more);
+    EXPECT_EQ(t.toolState(), ToolkitViewController::ToolStateEraser);
+    EXPECT_EQ(selectedTabs(t), QList<Button *>{t.eraseBtn()});
+    t.cancel();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return more->view()->isHidden(); }));
+    EXPECT_FALSE(t.modalViewController());
 }
 
 TEST_F(ToolkitTest, ToggleButtonTravelsByTheHeightsOfWhatAppearsAndDisappears)
@@ -355,7 +369,7 @@ TEST_F(ToolkitTest, ModalScreensCoverTheToolkitAndGoAway)
     ViewController picker, editor;
     t.loadController(&picker);
     EXPECT_EQ(t.modalViewController(), &picker);
-    QTRY_COMPARE(picker.view()->geometry(), t.view()->rect());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picker.view()->geometry() == t.view()->rect(); }));
     clickAt(QPoint(160, 100));
     EXPECT_TRUE(lastPressed() == picker.view() || picker.view()->isAncestorOf(lastPressed()));
 
