@@ -142,13 +142,17 @@ TEST(RecordCoder, StacksKeepTheirOrderAndMayBeEmpty)
     RecordStack stack;
     for (const Record &record : recordsOfEveryType())
         stack.push_back(std::make_shared<const Record>(record));
-    QString error;
-    const std::optional<RecordStack> back =
-        RecordCoder::unarchiveStack(RecordCoder::archiveStack(stack), &error);
-    ASSERT_TRUE(back) << error.toStdString();
-    ASSERT_EQ(back->size(), stack.size());
-    for (size_t i = 0; i < stack.size(); ++i)
-        expectSameRecord(*(*back)[i], *stack[i]);
+    const QByteArray archive = RecordCoder::archiveStack(stack);
+    // The same archive as an XML property list (UIDs as {"CF$UID": n}) reads the same.
+    const QByteArray xml = PropertyList::toXml(*PropertyList::fromData(archive));
+    for (const QByteArray &data : {archive, xml}) {
+        QString error;
+        const std::optional<RecordStack> back = RecordCoder::unarchiveStack(data, &error);
+        ASSERT_TRUE(back) << error.toStdString();
+        ASSERT_EQ(back->size(), stack.size());
+        for (size_t i = 0; i < stack.size(); ++i)
+            expectSameRecord(*(*back)[i], *stack[i]);
+    }
 
     const std::optional<RecordStack> empty = RecordCoder::unarchiveStack(RecordCoder::archiveStack({}));
     ASSERT_TRUE(empty);
