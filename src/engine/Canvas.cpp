@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -98,6 +99,83 @@ QPoint pixelOffset(const Record &record)
     return {qRound(record.locationX()), qRound(record.locationY())};
 }
 
+bool isTileRecord(const Record &record)
+{
+    return record.type() == RecordTypeBrushStroke || record.type() == RecordTypeEraserStroke;
+}
+
+// Replays stroke records (brush and eraser strokes, kept as tiles) onto target, in order. The
+// target is walked in bands of tile height; each band, copied first from base when one is given,
+// stays in cache while every record's tiles in it are applied, so that ten records cost about one
+// pass over memory instead of ten. Each pixel still sees the records' operations in record order,
+// so the result is bit for bit that of replaying them one after the other.
+void replayTileRecords(QImage &target, const QImage *base,
+                       const std::vector<const Record *> &records)
+{
+    constexpr int Band = TiledImage::TileSize;
+    const int bands = (target.height() + Band - 1) / Band;
+    struct Piece {
+        QRect rect;                // in target pixels, within one band
+        const QImage *pixels;      // the tile
+        QPoint from;               // the rect's top left in the tile
+    };
+    struct Plan {
+        bool erase;
+        int alpha;
+        std::vector<std::vector<Piece>> perBand;
+    };
+    std::vector<Plan> plans;
+    plans.reserve(records.size());
+    for (const Record *const *record = records.data(); record != records.data() + records.size();
+         ++record) {
+        Plan plan{(*record)->type() == RecordTypeEraserStroke,
+                  PixelOps::alphaOfOpacity((*record)->opacity()),
+                  std::vector<std::vector<Piece>>(static_cast<size_t>(bands))};
+        const QPoint offset = pixelOffset(**record);
+        for (const TiledImage::Tile &tile : (*record)->tiledImage().tiles()) {
+            const QRect placed = tile.rect().translated(offset);
+            const QRect r = placed & target.rect();
+            for (int band = r.top() / Band; !r.isEmpty() && band <= r.bottom() / Band; ++band) {
+                const QRect piece = r & QRect(0, band * Band, target.width(), Band);
+                plan.perBand[static_cast<size_t>(band)].push_back(
+                    {piece, &tile.pixels, piece.topLeft() - placed.topLeft()});
+            }
+        }
+        plans.push_back(std::move(plan));
+    }
+    // Band by band, the band staying in the second-level cache while the records are applied to
+    // it one after the other; each record line by line across its tiles, so that the target is
+    // walked in address order and each tile read front to back.
+    for (int band = 0; band < bands; ++band) {
+        const int top = band * Band;
+        const int height = std::min(Band, target.height() - top);
+        if (base) {
+            for (int y = top; y < top + height; ++y)
+                std::copy_n(PixelOps::pixel(*base, 0, y), target.width(),
+                            PixelOps::pixel(target, 0, y));
+        }
+        for (const Plan &plan : plans) {
+            const std::vector<Piece> &pieces = plan.perBand[static_cast<size_t>(band)];
+            if (pieces.empty())
+                continue;
+            for (int y = top; y < top + height; ++y) {
+                std::uint32_t *line = PixelOps::pixel(target, 0, y);
+                for (const Piece &piece : pieces) {
+                    if (y < piece.rect.top() || y > piece.rect.bottom())
+                        continue;
+                    const std::uint32_t *src = PixelOps::pixel(
+                        *piece.pixels, piece.from.x(), piece.from.y() + y - piece.rect.top());
+                    if (plan.erase)
+                        PixelOps::eraseRow(line + piece.rect.left(), src, piece.rect.width());
+                    else
+                        PixelOps::blendRow(line + piece.rect.left(), src, piece.rect.width(),
+                                           plan.alpha);
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 
 Canvas::Canvas(QSizeF sizeInPoints)
@@ -129,8 +207,6 @@ void Canvas::drawRect(const QRectF &rectInPoints, QPainter &painter)
     const QRect pr = m_layer.pixelRect(rectInPoints, 0);
     if (pr.isEmpty())
         return;
-    const qreal s = m_contentsScale;
-    const QRectF target(pr.x() / s, pr.y() / s, pr.width() / s, pr.height() / s);
     const int alpha = PixelOps::alphaOfOpacity(m_opacity);
 
     // Only the brush tiles under the rectangle are composited, with the very loop that merges
@@ -149,14 +225,23 @@ void Canvas::drawRect(const QRectF &rectInPoints, QPainter &painter)
             }
         }
     }
+
+    // Drawn in layer pixels: where the painter maps points at the screen scale with no zoom, its
+    // transform becomes a plain translation and the raster engine copies rows instead of
+    // resampling them.
+    painter.save();
+    painter.setWorldTransform(QTransform::fromScale(1.0 / qreal(m_contentsScale),
+                                                    1.0 / qreal(m_contentsScale)) *
+                              painter.worldTransform());
     if (brushRects.empty()) {
-        painter.drawImage(target, m_layer.image(), QRectF(pr));
-        return;
+        painter.drawImage(QRectF(pr), m_layer.image(), QRectF(pr));
+    } else {
+        QImage composite = m_layer.image().copy(pr);
+        for (const QRect &r : brushRects)
+            PixelOps::blend(composite, r.topLeft() - pr.topLeft(), m_brushLayer.image(), r, alpha);
+        painter.drawImage(QRectF(pr), composite, QRectF(composite.rect()));
     }
-    QImage composite = m_layer.image().copy(pr);
-    for (const QRect &r : brushRects)
-        PixelOps::blend(composite, r.topLeft() - pr.topLeft(), m_brushLayer.image(), r, alpha);
-    painter.drawImage(target, composite, QRectF(composite.rect()));
+    painter.restore();
 }
 
 QImage Canvas::compositeImage() const
@@ -296,20 +381,41 @@ void Canvas::updateTempLayer(int userAction)
         std::sort(rects.begin(), rects.end(), [](const QRect &a, const QRect &b) {
             return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x();
         });
-        for (const QRect &r : rects) {
-            if (PixelOps::isTransparent(brush, r))
-                continue;
-            QImage pixels(r.size(), QImage::Format_ARGB32_Premultiplied);
-            for (int y = 0; y < r.height(); ++y) {
-                std::uint32_t *from = PixelOps::pixel(brush, r.left(), r.top() + y);
-                std::uint32_t *kept = PixelOps::pixel(pixels, 0, y);
-                std::copy_n(from, r.width(), kept);
-                std::memset(from, 0, static_cast<size_t>(r.width()) * 4);
-                PixelOps::blendRow(PixelOps::pixel(main, r.left(), r.top() + y), kept, r.width(),
-                                   alpha);
+        // One band of tiles at a time, line by line across its dirty tiles, so that the layers
+        // are walked in address order: copy each line into the record's tile, empty it in the
+        // brush layer and merge it into the main layer.
+        for (size_t first = 0; first < rects.size();) {
+            size_t last = first;
+            while (last < rects.size() && rects[last].y() == rects[first].y())
+                ++last;
+            std::vector<QImage> pixels;
+            std::vector<bool> painted(last - first, false);
+            pixels.reserve(last - first);
+            for (size_t i = first; i < last; ++i)
+                pixels.emplace_back(rects[i].size(), QImage::Format_ARGB32_Premultiplied);
+            const int top = rects[first].y();
+            const int height = rects[first].height();
+            for (int y = 0; y < height; ++y) {
+                std::uint32_t *brushLine = PixelOps::pixel(brush, 0, top + y);
+                std::uint32_t *mainLine = PixelOps::pixel(main, 0, top + y);
+                for (size_t i = first; i < last; ++i) {
+                    const QRect &r = rects[i];
+                    std::uint32_t *from = brushLine + r.left();
+                    std::uint32_t *kept = PixelOps::pixel(pixels[i - first], 0, y);
+                    if (!painted[i - first] && !PixelOps::rowIsTransparent(from, r.width()))
+                        painted[i - first] = true;
+                    std::copy_n(from, r.width(), kept);
+                    std::memset(from, 0, static_cast<size_t>(r.width()) * 4);
+                    PixelOps::blendRow(mainLine + r.left(), kept, r.width(), alpha);
+                }
             }
-            snapshot.addTile({r.x() / LayerObject::TileSize, r.y() / LayerObject::TileSize,
-                              std::move(pixels)});
+            for (size_t i = first; i < last; ++i) {
+                if (painted[i - first])
+                    snapshot.addTile({rects[i].x() / LayerObject::TileSize,
+                                      rects[i].y() / LayerObject::TileSize,
+                                      std::move(pixels[i - first])});
+            }
+            first = last;
         }
         m_brushLayer.resetDirty();
     }
@@ -360,6 +466,7 @@ void Canvas::clearLayers()
     m_eraserLayer.clear();
     m_layer.clear();
     m_eraseBase.clear();
+    m_mainIsReplay = m_undoStack.empty();
 }
 
 void Canvas::restoreCanvasWithImage(const QImage &image)
@@ -370,6 +477,7 @@ void Canvas::restoreCanvasWithImage(const QImage &image)
     m_eraserLayer.clearDirtyTiles();
     m_eraseBase.clear();
     stretchImageInto(m_layer, image);
+    m_mainIsReplay = false;
 }
 
 void Canvas::stretchImageInto(LayerObject &layer, const QImage &image)
@@ -449,25 +557,15 @@ void Canvas::renderRecordWithContext(QImage &context, const Record &record) cons
         paintBrushDot(context, m_contentsScale, location, record.size(),
                       record.color().value_or(Color()), record.opacity());
         break;
-    case RecordTypeBrushStroke: {
-        const int alpha = PixelOps::alphaOfOpacity(record.opacity());
-        const QPoint offset = pixelOffset(record);
-        for (const TiledImage::Tile &tile : record.tiledImage().tiles())
-            PixelOps::blend(context, tile.rect().topLeft() + offset, tile.pixels,
-                            tile.pixels.rect(), alpha);
+    case RecordTypeBrushStroke:
+    case RecordTypeEraserStroke: {
+        replayTileRecords(context, nullptr, {&record});
         break;
     }
     case RecordTypeEraserDot:
         paintEraserDot(context, m_contentsScale, location, record.size(),
                        record.color().value_or(Color()));
         break;
-    case RecordTypeEraserStroke: {
-        const QPoint offset = pixelOffset(record);
-        for (const TiledImage::Tile &tile : record.tiledImage().tiles())
-            PixelOps::erase(context, tile.rect().topLeft() + offset, tile.pixels,
-                            tile.pixels.rect());
-        break;
-    }
     case RecordTypeStamp:
         if (record.hasImage())
             paintStamp(context, m_contentsScale, record.image(), location);
@@ -498,10 +596,31 @@ void Canvas::rebuildMainLayer()
     if (!hasLayers())
         return;
     QImage &main = m_layer.image();
-    std::memcpy(main.bits(), m_historyLayer.image().constBits(),
-                static_cast<size_t>(main.sizeInBytes()));
-    for (const RecordPtr &record : m_undoStack)
-        renderRecordWithContext(main, *record);
+    const QImage &history = m_historyLayer.image();
+    // Runs of stroke records are replayed together, the first one copying the history layer in
+    // as it goes; dots and stamps are drawn one by one in between.
+    bool copied = false;
+    const RecordStack &records = m_undoStack;
+    const size_t count = records.size();
+    for (size_t i = 0; i < count;) {
+        if (isTileRecord(*records[i])) {
+            std::vector<const Record *> run;
+            for (; i < count && isTileRecord(*records[i]); ++i)
+                run.push_back(records[i].get());
+            replayTileRecords(main, copied ? nullptr : &history, run);
+            copied = true;
+            continue;
+        }
+        if (!copied) {
+            std::memcpy(main.bits(), history.constBits(), static_cast<size_t>(main.sizeInBytes()));
+            copied = true;
+        }
+        renderRecordWithContext(main, *records[i]);
+        ++i;
+    }
+    if (!copied)
+        std::memcpy(main.bits(), history.constBits(), static_cast<size_t>(main.sizeInBytes()));
+    m_mainIsReplay = true;
 }
 
 void Canvas::undo()
@@ -523,7 +642,12 @@ void Canvas::redo()
         return;
     m_undoStack.push_back(m_redoStack.back());
     m_redoStack.pop_back();
-    rebuildMainLayer();
+    // While the main layer is the replay of the undo stack, replaying one more record on top of
+    // it gives the same pixels as replaying them all.
+    if (m_mainIsReplay && hasLayers())
+        renderRecordWithContext(m_layer.image(), *m_undoStack.back());
+    else
+        rebuildMainLayer();
 }
 
 void Canvas::restoreHistoryLayer()
@@ -531,6 +655,7 @@ void Canvas::restoreHistoryLayer()
     if (m_restoreHistoryLayerImage.isNull() || !hasLayers())
         return;
     stretchImageInto(m_historyLayer, m_restoreHistoryLayerImage);
+    m_mainIsReplay = false;
 }
 
 void Canvas::resetHistoryLayer()
@@ -539,6 +664,7 @@ void Canvas::resetHistoryLayer()
         return;
     std::memcpy(m_historyLayer.image().bits(), m_layer.image().constBits(),
                 static_cast<size_t>(m_layer.image().sizeInBytes()));
+    m_mainIsReplay = m_undoStack.empty();
 }
 
 QImage Canvas::getHistoryLayerImg() const
@@ -549,8 +675,10 @@ QImage Canvas::getHistoryLayerImg() const
 void Canvas::restoreWithUndoStack(std::optional<RecordStack> undoStack,
                                   std::optional<RecordStack> redoStack)
 {
-    if (undoStack)
+    if (undoStack) {
         m_undoStack = std::move(*undoStack);
+        m_mainIsReplay = false;
+    }
     if (redoStack)
         m_redoStack = std::move(*redoStack);
 }

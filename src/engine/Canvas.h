@@ -109,7 +109,11 @@ public:
 
     const RecordStack &undoStack() const { return m_undoStack; }
     const RecordStack &redoStack() const { return m_redoStack; }
-    void setUndoStack(RecordStack stack) { m_undoStack = std::move(stack); }
+    void setUndoStack(RecordStack stack)
+    {
+        m_undoStack = std::move(stack);
+        m_mainIsReplay = false;
+    }
     void setRedoStack(RecordStack stack) { m_redoStack = std::move(stack); }
 
     const QImage &restoreHistoryLayerImage() const { return m_restoreHistoryLayerImage; }
@@ -143,4 +147,7 @@ private:
     // Main-layer tiles as they were before the pending eraser stroke touched them, by tile index:
     // the stroke's live erasure is recomputed from them and the mask, exactly as its replay will be.
     std::unordered_map<int, QImage> m_eraseBase;
+    // The main layer is known to be the history layer with the undo stack replayed on it (it is
+    // not after a picture or stack was loaded from outside, until the next rebuild).
+    bool m_mainIsReplay = true;
 };

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -36,11 +36,12 @@ inline std::uint32_t blendPixel(std::uint32_t d, std::uint32_t s, std::uint32_t 
 }
 
 #if defined(__SSE2__)
-// Eight 16-bit channels times eight 16-bit factors, divided by 255 with rounding.
+// Eight 16-bit channels times eight 16-bit factors, divided by 255 with rounding:
+// ((x * a + 128) * 257) >> 16 equals the scalar (t + (t >> 8)) >> 8 for every t below 65536.
 inline __m128i mul16(__m128i x, __m128i a)
 {
-    __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, a), _mm_set1_epi16(0x80));
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, a), _mm_set1_epi16(0x80));
+    return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
 }
 
 // Each pixel's alpha (16-bit lane 3 of each half) spread over its four lanes.
@@ -54,6 +55,78 @@ inline bool allZero(__m128i v)
 {
     return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xffff;
 }
+
+// The same eight pixels at a time where the processor has AVX2; the arithmetic is identical.
+#define VORLA_AVX2 __attribute__((target("avx2")))
+
+VORLA_AVX2 inline __m256i mul16x(__m256i x, __m256i a)
+{
+    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(x, a), _mm256_set1_epi16(0x80));
+    return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
+}
+
+VORLA_AVX2 inline __m256i spreadAlphax(__m256i x)
+{
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x, _MM_SHUFFLE(3, 3, 3, 3)),
+                                  _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+VORLA_AVX2 int blendAvx2(std::uint32_t *dst, const std::uint32_t *src, int count, int alpha)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i a16 = _mm256_set1_epi16(static_cast<short>(alpha));
+    const __m256i full = _mm256_set1_epi16(255);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + i));
+        if (_mm256_testz_si256(s, s))
+            continue;
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(dst + i));
+        const __m256i slo = mul16x(_mm256_unpacklo_epi8(s, zero), a16);
+        const __m256i shi = mul16x(_mm256_unpackhi_epi8(s, zero), a16);
+        const __m256i dlo =
+            mul16x(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(full, spreadAlphax(slo)));
+        const __m256i dhi =
+            mul16x(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(full, spreadAlphax(shi)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i),
+                            _mm256_packus_epi16(_mm256_add_epi16(slo, dlo),
+                                                _mm256_add_epi16(shi, dhi)));
+    }
+    return i;
+}
+
+VORLA_AVX2 int eraseAvx2(std::uint32_t *dst, const std::uint32_t *base,
+                         const std::uint32_t *mask, int count)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi16(255);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(mask + i));
+        if (_mm256_testz_si256(m, m)) {
+            if (base != dst)
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i),
+                                    _mm256_loadu_si256(
+                                        reinterpret_cast<const __m256i *>(base + i)));
+            continue;
+        }
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(base + i));
+        const __m256i mlo = _mm256_sub_epi16(full, spreadAlphax(_mm256_unpacklo_epi8(m, zero)));
+        const __m256i mhi = _mm256_sub_epi16(full, spreadAlphax(_mm256_unpackhi_epi8(m, zero)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i),
+                            _mm256_packus_epi16(mul16x(_mm256_unpacklo_epi8(b, zero), mlo),
+                                                mul16x(_mm256_unpackhi_epi8(b, zero), mhi)));
+    }
+    return i;
+}
+
+bool hasAvx2()
+{
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+}
+
+
 #endif
 
 } // namespace
@@ -68,6 +141,8 @@ void PixelOps::blendRow(std::uint32_t *dst, const std::uint32_t *src, int count,
     const auto a = static_cast<std::uint32_t>(std::clamp(alpha, 0, 255));
     int i = 0;
 #if defined(__SSE2__)
+    if (hasAvx2())
+        i = blendAvx2(dst, src, count, static_cast<int>(a));
     const __m128i zero = _mm_setzero_si128();
     const __m128i a16 = _mm_set1_epi16(static_cast<short>(a));
     const __m128i full = _mm_set1_epi16(255);
@@ -95,6 +170,8 @@ void PixelOps::eraseRow(std::uint32_t *dst, const std::uint32_t *mask, int count
 {
     int i = 0;
 #if defined(__SSE2__)
+    if (hasAvx2())
+        i = eraseAvx2(dst, dst, mask, count);
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi16(255);
     for (; i + 4 <= count; i += 4) {
@@ -120,6 +197,8 @@ void PixelOps::eraseRowFromBase(std::uint32_t *dst, const std::uint32_t *base,
 {
     int i = 0;
 #if defined(__SSE2__)
+    if (hasAvx2())
+        i = eraseAvx2(dst, base, mask, count);
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi16(255);
     for (; i + 4 <= count; i += 4) {

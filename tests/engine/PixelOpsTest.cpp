@@ -4,6 +4,7 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -23,34 +24,49 @@ std::vector<std::uint32_t> randomPremultiplied(int count, quint32 seed)
 
 } // namespace
 
-// The vector path runs over groups of four, the scalar path over the rest of a row: a pixel
-// must come out the same whichever path reaches it, or a live merge over a tile row and a
-// replay over a differently cut row would disagree.
+// Rows are cut into runs of eight, four and single pixels for the wide vector, narrow vector and
+// scalar paths: a pixel must come out the same whichever path reaches it, or a live merge over a
+// tile row and a replay over a differently cut row would disagree.
 TEST(PixelOps, VectorAndScalarPathsAgree)
 {
     const int n = 4099;
     const auto src = randomPremultiplied(n, 1);
     const auto dst = randomPremultiplied(n, 2);
+    // Runs of 1 to 23 pixels reach every path and every tail.
+    auto inRuns = [&](auto op) {
+        for (int i = 0, run = 1; i < n; i += run, run = run % 23 + 1)
+            op(i, std::min(run, n - i));
+    };
     for (int alpha : {0, 1, 102, 128, 254, 255}) {
         auto wide = dst;
+        auto cut = dst;
         auto narrow = dst;
         PixelOps::blendRow(wide.data(), src.data(), n, alpha);
+        inRuns([&](int i, int k) { PixelOps::blendRow(cut.data() + i, src.data() + i, k, alpha); });
         for (int i = 0; i < n; ++i)
             PixelOps::blendRow(narrow.data() + i, src.data() + i, 1, alpha);
         ASSERT_EQ(wide, narrow) << "blend alpha " << alpha;
+        ASSERT_EQ(cut, narrow) << "blend alpha " << alpha;
     }
     auto wide = dst;
+    auto cut = dst;
     auto narrow = dst;
     PixelOps::eraseRow(wide.data(), src.data(), n);
+    inRuns([&](int i, int k) { PixelOps::eraseRow(cut.data() + i, src.data() + i, k); });
     for (int i = 0; i < n; ++i)
         PixelOps::eraseRow(narrow.data() + i, src.data() + i, 1);
     EXPECT_EQ(wide, narrow);
+    EXPECT_EQ(cut, narrow);
 
-    std::vector<std::uint32_t> fromBaseWide(n), fromBaseNarrow(n);
+    std::vector<std::uint32_t> fromBaseWide(n), fromBaseCut(n), fromBaseNarrow(n);
     PixelOps::eraseRowFromBase(fromBaseWide.data(), dst.data(), src.data(), n);
+    inRuns([&](int i, int k) {
+        PixelOps::eraseRowFromBase(fromBaseCut.data() + i, dst.data() + i, src.data() + i, k);
+    });
     for (int i = 0; i < n; ++i)
         PixelOps::eraseRowFromBase(fromBaseNarrow.data() + i, dst.data() + i, src.data() + i, 1);
     EXPECT_EQ(fromBaseWide, fromBaseNarrow);
+    EXPECT_EQ(fromBaseCut, fromBaseNarrow);
     EXPECT_EQ(fromBaseWide, wide) << "erasing in place and from a base must agree";
 }
 

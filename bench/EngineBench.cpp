@@ -1,0 +1,399 @@
+#include "engine/Canvas.h"
+#include "engine/CanvasView.h"
+#include "platform/MainScreen.h"
+
+#if __has_include("engine/RecordCoder.h")
+#include "engine/RecordCoder.h"
+#define VORLA_BENCH_RECORD_CODER 1
+#endif
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QPainter>
+
+#include <algorithm>
+#include <ctime>
+#include <cstring>
+#include <malloc.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Screen {
+    QSizeF points;
+    qreal scale;
+};
+
+// Argument 0: 640 x 1136 pixels; argument 1: 1170 x 2532 pixels.
+Screen screenOf(const benchmark::State &state)
+{
+    return state.range(0) == 0 ? Screen{{320, 568}, 2.0} : Screen{{390, 844}, 3.0};
+}
+
+QSize pixelsOf(const Screen &s)
+{
+    return {qRound(s.points.width() * s.scale), qRound(s.points.height() * s.scale)};
+}
+
+// The machine is shared: time on this thread's CPU, not on the wall clock, is what a change in
+// the code changes.
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Median time of one memcpy of a layer, measured anew after each benchmark so that it shares the
+// benchmark's conditions on a machine that is shared with other work.
+double memcpyFloor(const Screen &s)
+{
+    const QSize px = pixelsOf(s);
+    const size_t bytes = size_t(px.width()) * size_t(px.height()) * 4;
+    std::vector<char> from(bytes, 1), to(bytes, 0);
+    std::vector<double> times;
+    for (int i = 0; i < 31; ++i) {
+        const double t0 = threadSeconds();
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+        times.push_back(threadSeconds() - t0);
+    }
+    std::nth_element(times.begin(), times.begin() + 15, times.end());
+    return times[15];
+}
+
+// Per-iteration times kept by the benchmark itself (manual time), so that setup between the
+// measured parts stays out, and the same figure gives the ratio to the floor.
+class Meter {
+public:
+    explicit Meter(benchmark::State &state) : m_state(state) {}
+    void start() { m_t0 = threadSeconds(); }
+    void stop()
+    {
+        const double t = threadSeconds() - m_t0;
+        m_total += t;
+        ++m_count;
+        m_state.SetIterationTime(t);
+    }
+    void report(const Screen &s)
+    {
+        if (m_count == 0)
+            return;
+        const double floor = memcpyFloor(s);
+        m_state.counters["x_memcpy"] = (m_total / double(m_count)) / floor;
+        m_state.counters["memcpy_us"] = floor * 1e6;
+    }
+
+private:
+    benchmark::State &m_state;
+    double m_t0 = 0;
+    double m_total = 0;
+    long m_count = 0;
+};
+
+std::unique_ptr<CanvasView> makeView(const Screen &s)
+{
+    MainScreen::configure(s.points, s.scale);
+    auto view = std::make_unique<CanvasView>(QRectF(QPointF(0, 0), s.points));
+    view->initLayers();
+    return view;
+}
+
+QImage makeTarget(const Screen &s)
+{
+    QImage target(pixelsOf(s), QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::white);
+    target.setDevicePixelRatio(s.scale);
+    return target;
+}
+
+// A horizontal band across the canvas, as a pan of short segments: with the brush sizes below
+// it touches about a tenth of the 64 x 64 tiles.
+std::vector<QPointF> band(const Screen &s, int index)
+{
+    const qreal y = s.points.height() * (0.05 + 0.1 * (index % 10));
+    std::vector<QPointF> points;
+    for (qreal x = 5; x < s.points.width() - 5; x += 12)
+        points.push_back({x, y + 4 * ((int(x) / 12) % 2)});
+    return points;
+}
+
+// Brush diameter in device pixels giving a band of about a tenth of the tiles.
+float bandWidthPixels(const Screen &s)
+{
+    return float(pixelsOf(s).height() * 0.075);
+}
+
+void pan(CanvasView &view, int tool, const std::vector<QPointF> &points)
+{
+    for (size_t i = 1; i < points.size(); ++i) {
+        if (tool == 1)
+            view.eraseFrom(points[i - 1], points[i]);
+        else
+            view.brushFrom(points[i - 1], points[i]);
+    }
+}
+
+int tileCount(const Screen &s)
+{
+    const QSize px = pixelsOf(s);
+    return ((px.width() + 63) / 64) * ((px.height() + 63) / 64);
+}
+
+std::int64_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return std::int64_t(info.uordblks + info.hblkhd);
+}
+
+void BM_LayerMemcpy(benchmark::State &state)
+{
+    const Screen s = screenOf(state);
+    const size_t bytes = size_t(pixelsOf(s).width()) * size_t(pixelsOf(s).height()) * 4;
+    std::vector<char> from(bytes, 1), to(bytes, 0);
+    Meter meter(state);
+    for (auto _ : state) {
+        meter.start();
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+        meter.stop();
+    }
+    meter.report(s);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
+}
+
+// One brush segment 100 device pixels wide and the redraw of the rectangle it dirtied.
+void BM_BrushSegmentWithRedraw(benchmark::State &state)
+{
+    const Screen s = screenOf(state);
+    auto view = makeView(s);
+    view->setBrushSize(100);
+    view->resetBrushWithOpacity(60);
+    QRectF dirty;
+    view->setDisplayHandler([&](const QRectF &r) { dirty = r; });
+    QImage target = makeTarget(s);
+    Meter meter(state);
+    qreal x = 20, y = 20;
+    for (auto _ : state) {
+        if (x + 15 > s.points.width() - 20) {
+            x = 20;
+            y = y + 37 > s.points.height() - 20 ? 20 : y + 37;
+        }
+        const QPointF from(x, y);
+        x += 15;
+        meter.start();
+        view->brushFrom(from, QPointF(x, y + 10));
+        QPainter painter(&target);
+        view->drawRect(dirty, painter);
+        painter.end();
+        meter.stop();
+    }
+    meter.report(s);
+    state.counters["dirty_px"] = dirty.width() * dirty.height() * s.scale * s.scale;
+}
+
+// A tap: the dot, its record, and the redraw of its rectangle.
+void BM_BrushDotWithRedraw(benchmark::State &state)
+{
+    const Screen s = screenOf(state);
+    auto view = makeView(s);
+    view->setBrushSize(float(20 * s.scale));
+    view->resetBrushWithOpacity(60);
+    QRectF dirty;
+    view->setDisplayHandler([&](const QRectF &r) { dirty = r; });
+    QImage target = makeTarget(s);
+    Meter meter(state);
+    int i = 0;
+    for (auto _ : state) {
+        const QPointF at(10 + (i * 37) % int(s.points.width() - 20),
+                         10 + (i * 53) % int(s.points.height() - 20));
+        ++i;
+        meter.start();
+        view->drawDotWithUserAction(0, at);
+        QPainter painter(&target);
+        view->drawRect(dirty, painter);
+        painter.end();
+        meter.stop();
+    }
+    meter.report(s);
+}
+
+// The end of a stroke: merge at the brush opacity, record, clear. Argument 1: 0 = a band over a
+// tenth of the tiles, 1 = the whole layer painted.
+void BM_StrokeEnd(benchmark::State &state)
+{
+    const Screen s = screenOf(state);
+    const bool full = state.range(1) == 1;
+    auto view = makeView(s);
+    view->resetBrushWithOpacity(60);
+    view->setBrushSize(full ? float(pixelsOf(s).height() * 3) : bandWidthPixels(s));
+    Meter meter(state);
+    int i = 0;
+    for (auto _ : state) {
+        pan(*view, 0, band(s, i++));
+        meter.start();
+        view->handlePanEnd(0);
+        meter.stop();
+    }
+    meter.report(s);
+    state.counters["tiles_pct"] =
+        100.0 * double(view->getUndoStack().back()->tiledImage().tiles().size()) / tileCount(s);
+}
+
+// Ten stroke records on the undo stack. Argument 1: 0 = sparse brush bands, 1 = seven brush
+// bands and three eraser bands, 2 = ten brush strokes over the whole layer.
+struct History {
+    std::unique_ptr<CanvasView> view;
+    std::int64_t recordBytes = 0;
+    std::int64_t tileBytes = 0;
+    double tilesPercent = 0;
+};
+
+History makeHistory(const Screen &s, int kind)
+{
+    History h;
+    h.view = makeView(s);
+    CanvasView &view = *h.view;
+    view.resetBrushWithOpacity(60);
+    view.setEraserSize(float(double(bandWidthPixels(s)) / s.scale * 0.7));
+    // Settle the allocator's bookkeeping for the stroke machinery before counting.
+    pan(view, 0, band(s, 0));
+    view.handlePanEnd(0);
+    view.clearVorla();
+    const std::int64_t before = heapInUse();
+    for (int i = 0; i < 10; ++i) {
+        const bool eraser = kind == 1 && i % 3 == 2;
+        view.setBrushColor(Color(0.1f * float(i), 0.5f, 1.0f - 0.1f * float(i), 1.0f));
+        view.setBrushSize(kind == 2 ? float(pixelsOf(s).height() * 3) : bandWidthPixels(s));
+        // Eraser bands cross the brush bands so that they clear painted pixels.
+        std::vector<QPointF> points = band(s, i);
+        if (eraser)
+            points = {{s.points.width() * 0.1 * i, 0}, {s.points.width() * 0.1 * i + 40, s.points.height()}};
+        pan(view, eraser ? 1 : 0, points);
+        view.handlePanEnd(eraser ? 1 : 0);
+    }
+    h.recordBytes = heapInUse() - before;
+    size_t tiles = 0;
+    for (const RecordPtr &r : view.getUndoStack()) {
+        tiles += r->tiledImage().tiles().size();
+        h.tileBytes += r->tiledImage().byteCount();
+    }
+    h.tilesPercent = 100.0 * double(tiles) / 10.0 / tileCount(s);
+    return h;
+}
+
+void reportHistory(benchmark::State &state, const History &h)
+{
+    state.counters["records_MB"] = double(h.recordBytes) / 1e6;
+    state.counters["mem_x_tiles"] = double(h.recordBytes) / double(h.tileBytes);
+    state.counters["tiles_pct"] = h.tilesPercent;
+}
+
+void BM_Undo(benchmark::State &state)
+{
+    const Screen s = screenOf(state);
+    History h = makeHistory(s, int(state.range(1)));
+    Meter meter(state);
+    for (auto _ : state) {
+        meter.start();
+        h.view->undo();
+        meter.stop();
+        h.view->redo();
+    }
+    meter.report(s);
+    reportHistory(state, h);
+}
+
+void BM_Redo(benchmark::State &state)
+{
+    const Screen s = screenOf(state);
+    History h = makeHistory(s, int(state.range(1)));
+    Meter meter(state);
+    for (auto _ : state) {
+        h.view->undo();
+        meter.start();
+        h.view->redo();
+        meter.stop();
+    }
+    meter.report(s);
+    reportHistory(state, h);
+}
+
+#ifdef VORLA_BENCH_RECORD_CODER
+void BM_ArchiveStack(benchmark::State &state)
+{
+    const Screen s = screenOf(state);
+    History h = makeHistory(s, int(state.range(1)));
+    Meter meter(state);
+    QByteArray data;
+    for (auto _ : state) {
+        meter.start();
+        data = RecordCoder::archiveStack(h.view->getUndoStack());
+        meter.stop();
+    }
+    meter.report(s);
+    state.counters["archive_MB"] = double(data.size()) / 1e6;
+}
+
+void BM_UnarchiveStack(benchmark::State &state)
+{
+    const Screen s = screenOf(state);
+    History h = makeHistory(s, int(state.range(1)));
+    const QByteArray data = RecordCoder::archiveStack(h.view->getUndoStack());
+    Meter meter(state);
+    for (auto _ : state) {
+        meter.start();
+        auto stack = RecordCoder::unarchiveStack(data);
+        meter.stop();
+        benchmark::DoNotOptimize(stack);
+    }
+    meter.report(s);
+}
+#endif
+
+void sizes(benchmark::internal::Benchmark *b)
+{
+    b->ArgName("screen")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+}
+
+void historyKinds(benchmark::internal::Benchmark *b)
+{
+    b->ArgNames({"screen", "kind"})->UseManualTime()->Unit(benchmark::kMicrosecond);
+    for (int screen : {0, 1})
+        for (int kind : {0, 1, 2})
+            b->Args({screen, kind});
+}
+
+} // namespace
+
+BENCHMARK(BM_LayerMemcpy)->Apply(sizes);
+BENCHMARK(BM_BrushSegmentWithRedraw)->Apply(sizes);
+BENCHMARK(BM_BrushDotWithRedraw)->Apply(sizes);
+BENCHMARK(BM_StrokeEnd)
+    ->ArgNames({"screen", "full"})
+    ->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})
+    ->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Undo)->Apply(historyKinds);
+BENCHMARK(BM_Redo)->Apply(historyKinds);
+#ifdef VORLA_BENCH_RECORD_CODER
+BENCHMARK(BM_ArchiveStack)->ArgNames({"screen", "kind"})->Args({0, 0})->Args({1, 0})
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnarchiveStack)->ArgNames({"screen", "kind"})->Args({0, 0})->Args({1, 0})
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+#endif
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
