@@ -66,4 +66,30 @@ TEST(ViewRenderer, RendersARegionOfAScene)
     EXPECT_EQ(testsupport::countOpaque(image), 40 * 40);
 }
 
+TEST(ViewRenderer, RendersOneItemAloneInItsOwnCoordinates)
+{
+    // A zoomed, moved board holding a half-transparent child, over a background item.
+    QGraphicsScene scene;
+    scene.addRect(QRectF(0, 0, 400, 400), Qt::NoPen, Qt::white);
+    auto *board = scene.addRect(QRectF(0, 0, 100, 100), Qt::NoPen, Qt::NoBrush);
+    board->setPos(30, 40);
+    board->setScale(3.0);
+    auto *child = new QGraphicsRectItem(0, 0, 20, 10, board);
+    child->setPen(Qt::NoPen);
+    child->setBrush(Qt::red);
+    child->setPos(50, 60);
+    child->setOpacity(0.5);
+    auto *hidden = new QGraphicsRectItem(0, 0, 100, 100, board);
+    hidden->setBrush(Qt::blue);
+    hidden->hide();
+
+    const QImage image = ViewRenderer::renderItem(board, QSizeF(100, 100), 2.0);
+    ASSERT_EQ(image.size(), QSize(200, 200));
+    EXPECT_EQ(testsupport::countOpaque(image), 40 * 20);
+    const Argb inside = pixelAt(image, 110, 130);
+    EXPECT_NEAR(inside.a, 128, 1);
+    EXPECT_NEAR(inside.r, 128, 1);
+    EXPECT_EQ(pixelAt(image, 99, 130).a, 0);
+}
+
 } // namespace

@@ -1,10 +1,44 @@
 #include "platform/ui/ViewRenderer.h"
 
+#include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <QWidget>
 
 #include <cmath>
+
+namespace {
+
+// Paints an item, then its children in stacking order (those stacked behind it first), each
+// through its own transform and opacity, the way the scene would.
+void paintTree(QPainter *painter, QGraphicsItem *item, const QTransform &toImage, qreal opacity)
+{
+    const QList<QGraphicsItem *> children = item->childItems(); // in stacking order
+    auto paintChildren = [&](bool behind) {
+        for (QGraphicsItem *child : children) {
+            const bool isBehind = child->zValue() < 0.0 ||
+                                  (child->flags() & QGraphicsItem::ItemStacksBehindParent);
+            if (isBehind != behind || !child->isVisible())
+                continue;
+            const bool ownOpacity = child->flags() & QGraphicsItem::ItemIgnoresParentOpacity;
+            const qreal childOpacity = ownOpacity ? child->opacity() : opacity * child->opacity();
+            paintTree(painter, child, child->itemTransform(item) * toImage, childOpacity);
+        }
+    };
+    paintChildren(true);
+    painter->save();
+    painter->setTransform(toImage);
+    painter->setOpacity(opacity);
+    QStyleOptionGraphicsItem option;
+    option.exposedRect = item->boundingRect();
+    option.rect = option.exposedRect.toAlignedRect();
+    item->paint(painter, &option, nullptr);
+    painter->restore();
+    paintChildren(false);
+}
+
+} // namespace
 
 QImage ViewRenderer::createImage(QSizeF size, qreal scale, bool opaque)
 {
@@ -44,5 +78,15 @@ QImage ViewRenderer::renderScene(QGraphicsScene *scene, QRectF source, QSizeF si
         return image;
     QPainter painter(&image);
     scene->render(&painter, QRectF(QPointF(), size), source, Qt::IgnoreAspectRatio);
+    return image;
+}
+
+QImage ViewRenderer::renderItem(QGraphicsItem *item, QSizeF size, qreal scale)
+{
+    QImage image = createImage(size, scale);
+    if (image.isNull() || !item)
+        return image;
+    QPainter painter(&image);
+    paintTree(&painter, item, QTransform(), item->opacity());
     return image;
 }

@@ -4,6 +4,7 @@
 #include <QRectF>
 #include <QSizeF>
 
+class QGraphicsItem;
 class QGraphicsScene;
 class QWidget;
 
@@ -23,4 +24,8 @@ public:
     // The `source` rectangle of a scene, in scene coordinates, stretched onto an image of `size`
     // points at `scale`.
     static QImage renderScene(QGraphicsScene *scene, QRectF source, QSizeF size, qreal scale);
+
+    // One item and its visible children alone, in the item's own coordinates (its position and
+    // zoom ignored, its (0, 0) at the image's top-left), whatever else lies in its scene.
+    static QImage renderItem(QGraphicsItem *item, QSizeF size, qreal scale);
 };
