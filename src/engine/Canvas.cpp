@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 #include <cmath>
 #include <cstring>
 
@@ -151,8 +152,8 @@ void replayTileRecords(QImage &target, const QImage *base,
         const int height = std::min(Band, target.height() - top);
         if (base) {
             for (int y = top; y < top + height; ++y)
-                std::copy_n(PixelOps::pixel(*base, 0, y), target.width(),
-                            PixelOps::pixel(target, 0, y));
+                std::memcpy(PixelOps::pixel(target, 0, y), PixelOps::pixel(*base, 0, y),
+                            static_cast<size_t>(target.width()) * 4);
         }
         for (const Plan &plan : plans) {
             const std::vector<Piece> &pieces = plan.perBand[static_cast<size_t>(band)];
@@ -236,7 +237,8 @@ void Canvas::drawRect(const QRectF &rectInPoints, QPainter &painter)
     if (brushRects.empty()) {
         painter.drawImage(QRectF(pr), m_layer.image(), QRectF(pr));
     } else {
-        QImage composite = m_layer.image().copy(pr);
+        QImage composite(pr.size(), QImage::Format_ARGB32_Premultiplied);
+        PixelOps::copy(composite, QPoint(0, 0), m_layer.image(), pr);
         for (const QRect &r : brushRects)
             PixelOps::blend(composite, r.topLeft() - pr.topLeft(), m_brushLayer.image(), r, alpha);
         painter.drawImage(QRectF(pr), composite, QRectF(composite.rect()));
@@ -395,7 +397,14 @@ void Canvas::updateTempLayer(int userAction)
                 pixels.emplace_back(rects[i].size(), QImage::Format_ARGB32_Premultiplied);
             const int top = rects[first].y();
             const int height = rects[first].height();
+            const int left = rects[first].left();
+            const int width = rects[last - 1].right() + 1 - left;
             for (int y = 0; y < height; ++y) {
+                if (y + PixelOps::PrefetchRows < height) {
+                    const int ahead = top + y + PixelOps::PrefetchRows;
+                    PixelOps::prefetch(PixelOps::pixel(std::as_const(brush), left, ahead), width);
+                    PixelOps::prefetch(PixelOps::pixel(std::as_const(main), left, ahead), width);
+                }
                 std::uint32_t *brushLine = PixelOps::pixel(brush, 0, top + y);
                 std::uint32_t *mainLine = PixelOps::pixel(main, 0, top + y);
                 for (size_t i = first; i < last; ++i) {

@@ -1,6 +1,7 @@
 #include "engine/PixelOps.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -246,9 +247,28 @@ void PixelOps::blend(QImage &dst, QPoint dstOrigin, const QImage &src, const QRe
     if (r.isEmpty())
         return;
     const QPoint to = dstOrigin + (r.topLeft() - srcRect.topLeft());
-    for (int y = 0; y < r.height(); ++y)
+    for (int y = 0; y < r.height(); ++y) {
+        if (y + PrefetchRows < r.height()) {
+            prefetch(pixel(std::as_const(dst), to.x(), to.y() + y + PrefetchRows), r.width());
+            prefetch(pixel(src, r.left(), r.top() + y + PrefetchRows), r.width());
+        }
         blendRow(pixel(dst, to.x(), to.y() + y), pixel(src, r.left(), r.top() + y), r.width(),
                  alpha);
+    }
+}
+
+void PixelOps::copy(QImage &dst, QPoint dstOrigin, const QImage &src, const QRect &srcRect)
+{
+    const QRect r = clipToTarget(dst, dstOrigin, src, srcRect);
+    if (r.isEmpty())
+        return;
+    const QPoint to = dstOrigin + (r.topLeft() - srcRect.topLeft());
+    for (int y = 0; y < r.height(); ++y) {
+        if (y + PrefetchRows < r.height())
+            prefetch(pixel(src, r.left(), r.top() + y + PrefetchRows), r.width());
+        std::memcpy(pixel(dst, to.x(), to.y() + y), pixel(src, r.left(), r.top() + y),
+                    static_cast<size_t>(r.width()) * 4);
+    }
 }
 
 void PixelOps::erase(QImage &dst, QPoint dstOrigin, const QImage &mask, const QRect &maskRect)
@@ -257,8 +277,13 @@ void PixelOps::erase(QImage &dst, QPoint dstOrigin, const QImage &mask, const QR
     if (r.isEmpty())
         return;
     const QPoint to = dstOrigin + (r.topLeft() - maskRect.topLeft());
-    for (int y = 0; y < r.height(); ++y)
+    for (int y = 0; y < r.height(); ++y) {
+        if (y + PrefetchRows < r.height()) {
+            prefetch(pixel(std::as_const(dst), to.x(), to.y() + y + PrefetchRows), r.width());
+            prefetch(pixel(mask, r.left(), r.top() + y + PrefetchRows), r.width());
+        }
         eraseRow(pixel(dst, to.x(), to.y() + y), pixel(mask, r.left(), r.top() + y), r.width());
+    }
 }
 
 bool PixelOps::isTransparent(const QImage &image, const QRect &rect)

@@ -30,6 +30,18 @@ public:
     static bool isTransparent(const QImage &image, const QRect &rect);
     static void fillTransparent(QImage &image, const QRect &rect);
 
+    // Layer rows are further apart than a memory page, so walking a rectangle row by row defeats
+    // the processor's own prefetching: loops over rectangles ask for a row a few rows ahead.
+    static constexpr int PrefetchRows = 4;
+    static void prefetch(const std::uint32_t *row, int count)
+    {
+        const char *bytes = reinterpret_cast<const char *>(row);
+        for (int i = 0; i < count * 4; i += 64)
+            __builtin_prefetch(bytes + i, 0, 3);
+    }
+    // Copies a rectangle of src to dst at dstOrigin (both ARGB32_Premultiplied), clipped to dst.
+    static void copy(QImage &dst, QPoint dstOrigin, const QImage &src, const QRect &srcRect);
+
     static std::uint32_t *pixel(QImage &image, int x, int y)
     {
         return reinterpret_cast<std::uint32_t *>(image.bits() + y * image.bytesPerLine()) + x;
