@@ -4,7 +4,9 @@
 #include <QImageReader>
 
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <vector>
 
@@ -74,13 +76,27 @@ QByteArray PngCodec::encode(const QImage &image, int compressionLevel)
     }
     png_set_write_fn(png, &sink, writeData, flushData);
     png_set_compression_level(png, compressionLevel);
+    // Run-length matching is several times faster than the default search on layers that are
+    // mostly transparent, and compresses their empty runs just as well.
+    if (compressionLevel <= 1)
+        png_set_compression_strategy(png, Z_RLE);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
                  PNG_FILTER_TYPE_BASE);
     png_write_info(png, info);
+    // Layers are mostly empty: a transparent row needs no conversion, only zeros.
+    bool rowIsZero = false;
     for (int y = 0; y < height; ++y) {
-        toStraightRgba(reinterpret_cast<const QRgb *>(src.constScanLine(y)), width, row.data());
+        const QRgb *line = reinterpret_cast<const QRgb *>(src.constScanLine(y));
+        if (std::all_of(line, line + width, [](QRgb p) { return p == 0; })) {
+            if (!rowIsZero)
+                std::fill(row.begin(), row.end(), 0);
+            rowIsZero = true;
+        } else {
+            toStraightRgba(line, width, row.data());
+            rowIsZero = false;
+        }
         png_write_row(png, row.data());
     }
     png_write_end(png, info);
