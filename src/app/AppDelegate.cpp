@@ -66,8 +66,10 @@ bool AppDelegate::didFinishLaunching(UserDefaults &store, bool show)
 
     m_lifecycle = new ApplicationLifecycle(m_window.get(), this, this);
     installShortcuts();
-    if (show)
+    if (show) {
         m_window->show();
+        m_window->activateWindow();
+    }
     m_toolkitViewController->view()->raise();
     return true;
 }
@@ -103,7 +105,7 @@ void AppDelegate::installShortcuts()
     QWidget *w = m_window.get();
     auto add = [w](const QKeySequence &keys, auto slot) {
         auto *shortcut = new QShortcut(keys, w);
-        shortcut->setContext(Qt::WindowShortcut);
+        shortcut->setContext(Qt::ApplicationShortcut);
         QObject::connect(shortcut, &QShortcut::activated, w, slot);
     };
     add(QKeySequence(QStringLiteral("Ctrl+Q")), [this] { m_lifecycle->terminate(); });

@@ -164,3 +164,34 @@ TEST_F(Launch, LeavingTheForegroundSavesTheSettingsThenThePainting)
     EXPECT_LT(settings, backup);
     EXPECT_EQ(UserDefaults(dir.filePath(QStringLiteral("prefs.ini"))).integerForKey(QStringLiteral("AppOpacity")), 55);
 }
+
+TEST_F(Launch, DesktopShortcutsUndoRedoToggleAndZoom)
+{
+    start();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app->window()));
+    canvas()->brushFrom({20, 100}, {200, 100});
+    canvas()->handlePanEnd(0);
+    QWidget *w = app->window();
+    QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(canvas()->getRedoStack().size(), 1u);
+    QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(canvas()->getUndoStack().size(), 1u);
+    QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(w, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(canvas()->getUndoStack().size(), 1u);
+
+    QWidget *toolBar = app->toolkitViewController()->toolView();
+    QTest::keyClick(w, Qt::Key_Tab);
+    EXPECT_FALSE(toolBar->isVisible());
+    QTest::keyClick(w, Qt::Key_Tab);
+    EXPECT_TRUE(toolBar->isVisible());
+
+    PaintingViewController *painting = app->paintingViewController();
+    QTest::keyClick(w, Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_GT(painting->mScale(), 1.0f);
+    QTest::keyClick(w, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(painting->mScale(), 1.0f);
+    QTest::qWait(450); // the animated return to 100 %
+    QTest::keyClick(w, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_FLOAT_EQ(painting->mScale(), 0.8f);
+}
