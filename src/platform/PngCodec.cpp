@@ -46,6 +46,27 @@ void toStraightRgba(const QRgb *src, int width, unsigned char *dst)
     }
 }
 
+// Kept out of encode() so that no local changed after setjmp lives in its frame.
+void writeRows(png_structp png, const QImage &src)
+{
+    const int width = src.width();
+    std::vector<unsigned char> row(static_cast<size_t>(width) * 4);
+    // Layers are mostly empty: a transparent row needs no conversion, only zeros.
+    bool rowIsZero = false;
+    for (int y = 0; y < src.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(src.constScanLine(y));
+        if (std::all_of(line, line + width, [](QRgb p) { return p == 0; })) {
+            if (!rowIsZero)
+                std::fill(row.begin(), row.end(), 0);
+            rowIsZero = true;
+        } else {
+            toStraightRgba(line, width, row.data());
+            rowIsZero = false;
+        }
+        png_write_row(png, row.data());
+    }
+}
+
 } // namespace
 
 QByteArray PngCodec::encode(const QImage &image, int compressionLevel)
@@ -68,7 +89,6 @@ QByteArray PngCodec::encode(const QImage &image, int compressionLevel)
         png_destroy_write_struct(&png, nullptr);
         return {};
     }
-    std::vector<unsigned char> row(static_cast<size_t>(width) * 4);
     Sink sink{&out};
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
@@ -85,20 +105,7 @@ QByteArray PngCodec::encode(const QImage &image, int compressionLevel)
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
                  PNG_FILTER_TYPE_BASE);
     png_write_info(png, info);
-    // Layers are mostly empty: a transparent row needs no conversion, only zeros.
-    bool rowIsZero = false;
-    for (int y = 0; y < height; ++y) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(src.constScanLine(y));
-        if (std::all_of(line, line + width, [](QRgb p) { return p == 0; })) {
-            if (!rowIsZero)
-                std::fill(row.begin(), row.end(), 0);
-            rowIsZero = true;
-        } else {
-            toStraightRgba(line, width, row.data());
-            rowIsZero = false;
-        }
-        png_write_row(png, row.data());
-    }
+    writeRows(png, src);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return out;
