@@ -221,3 +221,35 @@ TEST_F(CanvasViewTest, NullStampAndUnusableZoomDoNothing)
     EXPECT_TRUE(delegate.reports.empty());
     EXPECT_TRUE(testsupport::isTransparent(mainLayer()));
 }
+
+// The painting screen draws through a painter that may be moved (the board's position) or zoomed.
+TEST_F(CanvasViewTest, DisplayFollowsThePaintersTransform)
+{
+    view->setBrushColor(Color(0, 1, 0, 1));
+    view->setBrushSize(8);
+    view->drawDotWithUserAction(0, {50, 60});
+    struct Case {
+        QTransform transform;
+        QPointF expectedPoint; // where the dot's centre lands, in points of the target
+    } cases[] = {
+        {QTransform(), {50, 60}},
+        {QTransform::fromTranslate(10, 20), {60, 80}},
+        {QTransform::fromScale(2, 2), {100, 120}},
+        {QTransform::fromScale(0.8, 0.8) * QTransform::fromTranslate(32, 48), {72, 96}},
+    };
+    for (const Case &c : cases) {
+        QImage target(800, 1000, QImage::Format_ARGB32_Premultiplied);
+        target.fill(0);
+        target.setDevicePixelRatio(2);
+        {
+            QPainter painter(&target);
+            painter.setTransform(c.transform);
+            view->drawRect(view->bounds(), painter);
+        }
+        const int x = int(c.expectedPoint.x() * 2), y = int(c.expectedPoint.y() * 2);
+        EXPECT_EQ(pixelAt(target, x, y), (testsupport::Argb{255, 0, 255, 0}))
+            << c.expectedPoint.x() << "," << c.expectedPoint.y();
+        EXPECT_EQ(pixelAt(target, x + 12, y).a, 0);
+        EXPECT_EQ(pixelAt(target, x, y - 12).a, 0);
+    }
+}
