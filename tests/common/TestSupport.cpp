@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <QStandardPaths>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdlib>
@@ -51,6 +52,12 @@ int maxChannelDifference(const QImage &a, const QImage &b)
         }
     }
     return worst;
+}
+
+QPointingDevice *touchDevice()
+{
+    static QPointingDevice *device = QTest::createTouchDevice();
+    return device;
 }
 
 QString findProgram(const QString &name)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPointingDevice>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -22,6 +23,10 @@ int countOpaque(const QImage &image);
 
 // Largest difference of any channel between two images of the same size; -1 when the sizes differ.
 int maxChannelDifference(const QImage &a, const QImage &b);
+
+// The touch screen synthesized touches come from: one for the whole run, as Qt keeps every
+// registered device until the end.
+QPointingDevice *touchDevice();
 
 // Path of a program's interpreter or tool, empty when it is not installed.
 QString findProgram(const QString &name);

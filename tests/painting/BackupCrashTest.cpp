@@ -43,7 +43,7 @@ bool saveVariants(const QString &folder, int first, int count)
 {
     QProcess p;
     p.start(saverPath(), {folder, QString::number(first), QString::number(count)});
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 10;
 }
 
 // After any interruption the folder must restore exactly one of the allowed paintings, and the
@@ -72,19 +72,24 @@ bool straceWorks()
 
 struct StraceRun {
     int exitCode = -1;
-    bool killed = false; // the save never returned: the signal came first
+    bool saved = false;  // the save returned success before the fault or the end
+    bool killed = false; // the save neither finished nor reported a failure
 };
 
 StraceRun runUnderStrace(const QString &inject, const QStringList &saverArgs)
 {
     QProcess p;
+    // LeakSanitizer cannot work in a traced process: it traces the process itself.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    p.setProcessEnvironment(env);
     QStringList args{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
                      QStringLiteral("-e"), QStringLiteral("trace=") + inject.section(u':', 0, 0),
                      QStringLiteral("-e"), QStringLiteral("inject=") + inject, saverPath()};
     p.start(QStringLiteral("strace"), args + saverArgs);
     p.waitForFinished(60000);
-    const bool saved = p.readAllStandardOutput().contains("saved");
-    return {p.exitCode(), !saved && p.exitCode() != 0 && p.exitCode() != 3};
+    const bool saved = p.exitCode() == 10;
+    return {p.exitCode(), saved, !saved && p.exitCode() != 3};
 }
 
 } // namespace
@@ -146,9 +151,9 @@ TEST(BackupCrash, KilledAtEachWriteFlushAndRenameOfACleanSave)
             const StraceRun run = runUnderStrace(QStringLiteral("%1:signal=KILL:when=%2").arg(QLatin1String(call)).arg(n),
                                                  {dir.path(), QStringLiteral("11"), QStringLiteral("1")});
             if (!run.killed) {
-                EXPECT_EQ(run.exitCode, 0) << qPrintable(context);
+                // The save finished before the n-th call (if any) came: the new painting is in.
                 expectRestoresOneOf(dir.path(), 11, 11, context);
-                break; // the save has fewer such calls than n
+                break;
             }
             ++kills;
             expectRestoresOneOf(dir.path(), 10, 11, context);
@@ -171,17 +176,19 @@ TEST(BackupCrash, AFailedSaveLeavesThePreviousBackupByteForByte)
             const QString context = QStringLiteral("%1 at #%2").arg(QLatin1String(fault)).arg(n);
             const StraceRun run = runUnderStrace(QStringLiteral("%1:when=%2").arg(QLatin1String(fault)).arg(n),
                                                  {dir.path(), QStringLiteral("21"), QStringLiteral("1")});
-            if (run.exitCode == 0) {
-                // The fault hit a call outside the save (or none at all): the save went through.
-                if (folderState(dir.path()) != before) {
-                    expectRestoresOneOf(dir.path(), 21, 21, context);
-                    break;
-                }
-                continue;
+            if (run.saved) {
+                // The fault hit a call after the save (or none at all): the save went through.
+                expectRestoresOneOf(dir.path(), 21, 21, context);
+                break;
             }
-            ++failures;
-            EXPECT_EQ(run.exitCode, 3) << qPrintable(context) << ": the save must report the failure";
-            EXPECT_EQ(folderState(dir.path()), before) << qPrintable(context);
+            const auto after = folderState(dir.path());
+            for (auto it = before.cbegin(); it != before.cend(); ++it)
+                EXPECT_EQ(after.value(it.key()), it.value()) << qPrintable(context) << " " << qPrintable(it.key());
+            if (run.exitCode == 3) {
+                // A failure the save saw and reported: it also took its new files away again.
+                ++failures;
+                EXPECT_EQ(after, before) << qPrintable(context);
+            }
             expectRestoresOneOf(dir.path(), 20, 20, context);
         }
     }

@@ -194,7 +194,7 @@ TEST_F(PaintingScreen, TwoAndThreeFingerTapsToggleTheToolkitAndPaintNothing)
     QTest::qWait(10);
     EXPECT_EQ(toolkit.toggles, 1);
 
-    QPointingDevice *device = QTest::createTouchDevice();
+    QPointingDevice *device = testsupport::touchDevice();
     QTest::touchEvent(viewport(), device).press(0, {100, 100}).press(1, {140, 100}).press(2, {180, 100});
     QTest::touchEvent(viewport(), device).release(0, {100, 100}).release(1, {140, 100}).release(2, {180, 100});
     QTest::qWait(10);

@@ -1,5 +1,7 @@
 #include "ToolkitFixture.h"
 
+#include "TestSupport.h"
+
 #include "painting/PaintingViewController.h"
 #include "platform/MainScreen.h"
 #include "toolkit/ToolkitViewController.h"
@@ -56,7 +58,7 @@ void ToolkitFixture::SetUp()
     AppHub::setShared(&hub);
     m_recorder = std::make_unique<PressRecorder>();
     qApp->installEventFilter(m_recorder.get());
-    touchScreen = QTest::createTouchDevice();
+    touchScreen = testsupport::touchDevice();
 }
 
 void ToolkitFixture::TearDown()

@@ -1,7 +1,8 @@
 // Saves backups over and over so that a test can kill it at any moment. Usage:
 //   backup_saver FOLDER FIRST COUNT
 // saves the variants FIRST, FIRST+1, ... (COUNT of them, 0 = forever), printing "saved N" after
-// each save returned; exits 3 when a save fails.
+// each save returned; exits 10 when every save succeeded and 3 when one failed. (Success is not
+// 0, so that a process brought down by something else never looks like a finished save.)
 #include "../BackupFixture.h"
 
 #include <QCoreApplication>
@@ -29,5 +30,5 @@ int main(int argc, char **argv)
         std::printf("saved %d\n", variant);
         std::fflush(stdout);
     }
-    return 0;
+    return 10;
 }
