@@ -110,21 +110,38 @@ QImage makeTarget(const Screen &s)
     return target;
 }
 
-// A horizontal band across the canvas, as a pan of short segments: with the brush sizes below
-// it touches about a tenth of the 64 x 64 tiles.
-std::vector<QPointF> band(const Screen &s, int index)
+// A scribble across a strip a tenth of the canvas wide (vertical) or high (horizontal): it
+// touches about a tenth of the tiles and leaves most of them partly empty, so that they keep
+// their pixels.
+std::vector<QPointF> scribble(const Screen &s, int index, bool vertical = false)
 {
-    const qreal y = s.points.height() * (0.05 + 0.1 * (index % 10));
+    const qreal along = vertical ? s.points.height() : s.points.width();
+    const qreal across = vertical ? s.points.width() : s.points.height();
+    const qreal low = across * 0.1 * (index % 10) + 6;
+    const qreal high = low + across * 0.1 - 12;
     std::vector<QPointF> points;
-    for (qreal x = 5; x < s.points.width() - 5; x += 12)
-        points.push_back({x, y + 4 * ((int(x) / 12) % 2)});
+    int k = 0;
+    for (qreal a = 4; a < along - 4; a += 10, ++k) {
+        const qreal b = k % 2 ? high : low;
+        points.push_back(vertical ? QPointF(b, a) : QPointF(a, b));
+    }
     return points;
 }
 
-// Brush diameter in device pixels giving a band of about a tenth of the tiles.
-float bandWidthPixels(const Screen &s)
+// Diameter of the scribbling brush: 8 points, in device pixels.
+float scribbleWidth(const Screen &s)
 {
-    return float(pixelsOf(s).height() * 0.075);
+    return float(8 * s.scale);
+}
+
+// Wide, overlapping diagonals over the whole canvas.
+std::vector<QPointF> sweep(const Screen &s)
+{
+    std::vector<QPointF> points;
+    int k = 0;
+    for (qreal x = -40; x < s.points.width() + 40; x += 10, ++k)
+        points.push_back({x, k % 2 ? s.points.height() + 40 : -40});
+    return points;
 }
 
 void pan(CanvasView &view, int tool, const std::vector<QPointF> &points)
@@ -222,19 +239,19 @@ void BM_BrushDotWithRedraw(benchmark::State &state)
     meter.report(s);
 }
 
-// The end of a stroke: merge at the brush opacity, record, clear. Argument 1: 0 = a band over a
-// tenth of the tiles, 1 = the whole layer painted.
+// The end of a stroke: merge at the brush opacity, record, clear. Argument 1: 0 = a scribble over
+// a tenth of the tiles, 1 = the whole layer painted.
 void BM_StrokeEnd(benchmark::State &state)
 {
     const Screen s = screenOf(state);
     const bool full = state.range(1) == 1;
     auto view = makeView(s);
     view->resetBrushWithOpacity(60);
-    view->setBrushSize(full ? float(pixelsOf(s).height() * 3) : bandWidthPixels(s));
+    view->setBrushSize(full ? float(pixelsOf(s).height() * 3) : scribbleWidth(s));
     Meter meter(state);
     int i = 0;
     for (auto _ : state) {
-        pan(*view, 0, band(s, i++));
+        pan(*view, 0, scribble(s, i++));
         meter.start();
         view->handlePanEnd(0);
         meter.stop();
@@ -244,8 +261,10 @@ void BM_StrokeEnd(benchmark::State &state)
         100.0 * double(view->getUndoStack().back()->tiledImage().tiles().size()) / tileCount(s);
 }
 
-// Ten stroke records on the undo stack. Argument 1: 0 = sparse brush bands, 1 = seven brush
-// bands and three eraser bands, 2 = ten brush strokes over the whole layer.
+// Ten stroke records on the undo stack. Argument 1: 0 = sparse brush scribbles, 1 = seven brush
+// scribbles and three eraser scribbles across them, 2 = ten brush strokes over the whole layer
+// (one colour inside: one value per tile), 3 = ten strokes over the whole layer in a translucent
+// colour whose overlaps make every tile keep its pixels.
 struct History {
     std::unique_ptr<CanvasView> view;
     std::int64_t recordBytes = 0;
@@ -259,28 +278,34 @@ History makeHistory(const Screen &s, int kind)
     h.view = makeView(s);
     CanvasView &view = *h.view;
     view.resetBrushWithOpacity(60);
-    view.setEraserSize(float(double(bandWidthPixels(s)) / s.scale * 0.7));
+    view.setEraserSize(8);
     // Settle the allocator's bookkeeping for the stroke machinery before counting.
-    pan(view, 0, band(s, 0));
+    pan(view, 0, scribble(s, 0));
     view.handlePanEnd(0);
     view.clearVorla();
     const std::int64_t before = heapInUse();
     for (int i = 0; i < 10; ++i) {
         const bool eraser = kind == 1 && i % 3 == 2;
-        view.setBrushColor(Color(0.1f * float(i), 0.5f, 1.0f - 0.1f * float(i), 1.0f));
-        view.setBrushSize(kind == 2 ? float(pixelsOf(s).height() * 3) : bandWidthPixels(s));
-        // Eraser bands cross the brush bands so that they clear painted pixels.
-        std::vector<QPointF> points = band(s, i);
-        if (eraser)
-            points = {{s.points.width() * 0.1 * i, 0}, {s.points.width() * 0.1 * i + 40, s.points.height()}};
+        const float alpha = kind == 3 ? 0.35f : 1.0f;
+        view.setBrushColor(Color(0.1f * float(i), 0.5f, 1.0f - 0.1f * float(i), alpha));
+        std::vector<QPointF> points = scribble(s, i, eraser);
+        view.setBrushSize(scribbleWidth(s));
+        if (kind == 2) {
+            view.setBrushSize(float(pixelsOf(s).height() * 3));
+        } else if (kind == 3) {
+            view.setBrushSize(float(60 * s.scale));
+            points = sweep(s);
+        }
         pan(view, eraser ? 1 : 0, points);
         view.handlePanEnd(eraser ? 1 : 0);
     }
     h.recordBytes = heapInUse() - before;
     size_t tiles = 0;
+    // The bytes the touched tiles would take as plain pixels; one-colour tiles take far less.
     for (const RecordPtr &r : view.getUndoStack()) {
         tiles += r->tiledImage().tiles().size();
-        h.tileBytes += r->tiledImage().byteCount();
+        for (const TiledImage::Tile &tile : r->tiledImage().tiles())
+            h.tileBytes += std::int64_t(tile.rect().width()) * tile.rect().height() * 4;
     }
     h.tilesPercent = 100.0 * double(tiles) / 10.0 / tileCount(s);
     return h;
@@ -364,7 +389,7 @@ void historyKinds(benchmark::internal::Benchmark *b)
 {
     b->ArgNames({"screen", "kind"})->UseManualTime()->Unit(benchmark::kMicrosecond);
     for (int screen : {0, 1})
-        for (int kind : {0, 1, 2})
+        for (int kind : {0, 1, 2, 3})
             b->Args({screen, kind});
 }
 

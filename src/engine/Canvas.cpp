@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <list>
 #include <utility>
 #include <cmath>
 #include <cstring>
@@ -115,62 +116,90 @@ void replayTileRecords(QImage &target, const QImage *base,
 {
     constexpr int Band = TiledImage::TileSize;
     const int bands = (target.height() + Band - 1) / Band;
+    // Row addresses are computed here once: the loops below run for every 64 pixels.
     struct Piece {
-        QRect rect;                // in target pixels, within one band
-        const QImage *pixels;      // the tile
-        QPoint from;               // the rect's top left in the tile
+        int left, top, bottom, width; // in target pixels, within one band
+        const uchar *source;          // the tile's pixel for (left, top)
+        qsizetype sourceStride;
     };
     struct Plan {
         bool erase;
         int alpha;
         std::vector<std::vector<Piece>> perBand;
+        std::list<std::vector<std::uint32_t>> uniformLines; // stable addresses
     };
     std::vector<Plan> plans;
     plans.reserve(records.size());
-    for (const Record *const *record = records.data(); record != records.data() + records.size();
-         ++record) {
-        Plan plan{(*record)->type() == RecordTypeEraserStroke,
-                  PixelOps::alphaOfOpacity((*record)->opacity()),
-                  std::vector<std::vector<Piece>>(static_cast<size_t>(bands))};
-        const QPoint offset = pixelOffset(**record);
-        for (const TiledImage::Tile &tile : (*record)->tiledImage().tiles()) {
+    for (const Record *record : records) {
+        Plan plan{record->type() == RecordTypeEraserStroke,
+                  PixelOps::alphaOfOpacity(record->opacity()),
+                  std::vector<std::vector<Piece>>(static_cast<size_t>(bands)),
+                  {}};
+        const QPoint offset = pixelOffset(*record);
+        for (const TiledImage::Tile &tile : record->tiledImage().tiles()) {
             const QRect placed = tile.rect().translated(offset);
             const QRect r = placed & target.rect();
-            for (int band = r.top() / Band; !r.isEmpty() && band <= r.bottom() / Band; ++band) {
+            if (r.isEmpty())
+                continue;
+            // A uniform tile reads one line of its colour over and over (a stride of 0), so it
+            // goes through the very same loop as a tile of pixels.
+            const uchar *uniformLine = nullptr;
+            if (tile.isUniform()) {
+                if (plan.uniformLines.empty() || plan.uniformLines.back().front() != tile.colour)
+                    plan.uniformLines.emplace_back(static_cast<size_t>(TiledImage::TileSize),
+                                                   tile.colour);
+                uniformLine = reinterpret_cast<const uchar *>(plan.uniformLines.back().data());
+            }
+            for (int band = r.top() / Band; band <= r.bottom() / Band; ++band) {
                 const QRect piece = r & QRect(0, band * Band, target.width(), Band);
+                const QPoint from = piece.topLeft() - placed.topLeft();
                 plan.perBand[static_cast<size_t>(band)].push_back(
-                    {piece, &tile.pixels, piece.topLeft() - placed.topLeft()});
+                    uniformLine
+                        ? Piece{piece.left(), piece.top(), piece.bottom(), piece.width(),
+                                uniformLine + from.x() * 4, 0}
+                        : Piece{piece.left(), piece.top(), piece.bottom(), piece.width(),
+                                reinterpret_cast<const uchar *>(
+                                    PixelOps::pixel(tile.pixels, from.x(), from.y())),
+                                tile.pixels.bytesPerLine()});
             }
         }
         plans.push_back(std::move(plan));
     }
+    uchar *const targetBits = target.bits();
+    const qsizetype targetStride = target.bytesPerLine();
+    const uchar *const baseBits = base ? base->constBits() : nullptr;
+    const size_t lineBytes = static_cast<size_t>(target.width()) * 4;
     // Band by band, the band staying in the second-level cache while the records are applied to
     // it one after the other; each record line by line across its tiles, so that the target is
     // walked in address order and each tile read front to back.
     for (int band = 0; band < bands; ++band) {
         const int top = band * Band;
         const int height = std::min(Band, target.height() - top);
-        if (base) {
+        if (baseBits) {
             for (int y = top; y < top + height; ++y)
-                std::memcpy(PixelOps::pixel(target, 0, y), PixelOps::pixel(*base, 0, y),
-                            static_cast<size_t>(target.width()) * 4);
+                std::memcpy(targetBits + y * targetStride, baseBits + y * base->bytesPerLine(),
+                            lineBytes);
         }
         for (const Plan &plan : plans) {
             const std::vector<Piece> &pieces = plan.perBand[static_cast<size_t>(band)];
             if (pieces.empty())
                 continue;
             for (int y = top; y < top + height; ++y) {
-                std::uint32_t *line = PixelOps::pixel(target, 0, y);
+                auto *line = reinterpret_cast<std::uint32_t *>(targetBits + y * targetStride);
                 for (const Piece &piece : pieces) {
-                    if (y < piece.rect.top() || y > piece.rect.bottom())
+                    if (y < piece.top || y > piece.bottom)
                         continue;
-                    const std::uint32_t *src = PixelOps::pixel(
-                        *piece.pixels, piece.from.x(), piece.from.y() + y - piece.rect.top());
+                    const auto *src = reinterpret_cast<const std::uint32_t *>(
+                        piece.source + (y - piece.top) * piece.sourceStride);
+                    // Tiles are separate allocations read a row at a time, side by side: too many
+                    // streams for the processor to foresee.
+                    if (piece.sourceStride != 0 && y + PixelOps::PrefetchRows <= piece.bottom)
+                        PixelOps::prefetch(src + PixelOps::PrefetchRows * piece.sourceStride / 4,
+                                           piece.width);
                     if (plan.erase)
-                        PixelOps::eraseRow(line + piece.rect.left(), src, piece.rect.width());
+                        PixelOps::eraseRow(line + piece.left, src, piece.width);
                     else
-                        PixelOps::blendRow(line + piece.rect.left(), src, piece.rect.width(),
-                                           plan.alpha);
+                        PixelOps::blendRow(line + piece.left, src, piece.width, plan.alpha);
                 }
             }
         }
@@ -384,17 +413,20 @@ void Canvas::updateTempLayer(int userAction)
             return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x();
         });
         // One band of tiles at a time, line by line across its dirty tiles, so that the layers
-        // are walked in address order: copy each line into the record's tile, empty it in the
-        // brush layer and merge it into the main layer.
+        // are walked in address order: merge each line into the main layer, keep it for the
+        // record and empty it in the brush layer. A tile stays one pixel value for as long as its
+        // lines are all that value (the inside of a stroke), and gets pixels of its own only
+        // when they differ.
+        struct Kept {
+            bool uniform = true;
+            std::uint32_t colour = 0;
+            QImage pixels;
+        };
         for (size_t first = 0; first < rects.size();) {
             size_t last = first;
             while (last < rects.size() && rects[last].y() == rects[first].y())
                 ++last;
-            std::vector<QImage> pixels;
-            std::vector<bool> painted(last - first, false);
-            pixels.reserve(last - first);
-            for (size_t i = first; i < last; ++i)
-                pixels.emplace_back(rects[i].size(), QImage::Format_ARGB32_Premultiplied);
+            std::vector<Kept> kept(last - first);
             const int top = rects[first].y();
             const int height = rects[first].height();
             const int left = rects[first].left();
@@ -409,20 +441,33 @@ void Canvas::updateTempLayer(int userAction)
                 std::uint32_t *mainLine = PixelOps::pixel(main, 0, top + y);
                 for (size_t i = first; i < last; ++i) {
                     const QRect &r = rects[i];
+                    Kept &k = kept[i - first];
                     std::uint32_t *from = brushLine + r.left();
-                    std::uint32_t *kept = PixelOps::pixel(pixels[i - first], 0, y);
-                    if (!painted[i - first] && !PixelOps::rowIsTransparent(from, r.width()))
-                        painted[i - first] = true;
-                    std::copy_n(from, r.width(), kept);
+                    if (y == 0)
+                        k.colour = from[0];
+                    if (k.uniform && !PixelOps::rowIsUniform(from, r.width(), k.colour)) {
+                        k.uniform = false;
+                        k.pixels = QImage(r.size(), QImage::Format_ARGB32_Premultiplied);
+                        for (int above = 0; above < y; ++above)
+                            std::fill_n(PixelOps::pixel(k.pixels, 0, above), r.width(), k.colour);
+                    }
+                    if (!k.uniform)
+                        std::copy_n(from, r.width(), PixelOps::pixel(k.pixels, 0, y));
+                    PixelOps::blendRow(mainLine + r.left(), from, r.width(), alpha);
                     std::memset(from, 0, static_cast<size_t>(r.width()) * 4);
-                    PixelOps::blendRow(mainLine + r.left(), kept, r.width(), alpha);
                 }
             }
             for (size_t i = first; i < last; ++i) {
-                if (painted[i - first])
-                    snapshot.addTile({rects[i].x() / LayerObject::TileSize,
-                                      rects[i].y() / LayerObject::TileSize,
-                                      std::move(pixels[i - first])});
+                Kept &k = kept[i - first];
+                if (k.uniform && k.colour == 0)
+                    continue; // nothing painted here
+                TiledImage::Tile tile;
+                tile.column = rects[i].x() / LayerObject::TileSize;
+                tile.row = rects[i].y() / LayerObject::TileSize;
+                tile.pixels = std::move(k.pixels);
+                tile.colour = k.uniform ? k.colour : 0;
+                tile.uniformSize = k.uniform ? rects[i].size() : QSize();
+                snapshot.addTile(std::move(tile));
             }
             first = last;
         }

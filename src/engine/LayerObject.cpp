@@ -95,15 +95,10 @@ TiledImage LayerObject::dirtyTiles() const
     for (const std::int32_t index : order) {
         const int column = index % m_columns;
         const int row = index / m_columns;
-        const QRect r =
-            QRect(column * TileSize, row * TileSize, TileSize, TileSize) & m_image.rect();
-        if (PixelOps::isTransparent(m_image, r))
-            continue;
-        QImage pixels(r.size(), QImage::Format_ARGB32_Premultiplied);
-        for (int y = 0; y < r.height(); ++y)
-            std::copy_n(PixelOps::pixel(m_image, r.left(), r.top() + y), r.width(),
-                        PixelOps::pixel(pixels, 0, y));
-        tiled.addTile({column, row, std::move(pixels)});
+        TiledImage::Tile tile;
+        if (TiledImage::makeTile(m_image, QRect(column * TileSize, row * TileSize, TileSize, TileSize),
+                                 tile))
+            tiled.addTile(std::move(tile));
     }
     return tiled;
 }

@@ -228,6 +228,14 @@ bool PixelOps::rowIsTransparent(const std::uint32_t *row, int count)
     return any == 0;
 }
 
+bool PixelOps::rowIsUniform(const std::uint32_t *row, int count, std::uint32_t value)
+{
+    std::uint32_t differs = 0;
+    for (int i = 0; i < count; ++i)
+        differs |= row[i] ^ value;
+    return differs == 0;
+}
+
 namespace {
 
 // The part of srcRect that lands inside dst when drawn at dstOrigin, as a source rectangle.

@@ -21,6 +21,7 @@ public:
     static void eraseRowFromBase(std::uint32_t *dst, const std::uint32_t *base,
                                  const std::uint32_t *mask, int count);
     static bool rowIsTransparent(const std::uint32_t *row, int count);
+    static bool rowIsUniform(const std::uint32_t *row, int count, std::uint32_t value);
 
     // The same over rectangles: src/mask rectangles of their own images drawn at dstOrigin of dst,
     // clipped to dst. Images are ARGB32_Premultiplied.

@@ -1,22 +1,45 @@
 #include "engine/TiledImage.h"
 
-#include <QPainter>
-
 #include <algorithm>
 
 namespace {
 
-bool rowsTransparent(const QImage &image, const QRect &r)
+const std::uint32_t *line(const QImage &image, int x, int y)
 {
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        const QRgb *row = reinterpret_cast<const QRgb *>(image.constScanLine(y)) + r.left();
-        if (std::any_of(row, row + r.width(), [](QRgb p) { return p != 0; }))
-            return false;
-    }
-    return true;
+    return reinterpret_cast<const std::uint32_t *>(image.constScanLine(y)) + x;
 }
 
 } // namespace
+
+bool TiledImage::makeTile(const QImage &image, const QRect &rect, Tile &tile)
+{
+    const QRect r = rect & image.rect();
+    if (r.isEmpty())
+        return false;
+    const std::uint32_t first = *line(image, r.left(), r.top());
+    bool uniform = true;
+    for (int y = r.top(); y <= r.bottom() && uniform; ++y) {
+        const std::uint32_t *row = line(image, r.left(), y);
+        uniform = std::all_of(row, row + r.width(), [first](std::uint32_t p) { return p == first; });
+    }
+    tile.column = r.left() / TileSize;
+    tile.row = r.top() / TileSize;
+    if (uniform) {
+        if (first == 0)
+            return false;
+        tile.pixels = QImage();
+        tile.colour = first;
+        tile.uniformSize = r.size();
+        return true;
+    }
+    tile.pixels = QImage(r.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < r.height(); ++y)
+        std::copy_n(line(image, r.left(), r.top() + y), r.width(),
+                    reinterpret_cast<std::uint32_t *>(tile.pixels.scanLine(y)));
+    tile.colour = 0;
+    tile.uniformSize = QSize();
+    return true;
+}
 
 TiledImage TiledImage::fromImage(const QImage &image)
 {
@@ -28,12 +51,9 @@ TiledImage TiledImage::fromImage(const QImage &image)
     TiledImage result(src.width(), src.height());
     for (int row = 0; row * TileSize < src.height(); ++row) {
         for (int column = 0; column * TileSize < src.width(); ++column) {
-            const QRect r = QRect(column * TileSize, row * TileSize, TileSize, TileSize) & src.rect();
-            if (rowsTransparent(src, r))
-                continue;
-            QImage pixels = src.copy(r);
-            pixels.setDevicePixelRatio(1.0);
-            result.m_tiles.push_back({column, row, std::move(pixels)});
+            Tile tile;
+            if (makeTile(src, QRect(column * TileSize, row * TileSize, TileSize, TileSize), tile))
+                result.m_tiles.push_back(std::move(tile));
         }
     }
     return result;
@@ -46,10 +66,14 @@ QImage TiledImage::toImage() const
     QImage image(m_width, m_height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     for (const Tile &tile : m_tiles) {
-        const QRect r = tile.rect();
-        for (int y = 0; y < r.height(); ++y)
-            std::copy_n(tile.pixels.constScanLine(y), r.width() * 4,
-                        image.scanLine(r.top() + y) + r.left() * 4);
+        const QRect r = tile.rect() & image.rect();
+        for (int y = 0; y < r.height(); ++y) {
+            auto *to = reinterpret_cast<std::uint32_t *>(image.scanLine(r.top() + y)) + r.left();
+            if (tile.isUniform())
+                std::fill_n(to, r.width(), tile.colour);
+            else
+                std::copy_n(line(tile.pixels, 0, y), r.width(), to);
+        }
     }
     return image;
 }
@@ -58,6 +82,6 @@ std::int64_t TiledImage::byteCount() const
 {
     std::int64_t bytes = 0;
     for (const Tile &tile : m_tiles)
-        bytes += tile.pixels.sizeInBytes();
+        bytes += tile.isUniform() ? 4 : tile.pixels.sizeInBytes();
     return bytes;
 }

@@ -8,7 +8,8 @@
 
 // A picture kept as the 64 x 64 pixel tiles that hold something, the rest implied transparent.
 // A stroke touches a small part of a screen-sized layer, so its record keeps only those tiles;
-// it still replays and archives as the whole picture at (0, 0).
+// it still replays and archives as the whole picture at (0, 0). A tile whose pixels are all the
+// same (the inside of a stroke is one colour) keeps that one pixel value instead of its pixels.
 class TiledImage {
 public:
     static constexpr int TileSize = 64;
@@ -16,8 +17,14 @@ public:
     struct Tile {
         int column = 0;
         int row = 0;
-        QImage pixels; // ARGB32_Premultiplied, TileSize square or smaller at the right/bottom edge
-        QRect rect() const { return {column * TileSize, row * TileSize, pixels.width(), pixels.height()}; }
+        QImage pixels; // ARGB32_Premultiplied, TileSize square or smaller at the right/bottom edge;
+                       // null for a uniform tile
+        std::uint32_t colour = 0; // premultiplied ARGB of every pixel of a uniform tile
+        QSize uniformSize;        // size of a uniform tile
+
+        bool isUniform() const { return pixels.isNull(); }
+        QSize size() const { return isUniform() ? uniformSize : pixels.size(); }
+        QRect rect() const { return {QPoint(column * TileSize, row * TileSize), size()}; }
     };
 
     TiledImage() = default;
@@ -25,6 +32,10 @@ public:
 
     // Keeps the tiles of image that are not fully transparent.
     static TiledImage fromImage(const QImage &image);
+
+    // The tile of image (ARGB32_Premultiplied) at rect, uniform where it can be; false when the
+    // rectangle is fully transparent.
+    static bool makeTile(const QImage &image, const QRect &rect, Tile &tile);
 
     // The whole picture, transparent where no tile is; a null image when this one is null.
     QImage toImage() const;
@@ -36,7 +47,7 @@ public:
     const std::vector<Tile> &tiles() const { return m_tiles; }
     void addTile(Tile tile) { m_tiles.push_back(std::move(tile)); }
 
-    // Bytes held by the tiles' pixels.
+    // Bytes held by the tiles' pixels (4 for a uniform tile).
     std::int64_t byteCount() const;
 
 private:

@@ -333,3 +333,42 @@ TEST_F(CanvasFixture, RestoredStacksReplayLikeTheOriginals)
     view->undo();
     EXPECT_EQ(maxChannelDifference(mainLayer(), oneUndoMore), 0);
 }
+
+// The inside of a stroke is kept as one pixel value per tile; replaying such a record must give
+// the same pixels as the tile's full pixels would.
+TEST_F(CanvasFixture, OneColourTilesReplayLikeTheirPixels)
+{
+    paintEverything(Color(0.3f, 0.2f, 0.1f, 0.6f));
+    view->resetBrushWithOpacity(45);
+    view->setBrushColor(Color(0.9f, 0.1f, 0.5f, 1));
+    view->setBrushSize(300);
+    stroke(0, {{20, 100}, {300, 140}});
+    view->setEraserSize(90);
+    stroke(1, {{100, 0}, {120, 470}});
+    const QImage expected = mainLayer().copy();
+    const Record &brush = *canvas().undoStack()[1];
+    const Record &eraser = *canvas().undoStack()[2];
+    for (const Record *record : {&brush, &eraser}) {
+        const auto &tiles = record->tiledImage().tiles();
+        EXPECT_GT(std::count_if(tiles.begin(), tiles.end(),
+                                [](const TiledImage::Tile &t) { return t.isUniform(); }),
+                  3);
+        EXPECT_LT(record->tiledImage().byteCount(), int64_t(tiles.size()) * 64 * 64 * 4 * 3 / 4);
+    }
+    // The same records with every tile spelled out pixel by pixel.
+    auto spelledOut = [](const Record &r) {
+        TiledImage full(r.tiledImage().width(), r.tiledImage().height());
+        const QImage whole = r.image();
+        for (const TiledImage::Tile &t : r.tiledImage().tiles())
+            full.addTile({t.column, t.row, whole.copy(t.rect()), 0, {}});
+        auto copy = std::make_shared<Record>(r);
+        copy->setTiledImage(full);
+        return copy;
+    };
+    QImage replay = canvas().mHistoryLayer().image().copy();
+    canvas().renderRecordWithContext(replay, *canvas().undoStack()[0]);
+    canvas().renderRecordWithContext(replay, *spelledOut(brush));
+    canvas().renderRecordWithContext(replay, *spelledOut(eraser));
+    EXPECT_EQ(maxChannelDifference(replay, expected), 0);
+    expectMainEqualsReplay();
+}
