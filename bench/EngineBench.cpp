@@ -213,6 +213,41 @@ void BM_BrushSegmentWithRedraw(benchmark::State &state)
     state.counters["dirty_px"] = dirty.width() * dirty.height() * s.scale * s.scale;
 }
 
+// One eraser segment 100 device pixels wide over a painted canvas, and its redraw.
+void BM_EraserSegmentWithRedraw(benchmark::State &state)
+{
+    const Screen s = screenOf(state);
+    auto view = makeView(s);
+    view->setBrushSize(float(pixelsOf(s).height() * 3));
+    pan(*view, 0, {{10, 10}, {20, 20}});
+    view->handlePanEnd(0);
+    view->setEraserSize(float(100 / s.scale));
+    QRectF dirty;
+    view->setDisplayHandler([&](const QRectF &r) { dirty = r; });
+    QImage target = makeTarget(s);
+    Meter meter(state);
+    qreal x = 20, y = 20;
+    int segments = 0;
+    for (auto _ : state) {
+        if (x + 15 > s.points.width() - 20) {
+            x = 20;
+            y = y + 37 > s.points.height() - 20 ? 20 : y + 37;
+        }
+        const QPointF from(x, y);
+        x += 15;
+        meter.start();
+        view->eraseFrom(from, QPointF(x, y + 10));
+        QPainter painter(&target);
+        view->drawRect(dirty, painter);
+        painter.end();
+        meter.stop();
+        // Strokes of a usual length: end one now and then (untimed).
+        if (++segments % 40 == 0)
+            view->handlePanEnd(1);
+    }
+    meter.report(s);
+}
+
 // A tap: the dot, its record, and the redraw of its rectangle.
 void BM_BrushDotWithRedraw(benchmark::State &state)
 {
@@ -397,6 +432,7 @@ void historyKinds(benchmark::internal::Benchmark *b)
 
 BENCHMARK(BM_LayerMemcpy)->Apply(sizes);
 BENCHMARK(BM_BrushSegmentWithRedraw)->Apply(sizes);
+BENCHMARK(BM_EraserSegmentWithRedraw)->Apply(sizes);
 BENCHMARK(BM_BrushDotWithRedraw)->Apply(sizes);
 BENCHMARK(BM_StrokeEnd)
     ->ArgNames({"screen", "full"})
