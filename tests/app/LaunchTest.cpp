@@ -32,8 +32,9 @@ protected:
         AppDelegate::initialize(*store);
         app = std::make_unique<AppDelegate>();
         app->didFinishLaunching(*store, show);
-        if (show)
+        if (show) {
             ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window()));
+        }
         QCoreApplication::processEvents();
     }
 
