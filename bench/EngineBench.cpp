@@ -13,8 +13,8 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <malloc.h>
 #include <memory>
 #include <vector>
@@ -436,15 +436,27 @@ BENCHMARK(BM_EraserSegmentWithRedraw)->Apply(sizes);
 BENCHMARK(BM_BrushDotWithRedraw)->Apply(sizes);
 BENCHMARK(BM_StrokeEnd)
     ->ArgNames({"screen", "full"})
-    ->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})
-    ->UseManualTime()->Unit(benchmark::kMicrosecond);
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Undo)->Apply(historyKinds);
 BENCHMARK(BM_Redo)->Apply(historyKinds);
 #ifdef VORLA_BENCH_RECORD_CODER
-BENCHMARK(BM_ArchiveStack)->ArgNames({"screen", "kind"})->Args({0, 0})->Args({1, 0})
-    ->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UnarchiveStack)->ArgNames({"screen", "kind"})->Args({0, 0})->Args({1, 0})
-    ->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArchiveStack)
+    ->ArgNames({"screen", "kind"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnarchiveStack)
+    ->ArgNames({"screen", "kind"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 #endif
 
 int main(int argc, char **argv)

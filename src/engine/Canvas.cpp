@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <climits>
-#include <list>
-#include <utility>
 #include <cmath>
 #include <cstring>
+#include <list>
+#include <utility>
 
 namespace {
 
@@ -84,7 +84,8 @@ void paintEraserDot(QImage &target, float scale, QPointF at, float size, const C
     painter.drawEllipse(QRectF(0, 0, size, size));
 }
 
-// pixels are stored vertically mirrored; drawn with their first row at the bottom they show upright.
+// pixels are stored vertically mirrored; drawn with their first row at the bottom they show
+// upright.
 void paintStamp(QImage &target, float scale, const QImage &pixels, QPointF at)
 {
     QPainter painter(&target);
@@ -154,13 +155,12 @@ void replayTileRecords(QImage &target, const QImage *base,
                 const QRect piece = r & QRect(0, band * Band, target.width(), Band);
                 const QPoint from = piece.topLeft() - placed.topLeft();
                 plan.perBand[static_cast<size_t>(band)].push_back(
-                    uniformLine
-                        ? Piece{piece.left(), piece.top(), piece.bottom(), piece.width(),
-                                uniformLine + from.x() * 4, 0}
-                        : Piece{piece.left(), piece.top(), piece.bottom(), piece.width(),
-                                reinterpret_cast<const uchar *>(
-                                    PixelOps::pixel(tile.pixels, from.x(), from.y())),
-                                tile.pixels.bytesPerLine()});
+                    uniformLine ? Piece{piece.left(), piece.top(), piece.bottom(), piece.width(),
+                                        uniformLine + from.x() * 4, 0}
+                                : Piece{piece.left(), piece.top(), piece.bottom(), piece.width(),
+                                        reinterpret_cast<const uchar *>(
+                                            PixelOps::pixel(tile.pixels, from.x(), from.y())),
+                                        tile.pixels.bytesPerLine()});
             }
         }
         plans.push_back(std::move(plan));
@@ -210,8 +210,7 @@ void replayTileRecords(QImage &target, const QImage *base,
 
 Canvas::Canvas(QSizeF sizeInPoints)
     : m_size(sizeInPoints), m_contentsScale(static_cast<float>(MainScreen::scale()))
-{
-}
+{}
 
 Canvas::~Canvas() = default;
 
@@ -260,9 +259,9 @@ void Canvas::drawRect(const QRectF &rectInPoints, QPainter &painter)
     // transform becomes a plain translation and the raster engine copies rows instead of
     // resampling them.
     painter.save();
-    painter.setWorldTransform(QTransform::fromScale(1.0 / qreal(m_contentsScale),
-                                                    1.0 / qreal(m_contentsScale)) *
-                              painter.worldTransform());
+    painter.setWorldTransform(
+        QTransform::fromScale(1.0 / qreal(m_contentsScale), 1.0 / qreal(m_contentsScale)) *
+        painter.worldTransform());
     if (brushRects.empty()) {
         painter.drawImage(QRectF(pr), m_layer.image(), QRectF(pr));
     } else {
@@ -367,11 +366,10 @@ void Canvas::applyEraserMask(const QRect &pixelRect)
                 base = m_eraseBase.emplace(index, main.copy(tile)).first;
             const QRect r = tile & pixelRect;
             for (int y = r.top(); y <= r.bottom(); ++y)
-                PixelOps::eraseRowFromBase(
-                    PixelOps::pixel(main, r.left(), y),
-                    PixelOps::pixel(std::as_const(base->second), r.left() - tile.left(),
-                                    y - tile.top()),
-                    PixelOps::pixel(mask, r.left(), y), r.width());
+                PixelOps::eraseRowFromBase(PixelOps::pixel(main, r.left(), y),
+                                           PixelOps::pixel(std::as_const(base->second),
+                                                           r.left() - tile.left(), y - tile.top()),
+                                           PixelOps::pixel(mask, r.left(), y), r.width());
         }
     }
 }
@@ -384,10 +382,9 @@ void Canvas::eraseDotWithSize(float size, QPointF at, CanvasView *view)
     at = asStored(at);
     // The fill colour does not show through the clear mode.
     paintEraserDot(m_layer.image(), m_contentsScale, at, size, Color::black());
-    requestDisplay(view, pointsOf(m_layer.pixelRect(QRectF(dotOrigin(at, size),
-                                                           QSizeF(size, size)),
-                                                    2),
-                                  m_contentsScale));
+    requestDisplay(view,
+                   pointsOf(m_layer.pixelRect(QRectF(dotOrigin(at, size), QSizeF(size, size)), 2),
+                            m_contentsScale));
 }
 
 void Canvas::updateTempLayer(int userAction)

@@ -17,8 +17,8 @@ class CanvasView;
 class QPainter;
 
 // The painting engine: four layers of the size of the painting (main picture, brush stroke in
-// progress, eraser mask, history base), the rendering of strokes, dots and stamps into them, and the
-// undo/redo history as records replayed over the history layer.
+// progress, eraser mask, history base), the rendering of strokes, dots and stamps into them, and
+// the undo/redo history as records replayed over the history layer.
 //
 // A brush stroke in progress is drawn opaque into the brush layer and shown over the main layer at
 // the brush opacity, so that its overlapping segments never build up; it is merged once, when the
@@ -63,7 +63,8 @@ public:
                            CanvasView *view);
     // One dot at mOpacity straight into the main layer; size in device pixels. Not recorded here.
     void brushDotWithSize(float size, const Color &color, QPointF at, CanvasView *view);
-    // One eraser segment: clears the main layer and collects the stroke in the mask; size in points.
+    // One eraser segment: clears the main layer and collects the stroke in the mask; size in
+    // points.
     void eraseLineWithSize(float size, QPointF from, QPointF to, CanvasView *view);
     // Clears a circle of the main layer; size in points. Not recorded here.
     void eraseDotWithSize(float size, QPointF at, CanvasView *view);
@@ -145,7 +146,8 @@ private:
     float m_contentsScale = 1.0f;
 
     // Main-layer tiles as they were before the pending eraser stroke touched them, by tile index:
-    // the stroke's live erasure is recomputed from them and the mask, exactly as its replay will be.
+    // the stroke's live erasure is recomputed from them and the mask, exactly as its replay will
+    // be.
     std::unordered_map<int, QImage> m_eraseBase;
     // The main layer is known to be the history layer with the undo stack replayed on it (it is
     // not after a picture or stack was loaded from outside, until the next rebuild).

@@ -7,8 +7,7 @@
 
 CanvasView::CanvasView(const QRectF &frame, QObject *parent)
     : QObject(parent), m_frame(frame), m_canvas(std::make_unique<Canvas>(frame.size()))
-{
-}
+{}
 
 CanvasView::~CanvasView() = default;
 

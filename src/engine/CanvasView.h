@@ -55,7 +55,7 @@ public:
     // --- brush state; none of these redraws ---
     const Color &brushColor() const { return m_brushColor; }
     void setBrushColor(const Color &color) { m_brushColor = color; }
-    float brushSize() const { return m_brushSize; }   // device pixels
+    float brushSize() const { return m_brushSize; } // device pixels
     void setBrushSize(float size) { m_brushSize = size; }
     float eraserSize() const { return m_eraserSize; } // points
     void setEraserSize(float size) { m_eraserSize = size; }
@@ -79,7 +79,8 @@ public:
     void redo();
     // New painting: empty history, transparent layers.
     void clearVorla();
-    // Opens a picture as a new painting (empty history, history layer = the picture). Null: nothing.
+    // Opens a picture as a new painting (empty history, history layer = the picture). Null:
+    // nothing.
     void resetWithImage(const QImage &image);
     // Loads the saved picture into the main layer; history untouched. Null: nothing.
     void restoreWithImage(const QImage &image);

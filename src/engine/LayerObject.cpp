@@ -96,8 +96,8 @@ TiledImage LayerObject::dirtyTiles() const
         const int column = index % m_columns;
         const int row = index / m_columns;
         TiledImage::Tile tile;
-        if (TiledImage::makeTile(m_image, QRect(column * TileSize, row * TileSize, TileSize, TileSize),
-                                 tile))
+        if (TiledImage::makeTile(
+                m_image, QRect(column * TileSize, row * TileSize, TileSize, TileSize), tile))
             tiled.addTile(std::move(tile));
     }
     return tiled;

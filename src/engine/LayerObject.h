@@ -62,6 +62,6 @@ private:
     qreal m_scale = 1.0;
     int m_columns = 0;
     int m_rows = 0;
-    std::vector<std::uint8_t> m_dirty;    // one flag per tile, row-major
+    std::vector<std::uint8_t> m_dirty;     // one flag per tile, row-major
     std::vector<std::int32_t> m_dirtyList; // indices of the flagged tiles
 };

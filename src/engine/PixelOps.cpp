@@ -1,8 +1,8 @@
 #include "engine/PixelOps.h"
 
 #include <algorithm>
-#include <utility>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -89,15 +89,15 @@ VORLA_AVX2 int blendAvx2(std::uint32_t *dst, const std::uint32_t *src, int count
             mul16x(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(full, spreadAlphax(slo)));
         const __m256i dhi =
             mul16x(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(full, spreadAlphax(shi)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i),
-                            _mm256_packus_epi16(_mm256_add_epi16(slo, dlo),
-                                                _mm256_add_epi16(shi, dhi)));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i *>(dst + i),
+            _mm256_packus_epi16(_mm256_add_epi16(slo, dlo), _mm256_add_epi16(shi, dhi)));
     }
     return i;
 }
 
-VORLA_AVX2 int eraseAvx2(std::uint32_t *dst, const std::uint32_t *base,
-                         const std::uint32_t *mask, int count)
+VORLA_AVX2 int eraseAvx2(std::uint32_t *dst, const std::uint32_t *base, const std::uint32_t *mask,
+                         int count)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i full = _mm256_set1_epi16(255);
@@ -106,9 +106,9 @@ VORLA_AVX2 int eraseAvx2(std::uint32_t *dst, const std::uint32_t *base,
         const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(mask + i));
         if (_mm256_testz_si256(m, m)) {
             if (base != dst)
-                _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i),
-                                    _mm256_loadu_si256(
-                                        reinterpret_cast<const __m256i *>(base + i)));
+                _mm256_storeu_si256(
+                    reinterpret_cast<__m256i *>(dst + i),
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i *>(base + i)));
             continue;
         }
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(base + i));
@@ -127,6 +127,74 @@ bool hasAvx2()
     return supported;
 }
 
+// Sixteen pixels at a time where the processor has AVX-512 with byte and word instructions:
+// about a third faster again, which counts when an undo replays ten screen-sized strokes.
+#define VORLA_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+VORLA_AVX512 inline __m512i mul16z(__m512i x, __m512i a)
+{
+    const __m512i t = _mm512_add_epi16(_mm512_mullo_epi16(x, a), _mm512_set1_epi16(0x80));
+    return _mm512_mulhi_epu16(t, _mm512_set1_epi16(257));
+}
+
+VORLA_AVX512 inline __m512i spreadAlphaz(__m512i x)
+{
+    return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(x, _MM_SHUFFLE(3, 3, 3, 3)),
+                                  _MM_SHUFFLE(3, 3, 3, 3));
+}
+
+VORLA_AVX512 int blendAvx512(std::uint32_t *dst, const std::uint32_t *src, int count, int alpha)
+{
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i a16 = _mm512_set1_epi16(static_cast<short>(alpha));
+    const __m512i full = _mm512_set1_epi16(255);
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m512i s = _mm512_loadu_si512(src + i);
+        if (!_mm512_test_epi32_mask(s, s))
+            continue;
+        const __m512i d = _mm512_loadu_si512(dst + i);
+        const __m512i slo = mul16z(_mm512_unpacklo_epi8(s, zero), a16);
+        const __m512i shi = mul16z(_mm512_unpackhi_epi8(s, zero), a16);
+        const __m512i dlo =
+            mul16z(_mm512_unpacklo_epi8(d, zero), _mm512_sub_epi16(full, spreadAlphaz(slo)));
+        const __m512i dhi =
+            mul16z(_mm512_unpackhi_epi8(d, zero), _mm512_sub_epi16(full, spreadAlphaz(shi)));
+        _mm512_storeu_si512(
+            dst + i, _mm512_packus_epi16(_mm512_add_epi16(slo, dlo), _mm512_add_epi16(shi, dhi)));
+    }
+    return i;
+}
+
+VORLA_AVX512 int eraseAvx512(std::uint32_t *dst, const std::uint32_t *base,
+                             const std::uint32_t *mask, int count)
+{
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i full = _mm512_set1_epi16(255);
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m512i m = _mm512_loadu_si512(mask + i);
+        if (!_mm512_test_epi32_mask(m, m)) {
+            if (base != dst)
+                _mm512_storeu_si512(dst + i, _mm512_loadu_si512(base + i));
+            continue;
+        }
+        const __m512i b = _mm512_loadu_si512(base + i);
+        const __m512i mlo = _mm512_sub_epi16(full, spreadAlphaz(_mm512_unpacklo_epi8(m, zero)));
+        const __m512i mhi = _mm512_sub_epi16(full, spreadAlphaz(_mm512_unpackhi_epi8(m, zero)));
+        _mm512_storeu_si512(dst + i,
+                            _mm512_packus_epi16(mul16z(_mm512_unpacklo_epi8(b, zero), mlo),
+                                                mul16z(_mm512_unpackhi_epi8(b, zero), mhi)));
+    }
+    return i;
+}
+
+bool hasAvx512()
+{
+    static const bool supported =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return supported;
+}
 
 #endif
 
@@ -142,8 +210,10 @@ void PixelOps::blendRow(std::uint32_t *dst, const std::uint32_t *src, int count,
     const auto a = static_cast<std::uint32_t>(std::clamp(alpha, 0, 255));
     int i = 0;
 #if defined(__SSE2__)
+    if (hasAvx512())
+        i = blendAvx512(dst, src, count, static_cast<int>(a));
     if (hasAvx2())
-        i = blendAvx2(dst, src, count, static_cast<int>(a));
+        i += blendAvx2(dst + i, src + i, count - i, static_cast<int>(a));
     const __m128i zero = _mm_setzero_si128();
     const __m128i a16 = _mm_set1_epi16(static_cast<short>(a));
     const __m128i full = _mm_set1_epi16(255);
@@ -154,10 +224,11 @@ void PixelOps::blendRow(std::uint32_t *dst, const std::uint32_t *src, int count,
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(dst + i));
         const __m128i slo = mul16(_mm_unpacklo_epi8(s, zero), a16);
         const __m128i shi = mul16(_mm_unpackhi_epi8(s, zero), a16);
-        const __m128i dlo = mul16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(full, spreadAlpha(slo)));
-        const __m128i dhi = mul16(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(full, spreadAlpha(shi)));
-        const __m128i r =
-            _mm_packus_epi16(_mm_add_epi16(slo, dlo), _mm_add_epi16(shi, dhi));
+        const __m128i dlo =
+            mul16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(full, spreadAlpha(slo)));
+        const __m128i dhi =
+            mul16(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(full, spreadAlpha(shi)));
+        const __m128i r = _mm_packus_epi16(_mm_add_epi16(slo, dlo), _mm_add_epi16(shi, dhi));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), r);
     }
 #endif
@@ -171,8 +242,10 @@ void PixelOps::eraseRow(std::uint32_t *dst, const std::uint32_t *mask, int count
 {
     int i = 0;
 #if defined(__SSE2__)
+    if (hasAvx512())
+        i = eraseAvx512(dst, dst, mask, count);
     if (hasAvx2())
-        i = eraseAvx2(dst, dst, mask, count);
+        i += eraseAvx2(dst + i, dst + i, mask + i, count - i);
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi16(255);
     for (; i + 4 <= count; i += 4) {
@@ -198,8 +271,10 @@ void PixelOps::eraseRowFromBase(std::uint32_t *dst, const std::uint32_t *base,
 {
     int i = 0;
 #if defined(__SSE2__)
+    if (hasAvx512())
+        i = eraseAvx512(dst, base, mask, count);
     if (hasAvx2())
-        i = eraseAvx2(dst, base, mask, count);
+        i += eraseAvx2(dst + i, base + i, mask + i, count - i);
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi16(255);
     for (; i + 4 <= count; i += 4) {

@@ -20,7 +20,8 @@ bool TiledImage::makeTile(const QImage &image, const QRect &rect, Tile &tile)
     bool uniform = true;
     for (int y = r.top(); y <= r.bottom() && uniform; ++y) {
         const std::uint32_t *row = line(image, r.left(), y);
-        uniform = std::all_of(row, row + r.width(), [first](std::uint32_t p) { return p == first; });
+        uniform =
+            std::all_of(row, row + r.width(), [first](std::uint32_t p) { return p == first; });
     }
     tile.column = r.left() / TileSize;
     tile.row = r.top() / TileSize;

@@ -160,9 +160,9 @@ TEST_F(CanvasRendering, ClearLayersEmptiesAllFourAndKeepsTheStacks)
 {
     for (int i = 0; i < 11; ++i)
         view->drawDotWithUserAction(0, {10.0 + 20 * i, 30});
-    stroke(0, {{10, 100}, {200, 100}}, false);  // in progress
+    stroke(0, {{10, 100}, {200, 100}}, false); // in progress
     paintEverything();
-    stroke(1, {{10, 200}, {200, 200}}, false);  // erasing, in progress
+    stroke(1, {{10, 200}, {200, 200}}, false); // erasing, in progress
     const auto undoCount = canvas().undoStack().size();
     canvas().clearLayers();
     for (const LayerObject *layer : {&canvas().mLayer(), &canvas().mBrushLayer(),

@@ -114,11 +114,26 @@ TEST_F(CanvasViewTest, EveryActionEmptiesRedoAndReports)
     QImage stamp(20, 20, QImage::Format_ARGB32_Premultiplied);
     stamp.fill(Qt::red);
     const std::vector<Action> actions = {
-        {"brush pan", [&] { stroke(0, {{10, 10}, {50, 50}}); }},
-        {"eraser pan", [&] { stroke(1, {{10, 10}, {50, 50}}); }},
-        {"brush tap", [&] { view->drawDotWithUserAction(0, {30, 30}); }},
-        {"eraser tap", [&] { view->drawDotWithUserAction(1, {30, 30}); }},
-        {"stamp", [&] { view->drawStampView(stamp, 1.0f, 1.0f, {30, 30}); }},
+        {"brush pan",
+         [&] {
+             stroke(0, {{10, 10}, {50, 50}});
+         }},
+        {"eraser pan",
+         [&] {
+             stroke(1, {{10, 10}, {50, 50}});
+         }},
+        {"brush tap",
+         [&] {
+             view->drawDotWithUserAction(0, {30, 30});
+         }},
+        {"eraser tap",
+         [&] {
+             view->drawDotWithUserAction(1, {30, 30});
+         }},
+        {"stamp",
+         [&] {
+             view->drawStampView(stamp, 1.0f, 1.0f, {30, 30});
+         }},
     };
     for (const Action &action : actions) {
         SCOPED_TRACE(action.name);

@@ -7,14 +7,14 @@ using testsupport::maxChannelDifference;
 namespace {
 
 enum class Op {
-    Brush,        // a ended brush pan from a to b
-    Erase,        // a ended eraser pan from a to b
-    BrushTap,     // at a
-    EraseTap,     // at a
-    Stamp,        // 30 x 30 point opaque stamp at a (zoom 1)
-    CancelBrush,  // a brush pan that is never ended
-    CancelErase,  // an eraser pan that is never ended
-    Opacity,      // brush opacity = value
+    Brush,       // a ended brush pan from a to b
+    Erase,       // a ended eraser pan from a to b
+    BrushTap,    // at a
+    EraseTap,    // at a
+    Stamp,       // 30 x 30 point opaque stamp at a (zoom 1)
+    CancelBrush, // a brush pan that is never ended
+    CancelErase, // an eraser pan that is never ended
+    Opacity,     // brush opacity = value
     Undo,
     Redo,
 };
@@ -71,7 +71,9 @@ std::vector<Scenario> scenarios()
          taps(11, 100) + repeat(Op::Undo, 10),
          0,
          10,
-         {{{15, 100}, 255, 255}, {{40, 100}, 0, 0}, {{15, 100}, 255, 255, true},
+         {{{15, 100}, 255, 255},
+          {{40, 100}, 0, 0},
+          {{15, 100}, 255, 255, true},
           {{40, 100}, 0, 0, true}}},
         {"a new stroke after five undos empties the redo stack",
          taps(6, 100) + repeat(Op::Undo, 5) + std::vector<Step>{wideStroke, {Op::Redo}},
@@ -94,21 +96,35 @@ std::vector<Scenario> scenarios()
          0,
          {{{150, 200}, 0, 0}, {{100, 200}, 255, 255}}},
         {"mixed actions at 40 percent, undone and redone",
-         {{Op::Opacity, {}, {}, 40}, wideStroke, {Op::EraseTap, {100, 200}},
-          {Op::Stamp, {200, 180}}, crossingErase, {Op::BrushTap, {50, 200}}, {Op::Undo},
-          {Op::Undo}, {Op::Undo}, {Op::Redo}, {Op::Redo}},
+         {{Op::Opacity, {}, {}, 40},
+          wideStroke,
+          {Op::EraseTap, {100, 200}},
+          {Op::Stamp, {200, 180}},
+          crossingErase,
+          {Op::BrushTap, {50, 200}},
+          {Op::Undo},
+          {Op::Undo},
+          {Op::Undo},
+          {Op::Redo},
+          {Op::Redo}},
          4,
          1,
          {{{30, 200}, 101, 103}, {{100, 200}, 0, 0}, {{150, 200}, 0, 0}, {{220, 190}, 255, 255}}},
         {"a cancelled eraser pan is recorded before the next action",
-         {wideStroke, {Op::CancelErase, {100, 150}, {100, 250}}, {Op::BrushTap, {250, 100}},
-          {Op::Undo}, {Op::Undo}},
+         {wideStroke,
+          {Op::CancelErase, {100, 150}, {100, 250}},
+          {Op::BrushTap, {250, 100}},
+          {Op::Undo},
+          {Op::Undo}},
          1,
          2,
          {{{100, 200}, 255, 255}, {{250, 100}, 0, 0}}},
         {"a cancelled brush pan stays out of the history until the next brush stroke",
-         {{Op::CancelBrush, {10, 50}, {300, 50}}, {Op::BrushTap, {20, 100}}, {Op::Undo},
-          wideStroke, {Op::Undo}},
+         {{Op::CancelBrush, {10, 50}, {300, 50}},
+          {Op::BrushTap, {20, 100}},
+          {Op::Undo},
+          wideStroke,
+          {Op::Undo}},
          0,
          1,
          {{{150, 50}, 0, 0}, {{150, 200}, 0, 0}}},
@@ -117,7 +133,9 @@ std::vector<Scenario> scenarios()
              repeat(Op::Undo, 10),
          0,
          10,
-         {{{150, 200}, 0, 0, true}, {{50, 200}, 0, 0, true}, {{250, 200}, 255, 255, true},
+         {{{150, 200}, 0, 0, true},
+          {{50, 200}, 0, 0, true},
+          {{250, 200}, 255, 255, true},
           {{15, 100}, 0, 0}}},
     };
 }
@@ -220,13 +238,18 @@ TEST_F(CanvasFixture, UndoRedoRestoreEveryKindOfActionExactly)
              f.stroke(0, {{20, 20}, {200, 300}, {60, 400}});
          }},
         {"eraser stroke",
-         [](CanvasFixture &f) { f.stroke(1, {{0, 100}, {300, 120}, {310, 300}, {5, 250}}); }},
+         [](CanvasFixture &f) {
+             f.stroke(1, {{0, 100}, {300, 120}, {310, 300}, {5, 250}});
+         }},
         {"brush dot at 30 percent",
          [](CanvasFixture &f) {
              f.view->resetBrushWithOpacity(30);
              f.view->drawDotWithUserAction(0, {77.3, 91.7});
          }},
-        {"eraser dot", [](CanvasFixture &f) { f.view->drawDotWithUserAction(1, {100.25, 80.5}); }},
+        {"eraser dot",
+         [](CanvasFixture &f) {
+             f.view->drawDotWithUserAction(1, {100.25, 80.5});
+         }},
         {"stamp at a fractional point",
          [](CanvasFixture &f) {
              QImage stamp(33, 17, QImage::Format_ARGB32_Premultiplied);

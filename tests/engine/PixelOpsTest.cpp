@@ -78,18 +78,17 @@ TEST(PixelOps, ExactEndPoints)
         int alpha;
         std::uint32_t expected;
     } cases[] = {
-        {background, red, 255, red},             // opaque source replaces
-        {background, 0, 255, background},        // nothing drawn, nothing changed
-        {background, red, 0, background},        // zero opacity draws nothing
-        {0, halfGreen, 255, halfGreen},          // onto transparent: a copy
-        {0, red, 128, 0x80800000u},              // constant alpha scales every channel
+        {background, red, 255, red},               // opaque source replaces
+        {background, 0, 255, background},          // nothing drawn, nothing changed
+        {background, red, 0, background},          // zero opacity draws nothing
+        {0, halfGreen, 255, halfGreen},            // onto transparent: a copy
+        {0, red, 128, 0x80800000u},                // constant alpha scales every channel
         {background, halfGreen, 255, 0xff089018u}, // background kept at 127/255
     };
     for (const Case &c : cases) {
         std::uint32_t d = c.dst;
         PixelOps::blendRow(&d, &c.src, 1, c.alpha);
-        EXPECT_EQ(d, c.expected) << std::hex << c.dst << " " << c.src << " " << std::dec
-                                 << c.alpha;
+        EXPECT_EQ(d, c.expected) << std::hex << c.dst << " " << c.src << " " << std::dec << c.alpha;
     }
     std::uint32_t d[4] = {background, background, background, background};
     const std::uint32_t mask[4] = {0xff000000u, 0, 0x80000000u, 0xff000000u};
