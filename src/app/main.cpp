@@ -3,6 +3,7 @@
 #include "platform/Documents.h"
 #include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/ApplicationSetup.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -10,82 +11,124 @@
 #include <QScreen>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
-// The scale has to be fixed before the application object exists, so the options that decide it
-// are read from the raw arguments first.
-QString rawOption(int argc, char **argv, const char *name)
-{
-    const std::size_t n = std::strlen(name);
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], name) == 0 && i + 1 < argc)
-            return QString::fromLocal8Bit(argv[i + 1]);
-        if (std::strncmp(argv[i], name, n) == 0 && argv[i][n] == '=')
-            return QString::fromLocal8Bit(argv[i] + n + 1);
+// The program's options, and Qt's own window-system options, which the application object takes
+// out of the arguments later and which must not count as wrong here.
+struct CommandLine {
+    explicit CommandLine(QCommandLineParser &parser)
+        : help(parser.addHelpOption()), version(parser.addVersionOption()),
+          documents(QStringLiteral("documents"),
+                    QStringLiteral("Keep paintings and the backup in DIR."), QStringLiteral("DIR")),
+          settings(QStringLiteral("settings"),
+                   QStringLiteral("Keep the settings in FILE (default: the user's config folder, "
+                                  "or DIR/.settings.ini with --documents)."),
+                   QStringLiteral("FILE")),
+          screen(QStringLiteral("screen"), QStringLiteral("Screen height in points: 480 or 568."),
+                 QStringLiteral("HEIGHT")),
+          scale(QStringLiteral("scale"), QStringLiteral("Device pixels per point: 1 or 2."),
+                QStringLiteral("SCALE")),
+          inputScript(QStringLiteral("input-script"),
+                      QStringLiteral("Play synthesized input from FILE after launch (for "
+                                     "automated tests)."),
+                      QStringLiteral("FILE"))
+    {
+        parser.setApplicationDescription(QStringLiteral("Vorla, a finger-painting app."));
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        parser.addOptions({documents, settings, screen, scale, inputScript});
+        static const char *const qtValued[] = {
+            "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+            "qwindowtitle", "qwindowicon", "display", "geometry", "title", "name", "style",
+            "stylesheet", "session"};
+        static const char *const qtFlags[] = {"reverse", "nograb", "dograb", "sync", "widgetcount"};
+        for (const char *name : qtValued) {
+            QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("VALUE"));
+            option.setFlags(QCommandLineOption::HiddenFromHelp);
+            parser.addOption(option);
+        }
+        for (const char *name : qtFlags) {
+            QCommandLineOption option(QString::fromLatin1(name));
+            option.setFlags(QCommandLineOption::HiddenFromHelp);
+            parser.addOption(option);
+        }
     }
-    return {};
-}
+
+    QCommandLineOption help;
+    QCommandLineOption version;
+    QCommandLineOption documents;
+    QCommandLineOption settings;
+    QCommandLineOption screen;
+    QCommandLineOption scale;
+    QCommandLineOption inputScript;
+};
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const QString scaleOption = rawOption(argc, argv, "--scale");
-    if (scaleOption == QLatin1String("1") || scaleOption == QLatin1String("2")) {
-        // Exactly the phone's scale, whatever the desktop's own.
-        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-        qputenv("QT_SCALE_FACTOR", scaleOption.toLatin1());
-    }
+    QCoreApplication::setApplicationName(QStringLiteral("Vorla"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Vorla"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VORLA_VERSION));
 
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vorla"));
-    QApplication::setOrganizationName(QStringLiteral("Vorla"));
-    QApplication::setAttribute(Qt::AA_SynthesizeMouseForUnhandledTouchEvents, false);
-
+    // Everything a terminal user can ask of the command line (help, version, a wrong option or
+    // value) is answered before the application object exists, which needs a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Vorla, a finger-painting app."));
-    parser.addHelpOption();
-    const QCommandLineOption documentsOption(QStringLiteral("documents"),
-                                             QStringLiteral("Keep paintings and the backup in DIR."),
-                                             QStringLiteral("DIR"));
-    const QCommandLineOption settingsOption(
-        QStringLiteral("settings"),
-        QStringLiteral("Keep the settings in FILE (default: the user's config folder, or DIR/.settings.ini with --documents)."),
-        QStringLiteral("FILE"));
-    const QCommandLineOption screenOption(QStringLiteral("screen"),
-                                          QStringLiteral("Screen height in points: 480 or 568."),
-                                          QStringLiteral("HEIGHT"));
-    const QCommandLineOption scaleCli(QStringLiteral("scale"),
-                                      QStringLiteral("Device pixels per point: 1 or 2."),
-                                      QStringLiteral("SCALE"));
-    const QCommandLineOption scriptOption(
-        QStringLiteral("input-script"),
-        QStringLiteral("Play synthesized input from FILE after launch (for automated tests)."),
-        QStringLiteral("FILE"));
-    parser.addOptions({documentsOption, settingsOption, screenOption, scaleCli, scriptOption});
-    parser.process(app);
-
+    const CommandLine options(parser);
     const auto fail = [](const QString &message) {
-        std::fprintf(stderr, "vorla: %s\n", qPrintable(message));
+        std::fprintf(stderr, "vorla: %s\nTry 'vorla --help' for the options.\n",
+                     qPrintable(message));
         return 2;
     };
+    if (!parser.parse(arguments))
+        return fail(parser.errorText());
+    const bool help = parser.isSet(options.help) || parser.isSet(QStringLiteral("help-all"));
+    if (help || parser.isSet(options.version)) {
+        // The parser's own help and version texts need an application object; a core one
+        // needs no display.
+        QCoreApplication core(argc, argv);
+        if (parser.isSet(options.version)) {
+            std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
+                        qPrintable(QCoreApplication::applicationVersion()));
+            return 0;
+        }
+        std::printf("%s", qPrintable(parser.helpText()));
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return fail(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
 
     qreal height = 0;
-    if (parser.isSet(screenOption)) {
-        const QString value = parser.value(screenOption);
+    if (parser.isSet(options.screen)) {
+        const QString value = parser.value(options.screen);
         if (value != QLatin1String("480") && value != QLatin1String("568"))
             return fail(QStringLiteral("--screen takes 480 or 568, not \"%1\"").arg(value));
         height = value.toDouble();
     }
     qreal scale = 0;
-    if (parser.isSet(scaleCli)) {
-        const QString value = parser.value(scaleCli);
+    if (parser.isSet(options.scale)) {
+        const QString value = parser.value(options.scale);
         if (value != QLatin1String("1") && value != QLatin1String("2"))
             return fail(QStringLiteral("--scale takes 1 or 2, not \"%1\"").arg(value));
         scale = value.toDouble();
+        // Exactly the phone's scale, whatever the desktop's own; fixed before the application
+        // object exists.
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+        qputenv("QT_SCALE_FACTOR", value.toLatin1());
     }
+    QStringList script;
+    if (parser.isSet(options.inputScript)) {
+        QString error;
+        if (!InputScript::load(parser.value(options.inputScript), &script, &error))
+            return fail(QStringLiteral("cannot read the input script: %1").arg(error));
+    }
+
+    ApplicationSetup::configure();
+    QApplication app(argc, argv);
+
     QScreen *desktop = QApplication::primaryScreen();
     if (scale == 0)
         scale = desktop && desktop->devicePixelRatio() >= 1.5 ? 2.0 : 1.0;
@@ -93,9 +136,9 @@ int main(int argc, char **argv)
         height = desktop && desktop->availableSize().height() < 568 + 60 ? 480.0 : 568.0;
     MainScreen::configure(QSizeF(320, height), scale);
 
-    QString settingsPath = parser.value(settingsOption);
-    if (parser.isSet(documentsOption)) {
-        const QString folder = QDir(parser.value(documentsOption)).absolutePath();
+    QString settingsPath = parser.value(options.settings);
+    if (parser.isSet(options.documents)) {
+        const QString folder = QDir(parser.value(options.documents)).absolutePath();
         if (!QDir().mkpath(folder))
             return fail(QStringLiteral("cannot use %1 as the documents folder").arg(folder));
         Documents::setOverride(folder);
@@ -107,12 +150,6 @@ int main(int argc, char **argv)
 
     UserDefaults &store = UserDefaults::standardUserDefaults();
     AppDelegate::initialize(store);
-    QStringList script;
-    if (parser.isSet(scriptOption)) {
-        QString error;
-        if (!InputScript::load(parser.value(scriptOption), &script, &error))
-            return fail(QStringLiteral("cannot read the input script: %1").arg(error));
-    }
 
     AppDelegate delegate;
     delegate.didFinishLaunching(store);

@@ -8,7 +8,6 @@
 Button::Button(QWidget *parent) : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::NoFocus);
-    setAttribute(Qt::WA_AcceptTouchEvents, false);
 }
 
 void Button::setImage(const QImage &image, State state)
