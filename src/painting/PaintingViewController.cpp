@@ -223,6 +223,7 @@ void PaintingViewController::panAction(GestureRecognizer *gesture)
     switch (gesture->state()) {
     case GestureRecognizer::State::Began:
         m_lastPoint = p;
+        m_panDrew = false;
         break;
     case GestureRecognizer::State::Changed: {
         const QPointF from = canvasPointFromContent(m_lastPoint);
@@ -232,10 +233,20 @@ void PaintingViewController::panAction(GestureRecognizer *gesture)
         else if (m_userAction == UserActionEraser)
             m_canvasView->eraseFrom(from, to);
         m_lastPoint = p;
+        m_panDrew = true;
         break;
     }
     case GestureRecognizer::State::Ended:
         m_canvasView->handlePanEnd(m_userAction);
+        break;
+    case GestureRecognizer::State::Cancelled:
+        // An erasure shows at once, so a cancelled eraser stroke is recorded when it is cancelled,
+        // as its end would be: the undo and redo buttons tell the truth at once and no later
+        // action has to record it behind the user's back (a Redo press would be swallowed by it).
+        // A cancelled brush stroke stays in the brush layer and joins the next one.
+        if (m_userAction == UserActionEraser && m_panDrew)
+            m_canvasView->handlePanEnd(m_userAction);
+        m_panDrew = false;
         break;
     default:
         break;
@@ -277,6 +288,8 @@ void PaintingViewController::handleLongPress(GestureRecognizer *gesture)
             showLoupe(p);
         break;
     case GestureRecognizer::State::Changed:
+        if (m_loupeGrow)
+            m_loupeGrow->stop();
         m_eyeDropperView->setGeometry(QRectF(p.x() - 75, p.y() - 75, 150, 150).toRect());
         m_eyeDropperView->setDropperColor(getPixelColorAtLocation(p));
         m_eyeDropperView->update();
@@ -286,6 +299,8 @@ void PaintingViewController::handleLongPress(GestureRecognizer *gesture)
         if (const auto color = m_eyeDropperView->dropperColor(); color && hasSnapshotData())
             hub->resetBrushWithColor(*color);
         m_data = QImage();
+        if (m_loupeGrow)
+            m_loupeGrow->stop();
         m_eyeDropperView->hide();
         break;
     default:
@@ -301,10 +316,12 @@ void PaintingViewController::showLoupe(QPointF p)
     m_eyeDropperView->setGeometry(QRectF(p.x(), p.y(), 0, 0).toRect());
     m_eyeDropperView->show();
     m_eyeDropperView->raise();
-    auto *grow = new QPropertyAnimation(m_eyeDropperView, "geometry", m_eyeDropperView);
-    grow->setDuration(200);
-    grow->setEndValue(QRectF(p.x() - 75, p.y() - 75, 150, 150).toRect());
-    grow->start(QAbstractAnimation::DeleteWhenStopped);
+    if (m_loupeGrow)
+        m_loupeGrow->stop();
+    m_loupeGrow = new QPropertyAnimation(m_eyeDropperView, "geometry", m_eyeDropperView);
+    m_loupeGrow->setDuration(200);
+    m_loupeGrow->setEndValue(QRectF(p.x() - 75, p.y() - 75, 150, 150).toRect());
+    m_loupeGrow->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 // --- eye dropper read-out ---
@@ -400,10 +417,18 @@ QImage PaintingViewController::createThumbWithImage(const QImage &image)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF target = Utility::is568h() ? QRectF(0, -10, 72, 128) : QRectF(0, 0, 72, 108);
     painter.drawImage(target, image);
-    painter.setPen(QPen(QColor::fromRgbF(0.3f, 0.3f, 0.3f, 1.0f), 1.0));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRectF(0, 0, 72, 108));
+    // The 1-point border lies inside the picture: a line centred on its edge would lose its
+    // outer half, and at scale 1 the whole right and bottom edges.
+    const QColor border = QColor::fromRgbF(0.3f, 0.3f, 0.3f, 1.0f);
+    for (const QRectF &edge : {QRectF(0, 0, 72, 1), QRectF(0, 107, 72, 1), QRectF(0, 0, 1, 108),
+                               QRectF(71, 0, 1, 108)})
+        painter.fillRect(edge, border);
     return thumb;
+}
+
+bool PaintingViewController::existInArray(const QStringList &array, const QString &file)
+{
+    return array.contains(file);
 }
 
 void PaintingViewController::saveToCameraRoll()

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QPointer>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@ class BoardItem;
 class CanvasItem;
 class CanvasView;
 class EyeDropperView;
+class QPropertyAnimation;
 class GestureRecognizer;
 class QLabel;
 class ToolkitDelegate;
@@ -81,6 +83,8 @@ public:
     QImage getCanvasImageWithBg() override;
     QImage getThumbImage() override;
     static QImage createThumbWithImage(const QImage &image);
+    // Whether one of the strings equals the file name.
+    static bool existInArray(const QStringList &array, const QString &file);
     void saveToCameraRoll() override;
 
     // --- backup ---
@@ -127,11 +131,15 @@ private:
     BoardItem *m_boundView = nullptr;
     CanvasItem *m_canvasItem = nullptr;
     QPointF m_lastPoint;
+    // The running pan has drawn at least one segment.
+    bool m_panDrew = false;
     float m_offsetX = 0.0f;
     float m_offsetY = 0.0f;
     ZoomingScrollView *m_scrollView = nullptr;
     CanvasView *m_canvasView = nullptr;
     EyeDropperView *m_eyeDropperView = nullptr;
+    // The loupe's grow animation while it runs; a finger that moves meanwhile takes over.
+    QPointer<QPropertyAnimation> m_loupeGrow;
     int m_userAction = UserActionBrush;
     float m_mScale = 1.0f;
     ToolkitDelegate *m_toolkitDelegate = nullptr;

@@ -391,3 +391,84 @@ TEST_F(PaintingScreen, NoBackupStartsEmptyAndAnUndisplayedCanvasNeverOverwritesT
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
 }
+
+// --- review fixes ---
+
+TEST_F(PaintingScreen, ACancelledEraserPanIsRecordedWhenItIsCancelled)
+{
+    open();
+    CanvasView *view = screen->canvasView();
+    stroke(view, 100);
+    stroke(view, 200);
+    view->undo();
+    ASSERT_EQ(hub.buttons, std::make_pair(true, true));
+
+    screen->updateUserAction(UserActionEraser);
+    QPointingDevice *device = testsupport::touchDevice();
+    QTest::touchEvent(viewport(), device).press(0, {60, 100});
+    for (int x = 70; x <= 160; x += 10)
+        QTest::touchEvent(viewport(), device).move(0, {x, 100});
+    ASSERT_FALSE(painted(canvasImage(), {120, 100})) << "the erasure shows at once";
+    QTouchEvent cancel(QEvent::TouchCancel, device);
+    QCoreApplication::sendEvent(viewport(), &cancel);
+    QCoreApplication::processEvents();
+
+    // The erasure is an action of its own now, so the buttons already say that nothing can be
+    // redone: a Redo press is never silently swallowed.
+    ASSERT_EQ(view->getUndoStack().size(), 2u);
+    EXPECT_EQ(view->getUndoStack().back()->type(), RecordTypeEraserStroke);
+    EXPECT_TRUE(view->getRedoStack().empty());
+    EXPECT_EQ(hub.buttons, std::make_pair(true, false));
+    view->undo();
+    EXPECT_TRUE(painted(canvasImage(), {120, 100})) << "undo brings the erased pixels back";
+
+    // A cancelled brush pan still commits nothing.
+    screen->updateUserAction(UserActionBrush);
+    const size_t before = view->getUndoStack().size();
+    QTest::touchEvent(viewport(), device).press(0, {60, 300});
+    for (int x = 70; x <= 160; x += 10)
+        QTest::touchEvent(viewport(), device).move(0, {x, 300});
+    QCoreApplication::sendEvent(viewport(), &cancel);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->getUndoStack().size(), before);
+}
+
+TEST_F(PaintingScreen, TheLoupeFollowsAFingerThatMovesWhileItGrows)
+{
+    open();
+    hub.eyeDropper = true;
+    QTest::mousePress(viewport(), Qt::LeftButton, {}, QPoint(100, 100));
+    QTRY_VERIFY_WITH_TIMEOUT(screen->eyeDropperView()->isVisible(), 3000);
+    // Within the loupe's 0.2 s grow, the finger moves on.
+    QTest::mouseMove(viewport(), QPoint(200, 300));
+    QTest::qWait(350);
+    EXPECT_EQ(screen->eyeDropperView()->geometry(), QRect(125, 225, 150, 150));
+    QTest::mouseRelease(viewport(), Qt::LeftButton, {}, QPoint(200, 300));
+}
+
+TEST_F(PaintingScreen, TheThumbnailBorderShowsOnEveryEdge)
+{
+    for (const qreal scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        open(480, scale);
+        const QImage thumb = screen->getThumbImage();
+        const int w = thumb.width(), h = thumb.height();
+        // The border's grey (0.3) on all four outermost rows and columns, the white board inside.
+        for (const QPoint p : {QPoint(w / 2, 0), QPoint(w / 2, h - 1), QPoint(0, h / 2),
+                               QPoint(w - 1, h / 2), QPoint(w - 1, h - 1)}) {
+            const testsupport::Argb pixel = pixelAt(thumb, p.x(), p.y());
+            EXPECT_EQ(pixel.a, 255) << p.x() << "," << p.y();
+            EXPECT_NEAR(pixel.r, 77, 2) << p.x() << "," << p.y();
+        }
+        EXPECT_EQ(pixelAt(thumb, w / 2, h / 2), (testsupport::Argb{255, 255, 255, 255}));
+        TearDown();
+    }
+}
+
+TEST(PaintingScreenHelpers, ExistInArrayMatchesWholeNames)
+{
+    const QStringList names{QStringLiteral("00001"), QStringLiteral("00042")};
+    EXPECT_TRUE(PaintingViewController::existInArray(names, QStringLiteral("00042")));
+    EXPECT_FALSE(PaintingViewController::existInArray(names, QStringLiteral("0004")));
+    EXPECT_FALSE(PaintingViewController::existInArray({}, QStringLiteral("00001")));
+}
