@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppHub.h"
+#include "interfaces/AppHub.h"
 #include "engine/CanvasViewDelegate.h"
 #include "platform/Color.h"
 #include "platform/ui/ApplicationDelegate.h"

@@ -1,5 +1,7 @@
 #include "app/AppDelegate.h"
+#ifdef VORLA_INPUT_SCRIPTS
 #include "app/InputScript.h"
+#endif
 #include "platform/Documents.h"
 #include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
@@ -36,7 +38,10 @@ struct CommandLine {
     {
         parser.setApplicationDescription(QStringLiteral("Vorla, a finger-painting app."));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({documents, settings, screen, scale, inputScript});
+        parser.addOptions({documents, settings, screen, scale});
+#ifdef VORLA_INPUT_SCRIPTS
+        parser.addOption(inputScript);
+#endif
         static const char *const qtValued[] = {
             "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
             "qwindowtitle", "qwindowicon", "display", "geometry", "title", "name", "style",
@@ -119,12 +124,14 @@ int main(int argc, char **argv)
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
         qputenv("QT_SCALE_FACTOR", value.toLatin1());
     }
+#ifdef VORLA_INPUT_SCRIPTS
     QStringList script;
     if (parser.isSet(options.inputScript)) {
         QString error;
         if (!InputScript::load(parser.value(options.inputScript), &script, &error))
             return fail(QStringLiteral("cannot read the input script: %1").arg(error));
     }
+#endif
 
     ApplicationSetup::configure();
     QApplication app(argc, argv);
@@ -153,8 +160,10 @@ int main(int argc, char **argv)
 
     AppDelegate delegate;
     delegate.didFinishLaunching(store);
+#ifdef VORLA_INPUT_SCRIPTS
     InputScript player(&delegate, script);
     if (!script.isEmpty())
         player.start();
+#endif
     return QApplication::exec();
 }

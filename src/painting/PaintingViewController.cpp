@@ -1,6 +1,6 @@
 #include "painting/PaintingViewController.h"
 
-#include "app/AppHub.h"
+#include "interfaces/AppHub.h"
 #include "engine/CanvasView.h"
 #include "painting/BoardItem.h"
 #include "painting/CanvasItem.h"
@@ -15,7 +15,7 @@
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/ZoomingScrollView.h"
-#include "toolkit/ToolkitDelegate.h"
+#include "interfaces/ToolkitDelegate.h"
 
 #include <QGraphicsScene>
 #include <QLabel>

@@ -2,7 +2,8 @@
 
 #include "engine/CanvasViewDelegate.h"
 #include "painting/PaintingBackup.h"
-#include "painting/PaintingDelegate.h"
+#include "interfaces/PaintingDelegate.h"
+#include "interfaces/UserAction.h"
 #include "platform/Color.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/ZoomingScrollViewDelegate.h"
@@ -25,11 +26,6 @@ class GestureRecognizer;
 class QLabel;
 class ToolkitDelegate;
 class ZoomingScrollView;
-
-enum : int {
-    UserActionBrush = 0,
-    UserActionEraser = 1,
-};
 
 // The main screen: the zoomable board with the background picture and the painting, gestures
 // turned into painting actions, the eye dropper, pictures of the painting and its backup.

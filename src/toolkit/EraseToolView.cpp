@@ -1,6 +1,6 @@
 #include "toolkit/EraseToolView.h"
 
-#include "app/AppHub.h"
+#include "interfaces/AppHub.h"
 #include "platform/MainScreen.h"
 
 #include <QPainter>

@@ -1,11 +1,11 @@
 #include "toolkit/EraseToolViewController.h"
 
-#include "app/AppHub.h"
+#include "interfaces/AppHub.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/ViewLoader.h"
 #include "toolkit/EraseToolView.h"
-#include "toolkit/ToolkitDelegate.h"
+#include "interfaces/ToolkitDelegate.h"
 
 #include <QLabel>
 

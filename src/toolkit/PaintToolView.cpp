@@ -1,6 +1,6 @@
 #include "toolkit/PaintToolView.h"
 
-#include "app/AppHub.h"
+#include "interfaces/AppHub.h"
 #include "platform/MainScreen.h"
 #include "platform/ui/Images.h"
 

@@ -1,6 +1,6 @@
 #include "toolkit/PaintToolViewController.h"
 
-#include "app/AppHub.h"
+#include "interfaces/AppHub.h"
 #include "platform/MainScreen.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Slider.h"

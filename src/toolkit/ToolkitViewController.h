@@ -3,7 +3,7 @@
 #include "platform/ui/ActionSheetDelegate.h"
 #include "platform/ui/InterfaceOrientation.h"
 #include "platform/ui/ViewController.h"
-#include "toolkit/ToolkitDelegate.h"
+#include "interfaces/ToolkitDelegate.h"
 
 #include <QImage>
 #include <QPointer>

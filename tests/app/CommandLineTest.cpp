@@ -50,8 +50,8 @@ TEST(CommandLine, AnswersInATerminalWithoutADisplay)
         {{QStringLiteral("--scale=3")}, 2, "", "--scale takes 1 or 2"},
         {{QStringLiteral("--documents")}, 2, "", "documents"},
         {{QStringLiteral("stray")}, 2, "", "stray"},
-        {{QStringLiteral("--input-script"), QStringLiteral("/nonexistent/script")}, 2, "",
-         "cannot read the input script"},
+        // The input scripts of the end-to-end tests are not part of the program users run.
+        {{QStringLiteral("--input-script"), QStringLiteral("/tmp/script")}, 2, "", "input-script"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());

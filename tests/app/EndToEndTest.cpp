@@ -22,7 +22,7 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process.setProcessEnvironment(env);
-        process.start(QStringLiteral(VORLA_EXECUTABLE),
+        process.start(QStringLiteral(VORLA_SCRIPTED_EXECUTABLE),
                       {QStringLiteral("--documents"), documents, QStringLiteral("--screen"), QStringLiteral("480"),
                        QStringLiteral("--scale"), QStringLiteral("1"), QStringLiteral("--input-script"),
                        file.fileName()});

@@ -1,4 +1,4 @@
-#include "app/AppHub.h"
+#include "interfaces/AppHub.h"
 #include "engine/CanvasView.h"
 #include "engine/CanvasViewDelegate.h"
 #include "engine/RecordCoder.h"
@@ -9,7 +9,7 @@
 #include "platform/MainScreen.h"
 #include "platform/PropertyList.h"
 #include "platform/ui/ZoomingScrollView.h"
-#include "toolkit/ToolkitDelegate.h"
+#include "interfaces/ToolkitDelegate.h"
 
 #include "TestSupport.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppHub.h"
+#include "interfaces/AppHub.h"
 
 #include <QList>
 

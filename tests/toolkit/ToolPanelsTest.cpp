@@ -6,7 +6,7 @@
 #include "toolkit/EraseToolViewController.h"
 #include "toolkit/PaintToolView.h"
 #include "toolkit/PaintToolViewController.h"
-#include "toolkit/ToolkitDelegate.h"
+#include "interfaces/ToolkitDelegate.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "FakeHub.h"
 
-#include "painting/PaintingDelegate.h"
+#include "interfaces/PaintingDelegate.h"
 
 #include <gtest/gtest.h>
 
