@@ -27,7 +27,7 @@ class QPropertyAnimation;
 // dismissing slides it down again. A controller inside a navigation container presents from the
 // container, and a presented controller (or one inside a presented container) asked to dismiss
 // with nothing of its own presented dismisses itself. A presented screen takes the presenter's
-// interface orientation when it allows it, and is told of every later rotation.
+// interface orientation when it allows it, and is told of every later rotation it allows.
 class ViewController : public QObject {
     Q_OBJECT
 public:
