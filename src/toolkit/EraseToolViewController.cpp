@@ -19,16 +19,12 @@ EraseToolViewController::EraseToolViewController(const QString &nibName, QObject
 
 ToolkitDelegate *EraseToolViewController::toolkitDelegate() const
 {
-    if (m_toolkitDelegateIsObject && !m_toolkitDelegateGuard)
-        return nullptr;
-    return m_toolkitDelegate;
+    return m_toolkitDelegate.get();
 }
 
 void EraseToolViewController::setToolkitDelegate(ToolkitDelegate *delegate)
 {
     m_toolkitDelegate = delegate;
-    m_toolkitDelegateGuard = dynamic_cast<QObject *>(delegate);
-    m_toolkitDelegateIsObject = m_toolkitDelegateGuard != nullptr;
 }
 
 void EraseToolViewController::viewDidLoad()

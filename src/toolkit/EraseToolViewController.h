@@ -1,8 +1,7 @@
 #pragma once
 
 #include "platform/ui/ViewController.h"
-
-#include <QPointer>
+#include "platform/ui/WeakDelegate.h"
 
 class QLabel;
 class Slider;
@@ -41,7 +40,5 @@ protected:
 private:
     Slider *m_slEraseSize = nullptr;
     QLabel *m_lbEraseSize = nullptr;
-    ToolkitDelegate *m_toolkitDelegate = nullptr;
-    QPointer<QObject> m_toolkitDelegateGuard;
-    bool m_toolkitDelegateIsObject = false;
+    WeakDelegate<ToolkitDelegate> m_toolkitDelegate;
 };

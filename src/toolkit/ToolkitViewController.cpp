@@ -13,12 +13,9 @@
 #include "toolkit/ToolkitView.h"
 #include "toolkit/UndoToolViewController.h"
 
-#include <QPropertyAnimation>
-
 namespace {
 
 constexpr int kTabSize = 44;
-constexpr int kModalAnimationMs = 300;
 
 bool isDecoration(const QWidget *widget)
 {
@@ -454,7 +451,7 @@ void ToolkitViewController::cancel()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Modal screens
+// Modal screens: the platform's presentation, over the toolkit
 
 void ToolkitViewController::loadController(ViewController *controller)
 {
@@ -472,85 +469,6 @@ void ToolkitViewController::loadBgImageViewController(ViewController *controller
     presentModalViewController(controller, false);
 }
 
-void ToolkitViewController::presentModalViewController(ViewController *controller, bool animated)
-{
-    if (!controller)
-        return;
-    if (m_modalAnimation)
-        m_modalAnimation->setCurrentTime(m_modalAnimation->totalDuration()); // finish it now
-    if (m_modalViewController == controller && controller->view()->isVisible())
-        return;
-    if (m_modalViewController)
-        dismissModalViewControllerAnimated(false);
-
-    QWidget *root = view();
-    QWidget *screen = controller->view();
-    m_modalViewController = controller;
-    screen->setParent(root);
-    const QRect frame = root->rect();
-    if (!animated) {
-        screen->setGeometry(frame);
-        screen->raise();
-        screen->show();
-        return;
-    }
-    controller->beginAppearanceTransition(true, true);
-    screen->setGeometry(frame.translated(0, frame.height()));
-    screen->raise();
-    screen->show();
-    auto *slide = new QPropertyAnimation(screen, "pos", this);
-    slide->setDuration(kModalAnimationMs);
-    slide->setEasingCurve(QEasingCurve::OutCubic);
-    slide->setEndValue(frame.topLeft());
-    QPointer<ViewController> guard(controller);
-    connect(slide, &QPropertyAnimation::finished, this, [guard] {
-        if (guard)
-            guard->endAppearanceTransition();
-    });
-    m_modalAnimation = slide;
-    slide->start(QAbstractAnimation::DeleteWhenStopped);
-}
-
-void ToolkitViewController::dismissModalViewControllerAnimated(bool animated)
-{
-    if (m_modalAnimation)
-        m_modalAnimation->setCurrentTime(m_modalAnimation->totalDuration());
-    ViewController *controller = m_modalViewController;
-    if (!controller)
-        return;
-    m_modalViewController = nullptr;
-    if (!animated || !controller->isViewLoaded()) {
-        finishDismissal(controller, false);
-        return;
-    }
-    QWidget *screen = controller->view();
-    controller->beginAppearanceTransition(false, true);
-    auto *slide = new QPropertyAnimation(screen, "pos", this);
-    slide->setDuration(kModalAnimationMs);
-    slide->setEasingCurve(QEasingCurve::InCubic);
-    slide->setEndValue(QPoint(0, view()->height()));
-    QPointer<ViewController> guard(controller);
-    connect(slide, &QPropertyAnimation::finished, this, [this, guard] {
-        if (guard)
-            finishDismissal(guard, true);
-    });
-    m_modalAnimation = slide;
-    slide->start(QAbstractAnimation::DeleteWhenStopped);
-}
-
-void ToolkitViewController::finishDismissal(ViewController *controller, bool animated)
-{
-    if (!controller->isViewLoaded())
-        return;
-    QWidget *screen = controller->view();
-    screen->hide();
-    // A screen taken back must not wait in the toolkit's view, where it would take touches.
-    if (m_modalViewController != controller)
-        screen->setParent(nullptr);
-    if (animated)
-        controller->endAppearanceTransition();
-}
-
 // ---------------------------------------------------------------------------------------------
 // Rotation
 
@@ -562,7 +480,7 @@ bool ToolkitViewController::shouldAutorotateToInterfaceOrientation(InterfaceOrie
 void ToolkitViewController::willRotateToInterfaceOrientation(InterfaceOrientation orientation,
                                                              double duration)
 {
-    Q_UNUSED(duration)
+    ViewController::willRotateToInterfaceOrientation(orientation, duration);
     if (!m_zoomPreview)
         return;
     QRect frame = m_zoomPreview->geometry();

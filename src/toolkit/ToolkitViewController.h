@@ -12,7 +12,6 @@ class Button;
 class EraseToolViewController;
 class PaintToolViewController;
 class PaintingViewController;
-class QPropertyAnimation;
 class ToolkitView;
 class UndoToolViewController;
 class ZoomPreview;
@@ -100,14 +99,10 @@ public:
     void UpdateButtonsWithUndoEnabled(bool undoEnabled, bool redoEnabled);
     void flushPaintToolView();
 
-    // --- modal screens over the toolkit ---
-    void presentModalViewController(ViewController *controller, bool animated);
-    void dismissModalViewControllerAnimated(bool animated);
-    ViewController *modalViewController() const { return m_modalViewController; }
-
-    // --- rotation ---
-    bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const;
-    void willRotateToInterfaceOrientation(InterfaceOrientation orientation, double duration = 0.0);
+    // --- rotation: every orientation; modal screens are told by the base class ---
+    bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const override;
+    void willRotateToInterfaceOrientation(InterfaceOrientation orientation,
+                                          double duration = 0.0) override;
 
     // The answer to the new-painting question.
     void actionSheetClickedButtonAtIndex(ActionSheet *actionSheet, int buttonIndex) override;
@@ -137,7 +132,6 @@ private:
     void toggleSubToolView(bool hide);
     void updateToggleButtonFrame(bool hide);
     Button *makeTabButton(const char *image, int x, void (ToolkitViewController::*action)());
-    void finishDismissal(ViewController *controller, bool animated);
 
     Button *m_paintBtn = nullptr;
     Button *m_colorBtn = nullptr;
@@ -162,7 +156,4 @@ private:
     ZoomPreview *m_zoomPreview = nullptr;
     Button *m_toggleButton = nullptr;
     bool m_initBgBtnEabled = false;
-
-    QPointer<ViewController> m_modalViewController;
-    QPointer<QPropertyAnimation> m_modalAnimation;
 };

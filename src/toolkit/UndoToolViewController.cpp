@@ -12,16 +12,12 @@ UndoToolViewController::UndoToolViewController(const QString &nibName, QObject *
 
 PaintingDelegate *UndoToolViewController::paintingDelegate() const
 {
-    if (m_paintingDelegateIsObject && !m_paintingDelegateGuard)
-        return nullptr;
-    return m_paintingDelegate;
+    return m_paintingDelegate.get();
 }
 
 void UndoToolViewController::setPaintingDelegate(PaintingDelegate *delegate)
 {
     m_paintingDelegate = delegate;
-    m_paintingDelegateGuard = dynamic_cast<QObject *>(delegate);
-    m_paintingDelegateIsObject = m_paintingDelegateGuard != nullptr;
 }
 
 void UndoToolViewController::viewDidLoad()

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "platform/ui/ViewController.h"
-
-#include <QPointer>
+#include "platform/ui/WeakDelegate.h"
 
 class Button;
 class PaintingDelegate;
@@ -39,7 +38,5 @@ private:
     Button *m_btnUndo = nullptr;
     Button *m_btnRedo = nullptr;
     Button *m_btnZoom100 = nullptr;
-    PaintingDelegate *m_paintingDelegate = nullptr;
-    QPointer<QObject> m_paintingDelegateGuard;
-    bool m_paintingDelegateIsObject = false;
+    WeakDelegate<PaintingDelegate> m_paintingDelegate;
 };

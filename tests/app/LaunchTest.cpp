@@ -5,6 +5,7 @@
 #include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ZoomingScrollView.h"
 #include "toolkit/PaintToolViewController.h"
 #include "toolkit/ToolkitViewController.h"
 #include "toolkit/UndoToolViewController.h"
@@ -192,7 +193,8 @@ TEST_F(Launch, DesktopShortcutsUndoRedoToggleAndZoom)
     EXPECT_GT(painting->mScale(), 1.0f);
     QTest::keyClick(w, Qt::Key_0, Qt::ControlModifier);
     EXPECT_EQ(painting->mScale(), 1.0f);
-    QTest::qWait(450); // the animated return to 100 %
+    // The return to 100 % is animated.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return painting->scrollView()->zoomScale() == 1.0; }));
     QTest::keyClick(w, Qt::Key_Minus, Qt::ControlModifier);
     EXPECT_FLOAT_EQ(painting->mScale(), 0.8f);
 }

@@ -11,6 +11,7 @@
 #include "platform/ui/ZoomingScrollView.h"
 #include "interfaces/ToolkitDelegate.h"
 
+#include "ManualGestureClock.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +71,8 @@ public:
     PaintingViewController *screen = nullptr;
 };
 
-// One painting screen in a window of the phone's size, its backup in a temporary folder.
+// One painting screen in a window of the phone's size, its backup in a temporary folder; the
+// gestures' time moves only when a test advances it.
 class PaintingScreen : public ::testing::Test {
 protected:
     void open(qreal height = 480, qreal scale = 1.0)
@@ -111,8 +113,7 @@ protected:
     void drag(QPoint from, QPoint to, int holdMs = 0)
     {
         QTest::mousePress(viewport(), Qt::LeftButton, {}, from);
-        if (holdMs)
-            QTest::qWait(holdMs);
+        clock.advance(holdMs);
         const int steps = 8;
         for (int i = 1; i <= steps; ++i)
             QTest::mouseMove(viewport(), from + (to - from) * i / steps);
@@ -122,6 +123,7 @@ protected:
 
     QImage canvasImage() const { return screen->getCanvasImage(); }
 
+    ManualGestureClock clock;
     QTemporaryDir documents;
     FakeToolkit toolkit;
     FakeHub hub;
@@ -157,10 +159,11 @@ TEST_F(PaintingScreen, ZoomedOutBelowOneTheBoardIsCentred)
     open();
     zoomTo(0.8);
     EXPECT_EQ(screen->offset(), QPointF(32, 48));
-    QTest::qWait(ZoomingScrollView::kAnimationDurationMs + 150);
+    // The board slides to the centre in an animation.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return screen->scrollView()->zoomViewFrame() == QRectF(32, 48, 256, 384); }));
     EXPECT_EQ(screen->scrollView()->zoomViewFrame(), QRectF(32, 48, 256, 384));
     QTest::mouseClick(viewport(), Qt::LeftButton, {}, QPoint(32, 48));
-    QTest::qWait(10);
     const auto &undo = screen->canvasView()->getUndoStack();
     ASSERT_EQ(undo.size(), 1u);
     EXPECT_EQ(undo.back()->type(), RecordTypeBrushDot);
@@ -191,18 +194,21 @@ TEST_F(PaintingScreen, TwoAndThreeFingerTapsToggleTheToolkitAndPaintNothing)
 {
     open();
     QTest::mouseClick(viewport(), Qt::RightButton, {}, QPoint(100, 100));
-    QTest::qWait(10);
     EXPECT_EQ(toolkit.toggles, 1);
 
     QPointingDevice *device = testsupport::touchDevice();
-    QTest::touchEvent(viewport(), device).press(0, {100, 100}).press(1, {140, 100}).press(2, {180, 100});
-    QTest::touchEvent(viewport(), device).release(0, {100, 100}).release(1, {140, 100}).release(2, {180, 100});
-    QTest::qWait(10);
+    QTest::touchEvent(viewport(), device)
+        .press(0, {100, 100})
+        .press(1, {140, 100})
+        .press(2, {180, 100});
+    QTest::touchEvent(viewport(), device)
+        .release(0, {100, 100})
+        .release(1, {140, 100})
+        .release(2, {180, 100});
     EXPECT_EQ(toolkit.toggles, 2);
 
     QTest::touchEvent(viewport(), device).press(0, {100, 100}).press(1, {140, 100});
     QTest::touchEvent(viewport(), device).release(0, {100, 100}).release(1, {140, 100});
-    QTest::qWait(10);
     EXPECT_EQ(toolkit.toggles, 3);
     EXPECT_TRUE(screen->canvasView()->getUndoStack().empty());
     EXPECT_TRUE(testsupport::isTransparent(canvasImage()));
@@ -264,12 +270,13 @@ TEST_F(PaintingScreen, TheEyeDropperHandsOverTheColourUnderTheFinger)
     for (const auto &c : cases) {
         hub.colors.clear();
         QTest::mousePress(viewport(), Qt::LeftButton, {}, c.at);
-        QTest::qWait(1150);
+        clock.advance(999);
+        EXPECT_FALSE(screen->eyeDropperView()->isVisible());
+        clock.advance(1); // the long press's full second
         EXPECT_TRUE(screen->eyeDropperView()->isVisible());
         ASSERT_TRUE(screen->eyeDropperView()->dropperColor().has_value());
         EXPECT_EQ(*screen->eyeDropperView()->dropperColor(), c.expected);
         QTest::mouseRelease(viewport(), Qt::LeftButton, {}, c.at);
-        QTest::qWait(10);
         ASSERT_EQ(hub.colors.size(), 1u);
         EXPECT_EQ(hub.colors[0], c.expected);
         EXPECT_FALSE(screen->eyeDropperView()->isVisible());

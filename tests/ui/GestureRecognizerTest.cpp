@@ -1,3 +1,4 @@
+#include "ManualGestureClock.h"
 #include "UiTestSupport.h"
 
 #include "platform/ui/GestureRecognizerDelegate.h"
@@ -22,7 +23,7 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 
 // A shown view with the painting screen's recognizers on it: one-finger pan, one-finger tap,
-// two- and three-finger taps, and a long press (short, to keep the tests quick).
+// two- and three-finger taps, and a long press; time stands still until the test advances it.
 class PaintingGesturesTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -49,20 +50,23 @@ protected:
     auto touch() { return QTest::touchEvent(&view, uitest::touchScreen()); }
     void holdPastLongPress()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !longLog->empty(); }, 2000));
+        clock.advance(kPress - 1);
+        ASSERT_TRUE(longLog->empty());
+        clock.advance(1);
+        ASSERT_FALSE(longLog->empty());
     }
     bool onlyLogWithSteps(const ActionLog *log)
     {
-        for (const ActionLog *other : {panLog.get(), tapLog.get(), twoLog.get(), threeLog.get(),
-                                       longLog.get()}) {
+        for (const ActionLog *other :
+             {panLog.get(), tapLog.get(), twoLog.get(), threeLog.get(), longLog.get()}) {
             if (other != log && !other->empty())
                 return false;
         }
         return log == nullptr || !log->empty();
     }
 
-    // ms; long enough that a quick drag beats it on a busy machine
-    static constexpr int kPress = 200;
+    static constexpr int kPress = 500; // ms
+    ManualGestureClock clock;
     QWidget view;
     PanGestureRecognizer *pan;
     TapGestureRecognizer *tap, *twoFingerTap, *threeFingerTap;
@@ -84,8 +88,7 @@ TEST_F(PaintingGesturesTest, OneFingerTapByTouchAndByMouse)
     // A double click's second press is a press too.
     uitest::mouse(&view, QEvent::MouseButtonDblClick, QPointF(40, 50), Qt::LeftButton,
                   Qt::LeftButton);
-    uitest::mouse(&view, QEvent::MouseButtonRelease, QPointF(40, 50), Qt::LeftButton,
-                  Qt::NoButton);
+    uitest::mouse(&view, QEvent::MouseButtonRelease, QPointF(40, 50), Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(tapLog->steps.size(), 3u);
 }
 
@@ -97,8 +100,8 @@ TEST_F(PaintingGesturesTest, QuickDragIsAPanThatStartsWhereTheFingerLanded)
     touch().move(0, QPoint(70, 50));
     touch().move(0, QPoint(90, 60));
     touch().release(0, QPoint(90, 60));
-    ASSERT_EQ(panLog->states(), std::vector<State>({State::Began, State::Changed, State::Changed,
-                                                    State::Ended}));
+    ASSERT_EQ(panLog->states(),
+              std::vector<State>({State::Began, State::Changed, State::Changed, State::Ended}));
     EXPECT_EQ(panLog->steps[0].location, QPointF(50, 50));
     EXPECT_EQ(panLog->steps[1].location, QPointF(70, 50));
     EXPECT_EQ(panLog->steps[2].location, QPointF(90, 60));
@@ -106,7 +109,7 @@ TEST_F(PaintingGesturesTest, QuickDragIsAPanThatStartsWhereTheFingerLanded)
     EXPECT_EQ(panLog->steps[2].value, 40.0);
     EXPECT_EQ(panLog->steps[0].touches, 1);
     // No tap and no long press, also after the long press's duration has passed.
-    QTest::qWait(kPress * 2);
+    clock.advance(kPress * 2);
     EXPECT_TRUE(onlyLogWithSteps(panLog.get()));
 }
 
@@ -165,7 +168,7 @@ TEST_F(PaintingGesturesTest, LongPressFailsWhenTheFingerMovesOrLiftsEarly)
 {
     touch().press(0, QPoint(60, 70));
     touch().move(0, QPoint(75, 70));
-    QTest::qWait(kPress * 2);
+    clock.advance(kPress * 2);
     touch().release(0, QPoint(75, 70));
     EXPECT_TRUE(longLog->empty());
     EXPECT_FALSE(panLog->empty());
@@ -173,7 +176,7 @@ TEST_F(PaintingGesturesTest, LongPressFailsWhenTheFingerMovesOrLiftsEarly)
     panLog->steps.clear();
     touch().press(0, QPoint(60, 70));
     touch().release(0, QPoint(60, 70));
-    QTest::qWait(kPress * 2);
+    clock.advance(kPress * 2);
     EXPECT_TRUE(onlyLogWithSteps(tapLog.get()));
 }
 
@@ -247,6 +250,7 @@ TEST_F(PaintingGesturesTest, RecognizersAllowedTogetherBothRun)
 
 TEST(TapGestureRecognizer, DoubleTapNeedsBothTapsCloseInTime)
 {
+    ManualGestureClock clock;
     QWidget view;
     view.resize(200, 200);
     auto *doubleTap = new TapGestureRecognizer(&view);
@@ -262,11 +266,38 @@ TEST(TapGestureRecognizer, DoubleTapNeedsBothTapsCloseInTime)
     ASSERT_EQ(log.states(), std::vector<State>({State::Ended}));
 
     click(QPointF(50, 50));
-    QTest::qWait(TapGestureRecognizer::kMaximumTapIntervalMs + 100);
+    clock.advance(TapGestureRecognizer::kMaximumTapIntervalMs + 1);
     click(QPointF(50, 50));
     EXPECT_EQ(log.steps.size(), 1u); // too slow: the second click starts a new double tap
     click(QPointF(50, 50));
     EXPECT_EQ(log.steps.size(), 2u);
+
+    // Just in time is in time.
+    click(QPointF(50, 50));
+    clock.advance(TapGestureRecognizer::kMaximumTapIntervalMs - 1);
+    click(QPointF(50, 50));
+    EXPECT_EQ(log.steps.size(), 3u);
+}
+
+TEST(TapGestureRecognizer, AFingerHeldTooLongIsNoTap)
+{
+    ManualGestureClock clock;
+    QWidget view;
+    view.resize(200, 200);
+    auto *tap = new TapGestureRecognizer(&view);
+    ActionLog log(tap, &view);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+    for (const int heldMs : {TapGestureRecognizer::kMaximumTapDurationMs + 1,
+                             TapGestureRecognizer::kMaximumTapDurationMs}) {
+        uitest::mouse(&view, QEvent::MouseButtonPress, QPointF(50, 50), Qt::LeftButton,
+                      Qt::LeftButton);
+        clock.advance(heldMs);
+        uitest::mouse(&view, QEvent::MouseButtonRelease, QPointF(50, 50), Qt::LeftButton,
+                      Qt::NoButton);
+    }
+    EXPECT_EQ(log.states(), std::vector<State>({State::Ended})); // only the second press
 }
 
 class TwoFingerGesturesTest : public ::testing::Test {
@@ -275,9 +306,7 @@ protected:
     {
         view.resize(400, 400);
         pinch = new PinchGestureRecognizer(&view);
-        pinch->setWheelIdleInterval(20);
         rotation = new RotationGestureRecognizer(&view);
-        rotation->setWheelIdleInterval(20);
         pinchLog = std::make_unique<ActionLog>(pinch, &view, [this] { return pinch->scale(); });
         rotationLog =
             std::make_unique<ActionLog>(rotation, &view, [this] { return rotation->rotation(); });
@@ -286,6 +315,7 @@ protected:
     }
     auto touch() { return QTest::touchEvent(&view, uitest::touchScreen()); }
 
+    ManualGestureClock clock;
     QWidget view;
     PinchGestureRecognizer *pinch;
     RotationGestureRecognizer *rotation;
@@ -299,8 +329,8 @@ TEST_F(TwoFingerGesturesTest, PinchScalesByTheFingersDistance)
     touch().move(0, QPoint(110, 200)).move(1, QPoint(290, 200));
     touch().release(0, QPoint(110, 200)).stationary(1);
     touch().release(1, QPoint(290, 200));
-    ASSERT_EQ(pinchLog->states(), std::vector<State>({State::Began, State::Changed,
-                                                      State::Changed, State::Ended}));
+    ASSERT_EQ(pinchLog->states(),
+              std::vector<State>({State::Began, State::Changed, State::Changed, State::Ended}));
     EXPECT_DOUBLE_EQ(pinchLog->steps[0].value, 1.4);
     EXPECT_DOUBLE_EQ(pinchLog->steps[2].value, 1.8);
     EXPECT_EQ(pinchLog->steps[0].location, QPointF(200, 200));
@@ -324,8 +354,8 @@ TEST_F(TwoFingerGesturesTest, RotationCountsPastAFullTurn)
     const QPoint centre(200, 200);
     auto at = [&](double degrees) {
         const double r = degrees * kPi / 180.0;
-        return centre + QPoint(int(std::lround(80 * std::cos(r))),
-                               int(std::lround(80 * std::sin(r))));
+        return centre +
+               QPoint(int(std::lround(80 * std::cos(r))), int(std::lround(80 * std::sin(r))));
     };
     touch().press(0, centre).press(1, at(0));
     for (int d = 10; d <= 370; d += 10)
@@ -352,12 +382,15 @@ TEST_F(TwoFingerGesturesTest, CtrlWheelPinchesAndShiftWheelRotates)
     ASSERT_EQ(pinchLog->states(), std::vector<State>({State::Began, State::Changed}));
     EXPECT_DOUBLE_EQ(pinchLog->steps[1].value, 1.25 * 1.25);
     EXPECT_EQ(pinchLog->steps[1].location, QPointF(120, 140));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pinchLog->steps.size() == 3; }, 1000));
+    clock.advance(pinch->wheelIdleInterval() - 1);
+    EXPECT_EQ(pinchLog->steps.size(), 2u);
+    clock.advance(1);
+    ASSERT_EQ(pinchLog->steps.size(), 3u);
     EXPECT_EQ(pinchLog->steps[2].state, State::Ended);
     EXPECT_EQ(pinch->state(), State::Possible);
 
     EXPECT_TRUE(uitest::wheel(&view, QPointF(10, 10), QPoint(0, -120), Qt::ShiftModifier));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rotationLog->steps.size() == 2; }, 1000));
+    clock.advance(rotation->wheelIdleInterval());
     EXPECT_EQ(rotationLog->states(), std::vector<State>({State::Began, State::Ended}));
     EXPECT_NEAR(rotationLog->steps[0].value, -15.0 * kPi / 180.0, 1e-9);
 
@@ -378,6 +411,74 @@ TEST_F(TwoFingerGesturesTest, TouchpadPinchAndRotation)
     uitest::nativeGesture(&view, Qt::EndNativeGesture, QPointF(50, 60), 0.0);
     ASSERT_EQ(rotationLog->states(), std::vector<State>({State::Began, State::Ended}));
     EXPECT_NEAR(rotationLog->steps[0].value, kPi / 6.0, 1e-9);
+}
+
+TEST_F(TwoFingerGesturesTest, PinchAndRotationRunTogetherWhenTheDelegateAllows)
+{
+    // As a stamp is shrunk and turned at once: the fingers spread from 100 to 160 points apart
+    // while their line turns by 60 degrees about a fixed midpoint, 100 ms per step.
+    struct Together : GestureRecognizerDelegate {
+        bool gestureRecognizerShouldRecognizeSimultaneously(GestureRecognizer *,
+                                                            GestureRecognizer *) override
+        {
+            return true;
+        }
+    } together;
+    rotation->setDelegate(&together);
+    const QPointF centre(200, 200);
+    auto finger = [&](int sign, double degrees, double radius) {
+        const double r = degrees * kPi / 180.0;
+        return (centre + sign * radius * QPointF(std::cos(r), std::sin(r))).toPoint();
+    };
+    touch().press(0, finger(-1, 0, 50)).press(1, finger(1, 0, 50));
+    for (int step = 1; step <= 6; ++step) {
+        clock.advance(100);
+        touch()
+            .move(0, finger(-1, 10 * step, 50 + 5 * step))
+            .move(1, finger(1, 10 * step, 50 + 5 * step));
+    }
+    EXPECT_EQ(pinch->state(), State::Changed);
+    EXPECT_EQ(rotation->state(), State::Changed);
+    EXPECT_NEAR(pinch->scale(), 1.6, 0.02);
+    EXPECT_NEAR(rotation->rotation(), kPi / 3.0, 0.02);
+    // Per second, from the last two steps on the test's clock.
+    EXPECT_NEAR(pinch->velocity(), 1.0, 0.1);
+    EXPECT_NEAR(rotation->velocity(), 10.0 * kPi / 180.0 * 10.0, 0.1);
+    EXPECT_EQ(rotationLog->steps.back().location, centre);
+    touch().release(0, finger(-1, 60, 80)).release(1, finger(1, 60, 80));
+    EXPECT_EQ(pinchLog->steps.back().state, State::Ended);
+    EXPECT_EQ(rotationLog->steps.back().state, State::Ended);
+    rotation->setDelegate(nullptr);
+}
+
+TEST_F(TwoFingerGesturesTest, ShiftWheelRotationAddsUpAndAFingerEndsIt)
+{
+    EXPECT_TRUE(uitest::wheel(&view, QPointF(30, 40), QPoint(0, 120), Qt::ShiftModifier));
+    clock.advance(100);
+    // Some platforms turn a shifted wheel sideways.
+    EXPECT_TRUE(uitest::wheel(&view, QPointF(30, 40), QPoint(120, 0), Qt::ShiftModifier));
+    clock.advance(100);
+    EXPECT_TRUE(uitest::wheel(&view, QPointF(30, 40), QPoint(0, -120), Qt::ShiftModifier));
+    ASSERT_EQ(rotationLog->states(),
+              std::vector<State>({State::Began, State::Changed, State::Changed}));
+    EXPECT_NEAR(rotationLog->steps[1].value, 30.0 * kPi / 180.0, 1e-9);
+    EXPECT_NEAR(rotationLog->steps[2].value, 15.0 * kPi / 180.0, 1e-9);
+    EXPECT_EQ(rotationLog->steps[2].location, QPointF(30, 40));
+    EXPECT_NEAR(rotation->velocity(), -15.0 * kPi / 180.0 * 10.0, 1e-9);
+
+    touch().press(0, QPoint(100, 100));
+    ASSERT_EQ(rotationLog->states(),
+              std::vector<State>({State::Began, State::Changed, State::Changed, State::Ended}));
+    touch().release(0, QPoint(100, 100));
+    EXPECT_EQ(rotation->state(), State::Possible);
+    EXPECT_EQ(clock.activeTimers(), 0);
+
+    // The right button is two fingers on one spot: no angle to turn, no distance to scale.
+    rotationLog->steps.clear();
+    pinchLog->steps.clear();
+    uitest::drag(&view, {QPointF(100, 100), QPointF(150, 130), QPointF(200, 100)}, Qt::RightButton);
+    EXPECT_TRUE(rotationLog->empty());
+    EXPECT_TRUE(pinchLog->empty());
 }
 
 TEST_F(TwoFingerGesturesTest, FirstOfPinchAndRotationToBeginExcludesTheOther)

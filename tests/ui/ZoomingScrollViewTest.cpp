@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include "ManualGestureClock.h"
 #include "TestSupport.h"
 #include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -78,6 +79,7 @@ protected:
         touch().release(0, p);
     }
 
+    ManualGestureClock clock; // before the view, whose recognizers take it
     ZoomingScrollView scrollView;
     QGraphicsRectItem *board;
     RecordingDelegate delegate;
@@ -156,7 +158,8 @@ TEST_F(ZoomingScrollViewTest, CtrlWheelZoomsAboutThePointerAndReportsTheZooming)
     const QPointF pointer(160, 240);
     uitest::wheel(viewport(), pointer, QPoint(0, 120), Qt::ControlModifier);
     uitest::wheel(viewport(), pointer, QPoint(0, 120), Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.calls.contains("didEnd"); }, 1000));
+    EXPECT_EQ(delegate.calls, QStringList({"willBegin", "didZoom"}));
+    clock.advance(scrollView.pinchGestureRecognizer()->wheelIdleInterval());
     EXPECT_EQ(delegate.calls, QStringList({"willBegin", "didZoom", "didEnd"}));
     EXPECT_DOUBLE_EQ(delegate.scales.front(), 1.0); // before the first step
     EXPECT_DOUBLE_EQ(delegate.scales.back(), 1.5625);

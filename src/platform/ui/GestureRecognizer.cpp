@@ -1,12 +1,13 @@
 #include "platform/ui/GestureRecognizer.h"
 
 #include "platform/ui/GestureArena.h"
+#include "platform/ui/GestureClock.h"
 #include "platform/ui/GestureRecognizerDelegate.h"
 #include "platform/ui/ZoomingScrollView.h"
 
 #include <QWidget>
 
-GestureRecognizer::GestureRecognizer(QWidget *view) : QObject(view)
+GestureRecognizer::GestureRecognizer(QWidget *view) : QObject(view), m_clock(GestureClock::shared())
 {
     Q_ASSERT(view);
     GestureArena *arena = GestureArena::forView(view);
@@ -43,18 +44,12 @@ void GestureRecognizer::setEnabled(bool enabled)
 
 GestureRecognizerDelegate *GestureRecognizer::delegate() const
 {
-    if (m_delegateIsObject && !m_delegateGuard)
-        return nullptr;
-    return m_delegate;
+    return m_delegate.get();
 }
 
 void GestureRecognizer::setDelegate(GestureRecognizerDelegate *delegate)
 {
     m_delegate = delegate;
-    // A delegate that is a QObject may die first; the guard notices.
-    QObject *object = dynamic_cast<QObject *>(delegate);
-    m_delegateGuard = object;
-    m_delegateIsObject = object != nullptr;
 }
 
 QPointF GestureRecognizer::mapFromAttachedView(QPointF point, QWidget *target) const

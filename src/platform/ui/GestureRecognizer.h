@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/ui/WeakDelegate.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
 
 class GestureArena;
+class GestureClock;
 class GestureRecognizerDelegate;
 class QNativeGestureEvent;
 class QWheelEvent;
@@ -90,6 +93,8 @@ protected:
     QPointF location() const { return m_location; }
     // Whether any finger is down on the view, for this recognizer or not.
     bool viewHasTouches() const;
+    // Time and timers: the shared clock when the recognizer was made.
+    GestureClock *clock() const { return m_clock; }
 
 private:
     friend class GestureArena;
@@ -105,9 +110,8 @@ private:
     }
 
     QPointer<GestureArena> m_arena;
-    GestureRecognizerDelegate *m_delegate = nullptr;
-    QPointer<QObject> m_delegateGuard;
-    bool m_delegateIsObject = false;
+    GestureClock *const m_clock;
+    WeakDelegate<GestureRecognizerDelegate> m_delegate;
     State m_state = State::Possible;
     bool m_enabled = true;
     QList<Touch> m_touches;

@@ -1,15 +1,17 @@
 #include "platform/ui/LongPressGestureRecognizer.h"
 
+#include "platform/ui/GestureClock.h"
+
 #include <QLineF>
 
 #include <algorithm>
 #include <cmath>
 
-LongPressGestureRecognizer::LongPressGestureRecognizer(QWidget *view) : GestureRecognizer(view)
-{
-    m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &LongPressGestureRecognizer::pressHeld);
-}
+LongPressGestureRecognizer::LongPressGestureRecognizer(QWidget *view)
+    : GestureRecognizer(view), m_timer(clock()->createTimer([this] { pressHeld(); }))
+{}
+
+LongPressGestureRecognizer::~LongPressGestureRecognizer() = default;
 
 void LongPressGestureRecognizer::setMinimumPressDuration(double seconds)
 {
@@ -39,12 +41,12 @@ void LongPressGestureRecognizer::touchesBegan(const QList<Touch> &)
     if (isActive())
         return;
     if (numberOfTouches() > m_touchesRequired) {
-        m_timer.stop();
+        m_timer->stop();
         setState(State::Failed);
         return;
     }
     if (numberOfTouches() == m_touchesRequired)
-        m_timer.start(int(std::lround(m_minimumPressDuration * 1000.0)));
+        m_timer->start(int(std::lround(m_minimumPressDuration * 1000.0)));
 }
 
 void LongPressGestureRecognizer::touchesMoved(const QList<Touch> &moved)
@@ -61,7 +63,7 @@ void LongPressGestureRecognizer::touchesMoved(const QList<Touch> &moved)
     }
     for (const auto &touch : touches()) {
         if (QLineF(touch.position, touch.startPosition).length() > m_allowableMovement) {
-            m_timer.stop();
+            m_timer->stop();
             setState(State::Failed);
             return;
         }
@@ -71,7 +73,7 @@ void LongPressGestureRecognizer::touchesMoved(const QList<Touch> &moved)
 void LongPressGestureRecognizer::touchesEnded(const QList<Touch> &ending)
 {
     if (!isActive()) {
-        m_timer.stop();
+        m_timer->stop();
         setState(State::Failed);
         return;
     }
@@ -97,6 +99,6 @@ void LongPressGestureRecognizer::pressHeld()
 
 void LongPressGestureRecognizer::reset()
 {
-    m_timer.stop();
+    m_timer->stop();
     m_pressIds.clear();
 }

@@ -3,7 +3,10 @@
 #include "platform/ui/GestureRecognizer.h"
 
 #include <QList>
-#include <QTimer>
+
+#include <memory>
+
+class GestureTimer;
 
 // A press held still: Began once the required fingers have stayed within allowableMovement for
 // minimumPressDuration seconds; then Changed on every move and Ended when a finger lifts. Moving
@@ -13,6 +16,7 @@ class LongPressGestureRecognizer : public GestureRecognizer {
     Q_OBJECT
 public:
     explicit LongPressGestureRecognizer(QWidget *view);
+    ~LongPressGestureRecognizer() override;
 
     double minimumPressDuration() const { return m_minimumPressDuration; }
     void setMinimumPressDuration(double seconds);
@@ -34,6 +38,6 @@ private:
     double m_minimumPressDuration = 0.5;
     int m_touchesRequired = 1;
     qreal m_allowableMovement = kSlop;
-    QTimer m_timer;
+    std::unique_ptr<GestureTimer> m_timer;
     QList<int> m_pressIds;
 };

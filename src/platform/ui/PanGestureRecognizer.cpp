@@ -1,10 +1,13 @@
 #include "platform/ui/PanGestureRecognizer.h"
 
+#include "platform/ui/GestureClock.h"
+
 #include <QLineF>
 
 #include <algorithm>
 
-PanGestureRecognizer::PanGestureRecognizer(QWidget *view) : GestureRecognizer(view) {}
+PanGestureRecognizer::PanGestureRecognizer(QWidget *view) : GestureRecognizer(view)
+{}
 
 void PanGestureRecognizer::setMinimumNumberOfTouches(int touches)
 {
@@ -36,12 +39,10 @@ void PanGestureRecognizer::rebase(QPointF newCentroid)
 
 void PanGestureRecognizer::sampleVelocity(QPointF position)
 {
-    if (m_sampleClock.isValid()) {
-        const qint64 ns = m_sampleClock.nsecsElapsed();
-        if (ns > 0)
-            m_velocity = (position - m_lastSample) * (1e9 / qreal(ns));
-    }
-    m_sampleClock.start();
+    const qint64 now = clock()->nanoseconds();
+    if (m_lastSampleNs >= 0 && now > m_lastSampleNs)
+        m_velocity = (position - m_lastSample) * (1e9 / qreal(now - m_lastSampleNs));
+    m_lastSampleNs = now;
     m_lastSample = position;
 }
 
@@ -113,5 +114,5 @@ void PanGestureRecognizer::reset()
     m_base = QPointF();
     m_translationBefore = QPointF();
     m_velocity = QPointF();
-    m_sampleClock.invalidate();
+    m_lastSampleNs = -1;
 }

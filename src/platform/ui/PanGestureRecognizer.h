@@ -2,8 +2,6 @@
 
 #include "platform/ui/GestureRecognizer.h"
 
-#include <QElapsedTimer>
-
 #include <limits>
 
 // A continuous drag by minimum..maximum fingers. It begins once a finger has moved more than kSlop
@@ -44,5 +42,5 @@ private:
     QPointF m_translationBefore;
     QPointF m_velocity;
     QPointF m_lastSample;
-    QElapsedTimer m_sampleClock;
+    qint64 m_lastSampleNs = -1;
 };

@@ -6,65 +6,34 @@
 
 #include <cmath>
 
-PinchGestureRecognizer::PinchGestureRecognizer(QWidget *view) : GestureRecognizer(view)
-{
-    m_idleTimer.setSingleShot(true);
-    m_idleTimer.setInterval(300);
-    connect(&m_idleTimer, &QTimer::timeout, this, &PinchGestureRecognizer::deviceEnded);
-}
+PinchGestureRecognizer::PinchGestureRecognizer(QWidget *view)
+    : TwoFingerGestureRecognizer(view, 1.0)
+{}
 
 qreal PinchGestureRecognizer::pairDistance() const
 {
-    const auto &all = touches();
-    return all.size() < 2 ? 0.0 : QLineF(all.at(0).position, all.at(1).position).length();
+    QPointF a, b;
+    return pair(&a, &b) ? QLineF(a, b).length() : 0.0;
 }
 
-QPointF PinchGestureRecognizer::pairMidpoint() const
+void PinchGestureRecognizer::pairLanded()
 {
-    const auto &all = touches();
-    return all.size() < 2 ? centroid() : (all.at(0).position + all.at(1).position) / 2.0;
+    m_startDistance = pairDistance();
+    m_startMidpoint = pairMidpoint();
 }
 
-void PinchGestureRecognizer::updateScale(qreal scale)
+void PinchGestureRecognizer::pairMoved()
 {
-    if (m_clock.isValid()) {
-        const qint64 ns = m_clock.nsecsElapsed();
-        if (ns > 0)
-            m_velocity = (scale - m_scale) * (1e9 / qreal(ns));
-    }
-    m_clock.start();
-    m_scale = scale;
-}
-
-void PinchGestureRecognizer::touchesBegan(const QList<Touch> &)
-{
-    if (m_fromDevice) {
-        deviceEnded();
-        return;
-    }
-    if (state() == State::Possible && numberOfTouches() == 2) {
-        m_startDistance = pairDistance();
-        m_startMidpoint = pairMidpoint();
-    }
-}
-
-void PinchGestureRecognizer::touchesMoved(const QList<Touch> &)
-{
-    if (numberOfTouches() < 2 || m_fromDevice)
-        return;
     const qreal distance = pairDistance();
     if (state() == State::Possible) {
         // Two fingers on one spot (the right mouse button) give no distance to scale.
         if (m_startDistance < 1.0) {
-            m_startDistance = distance;
-            m_startMidpoint = pairMidpoint();
+            pairLanded();
             return;
         }
         if (std::abs(distance - m_startDistance) <= kPinchSlop)
             return;
-        m_clock.invalidate();
-        m_velocity = 0.0;
-        m_scale = distance / m_startDistance;
+        beginSampling(distance / m_startDistance);
         setLocation(m_startMidpoint);
         if (!setState(State::Began) || state() != State::Began)
             return;
@@ -72,61 +41,14 @@ void PinchGestureRecognizer::touchesMoved(const QList<Touch> &)
         setState(State::Changed);
         return;
     }
-    updateScale(distance / m_startDistance);
+    updateValue(distance / m_startDistance);
     setLocation(pairMidpoint());
     setState(State::Changed);
 }
 
-void PinchGestureRecognizer::touchesEnded(const QList<Touch> &ending)
+void PinchGestureRecognizer::pairLifted()
 {
-    if (m_fromDevice)
-        return;
-    if (isActive()) {
-        const auto &all = touches();
-        for (const auto &touch : ending) {
-            if (touch.id == all.at(0).id || touch.id == all.at(1).id) {
-                setLocation(pairMidpoint());
-                setState(State::Ended);
-                return;
-            }
-        }
-        return;
-    }
-    const int remaining = numberOfTouches() - int(ending.size());
-    if (remaining == 0)
-        setState(State::Failed);
-    else
-        m_startDistance = 0.0; // the pair is measured again when two fingers are down
-}
-
-void PinchGestureRecognizer::deviceStep(qreal factor, QPointF position)
-{
-    setLocation(position);
-    if (state() == State::Possible) {
-        if (numberOfTouches() > 0)
-            return;
-        m_fromDevice = true;
-        m_clock.invalidate();
-        m_velocity = 0.0;
-        m_scale = factor;
-        if (!setState(State::Began) || state() != State::Began)
-            return;
-    } else if (isActive() && m_fromDevice) {
-        updateScale(m_scale * factor);
-        if (!setState(State::Changed))
-            return;
-    } else {
-        return;
-    }
-    if (isActive())
-        m_idleTimer.start();
-}
-
-void PinchGestureRecognizer::deviceEnded()
-{
-    m_idleTimer.stop();
-    if (isActive() && m_fromDevice)
-        setState(State::Ended);
+    m_startDistance = 0.0; // the pair is measured again when two fingers are down
 }
 
 bool PinchGestureRecognizer::wheel(QWheelEvent *event, QPointF position)
@@ -159,10 +81,6 @@ bool PinchGestureRecognizer::nativeGesture(QNativeGestureEvent *event, QPointF p
 
 void PinchGestureRecognizer::reset()
 {
-    m_scale = 1.0;
-    m_velocity = 0.0;
+    TwoFingerGestureRecognizer::reset();
     m_startDistance = 0.0;
-    m_fromDevice = false;
-    m_clock.invalidate();
-    m_idleTimer.stop();
 }

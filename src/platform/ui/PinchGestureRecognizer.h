@@ -1,9 +1,6 @@
 #pragma once
 
-#include "platform/ui/GestureRecognizer.h"
-
-#include <QElapsedTimer>
-#include <QTimer>
+#include "platform/ui/TwoFingerGestureRecognizer.h"
 
 // Two fingers moving apart or together. scale() is the ratio of their distance to the distance
 // when the second finger landed; it begins once that distance has changed by more than
@@ -12,8 +9,8 @@
 // Changed at the current midpoint, so that an owner can hold the point the fingers took hold of.
 //
 // Without a touch screen: Ctrl+wheel (kWheelStepFactor per notch) and the touchpad's pinch feed
-// the same states at the pointer; a wheel pinch ends wheelIdleInterval() ms after its last step.
-class PinchGestureRecognizer : public GestureRecognizer {
+// the same states at the pointer.
+class PinchGestureRecognizer : public TwoFingerGestureRecognizer {
     Q_OBJECT
 public:
     static constexpr qreal kPinchSlop = 8.0;
@@ -21,34 +18,21 @@ public:
 
     explicit PinchGestureRecognizer(QWidget *view);
 
-    qreal scale() const { return m_scale; }
-    void setScale(qreal scale) { m_scale = scale; }
-    // Scale change per second.
-    qreal velocity() const { return m_velocity; }
-
-    int wheelIdleInterval() const { return m_idleTimer.interval(); }
-    void setWheelIdleInterval(int ms) { m_idleTimer.setInterval(ms); }
+    qreal scale() const { return value(); }
+    void setScale(qreal scale) { setValue(scale); }
 
 protected:
-    void touchesBegan(const QList<Touch> &touches) override;
-    void touchesMoved(const QList<Touch> &touches) override;
-    void touchesEnded(const QList<Touch> &touches) override;
+    void pairLanded() override;
+    void pairMoved() override;
+    void pairLifted() override;
+    qreal combine(qreal scale, qreal factor) const override { return scale * factor; }
     bool wheel(QWheelEvent *event, QPointF position) override;
     bool nativeGesture(QNativeGestureEvent *event, QPointF position) override;
     void reset() override;
 
 private:
     qreal pairDistance() const;
-    QPointF pairMidpoint() const;
-    void updateScale(qreal scale);
-    void deviceStep(qreal factor, QPointF position);
-    void deviceEnded();
 
-    qreal m_scale = 1.0;
-    qreal m_velocity = 0.0;
     qreal m_startDistance = 0.0;
     QPointF m_startMidpoint;
-    bool m_fromDevice = false;
-    QElapsedTimer m_clock;
-    QTimer m_idleTimer;
 };

@@ -19,19 +19,16 @@ qreal turnBetween(qreal from, qreal to)
 
 } // namespace
 
-RotationGestureRecognizer::RotationGestureRecognizer(QWidget *view) : GestureRecognizer(view)
-{
-    m_idleTimer.setSingleShot(true);
-    m_idleTimer.setInterval(300);
-    connect(&m_idleTimer, &QTimer::timeout, this, &RotationGestureRecognizer::deviceEnded);
-}
+RotationGestureRecognizer::RotationGestureRecognizer(QWidget *view)
+    : TwoFingerGestureRecognizer(view, 0.0)
+{}
 
 bool RotationGestureRecognizer::pairAngle(qreal *angle) const
 {
-    const auto &all = touches();
-    if (all.size() < 2)
+    QPointF a, b;
+    if (!pair(&a, &b))
         return false;
-    const QPointF d = all.at(1).position - all.at(0).position;
+    const QPointF d = b - a;
     if (std::hypot(d.x(), d.y()) < 1.0)
         return false;
     // Screen y grows downwards, so a growing angle turns clockwise as seen.
@@ -39,39 +36,14 @@ bool RotationGestureRecognizer::pairAngle(qreal *angle) const
     return true;
 }
 
-QPointF RotationGestureRecognizer::pairMidpoint() const
+void RotationGestureRecognizer::pairLanded()
 {
-    const auto &all = touches();
-    return all.size() < 2 ? centroid() : (all.at(0).position + all.at(1).position) / 2.0;
+    setValue(0.0);
+    m_hasAngle = pairAngle(&m_lastAngle);
 }
 
-void RotationGestureRecognizer::updateRotation(qreal rotation)
+void RotationGestureRecognizer::pairMoved()
 {
-    if (m_clock.isValid()) {
-        const qint64 ns = m_clock.nsecsElapsed();
-        if (ns > 0)
-            m_velocity = (rotation - m_rotation) * (1e9 / qreal(ns));
-    }
-    m_clock.start();
-    m_rotation = rotation;
-}
-
-void RotationGestureRecognizer::touchesBegan(const QList<Touch> &)
-{
-    if (m_fromDevice) {
-        deviceEnded();
-        return;
-    }
-    if (state() == State::Possible && numberOfTouches() == 2) {
-        m_rotation = 0.0;
-        m_hasAngle = pairAngle(&m_lastAngle);
-    }
-}
-
-void RotationGestureRecognizer::touchesMoved(const QList<Touch> &)
-{
-    if (numberOfTouches() < 2 || m_fromDevice)
-        return;
     qreal angle = 0.0;
     if (!pairAngle(&angle))
         return;
@@ -80,75 +52,26 @@ void RotationGestureRecognizer::touchesMoved(const QList<Touch> &)
         m_lastAngle = angle;
         return;
     }
-    const qreal turned = m_rotation + turnBetween(m_lastAngle, angle);
+    const qreal turned = rotation() + turnBetween(m_lastAngle, angle);
     m_lastAngle = angle;
     if (state() == State::Possible) {
-        m_rotation = turned;
-        if (std::abs(m_rotation) <= kRotationSlop)
+        setValue(turned);
+        if (std::abs(turned) <= kRotationSlop)
             return;
-        m_clock.invalidate();
-        m_velocity = 0.0;
+        beginSampling(turned);
         setLocation(pairMidpoint());
         setState(State::Began);
         return;
     }
-    updateRotation(turned);
+    updateValue(turned);
     setLocation(pairMidpoint());
     setState(State::Changed);
 }
 
-void RotationGestureRecognizer::touchesEnded(const QList<Touch> &ending)
+void RotationGestureRecognizer::pairLifted()
 {
-    if (m_fromDevice)
-        return;
-    if (isActive()) {
-        const auto &all = touches();
-        for (const auto &touch : ending) {
-            if (touch.id == all.at(0).id || touch.id == all.at(1).id) {
-                setLocation(pairMidpoint());
-                setState(State::Ended);
-                return;
-            }
-        }
-        return;
-    }
-    const int remaining = numberOfTouches() - int(ending.size());
-    if (remaining == 0) {
-        setState(State::Failed);
-    } else {
-        m_rotation = 0.0;
-        m_hasAngle = false;
-    }
-}
-
-void RotationGestureRecognizer::deviceStep(qreal radians, QPointF position)
-{
-    setLocation(position);
-    if (state() == State::Possible) {
-        if (numberOfTouches() > 0)
-            return;
-        m_fromDevice = true;
-        m_clock.invalidate();
-        m_velocity = 0.0;
-        m_rotation = radians;
-        if (!setState(State::Began) || state() != State::Began)
-            return;
-    } else if (isActive() && m_fromDevice) {
-        updateRotation(m_rotation + radians);
-        if (!setState(State::Changed))
-            return;
-    } else {
-        return;
-    }
-    if (isActive())
-        m_idleTimer.start();
-}
-
-void RotationGestureRecognizer::deviceEnded()
-{
-    m_idleTimer.stop();
-    if (isActive() && m_fromDevice)
-        setState(State::Ended);
+    setValue(0.0);
+    m_hasAngle = false;
 }
 
 bool RotationGestureRecognizer::wheel(QWheelEvent *event, QPointF position)
@@ -180,10 +103,7 @@ bool RotationGestureRecognizer::nativeGesture(QNativeGestureEvent *event, QPoint
 
 void RotationGestureRecognizer::reset()
 {
-    m_rotation = 0.0;
-    m_velocity = 0.0;
+    TwoFingerGestureRecognizer::reset();
+    m_lastAngle = 0.0;
     m_hasAngle = false;
-    m_fromDevice = false;
-    m_clock.invalidate();
-    m_idleTimer.stop();
 }

@@ -1,15 +1,16 @@
 #include "platform/ui/TapGestureRecognizer.h"
 
+#include "platform/ui/GestureClock.h"
+
 #include <QLineF>
 
 #include <algorithm>
 
-TapGestureRecognizer::TapGestureRecognizer(QWidget *view) : GestureRecognizer(view)
-{
-    m_intervalTimer.setSingleShot(true);
-    m_intervalTimer.setInterval(kMaximumTapIntervalMs);
-    connect(&m_intervalTimer, &QTimer::timeout, this, &TapGestureRecognizer::intervalElapsed);
-}
+TapGestureRecognizer::TapGestureRecognizer(QWidget *view)
+    : GestureRecognizer(view), m_intervalTimer(clock()->createTimer([this] { intervalElapsed(); }))
+{}
+
+TapGestureRecognizer::~TapGestureRecognizer() = default;
 
 void TapGestureRecognizer::setNumberOfTapsRequired(int taps)
 {
@@ -26,8 +27,8 @@ void TapGestureRecognizer::touchesBegan(const QList<Touch> &)
     if (!m_inTap) {
         m_inTap = true;
         m_mostTouchesInTap = 0;
-        m_intervalTimer.stop();
-        m_tapClock.start();
+        m_intervalTimer->stop();
+        m_tapStartNs = clock()->nanoseconds();
     }
     m_mostTouchesInTap = std::max(m_mostTouchesInTap, numberOfTouches());
     if (numberOfTouches() > m_touchesRequired) {
@@ -60,7 +61,8 @@ void TapGestureRecognizer::touchesEnded(const QList<Touch> &touches)
     if (numberOfTouches() > touches.size())
         return; // the tap ends when its last finger lifts
     m_inTap = false;
-    if (m_mostTouchesInTap != m_touchesRequired || m_tapClock.elapsed() > kMaximumTapDurationMs) {
+    if (m_mostTouchesInTap != m_touchesRequired ||
+        (clock()->nanoseconds() - m_tapStartNs) > kMaximumTapDurationMs * qint64(1000000)) {
         setState(State::Failed);
         return;
     }
@@ -71,7 +73,7 @@ void TapGestureRecognizer::touchesEnded(const QList<Touch> &touches)
         setState(State::Ended);
         return;
     }
-    m_intervalTimer.start();
+    m_intervalTimer->start(kMaximumTapIntervalMs);
 }
 
 void TapGestureRecognizer::intervalElapsed()
@@ -85,5 +87,5 @@ void TapGestureRecognizer::reset()
     m_tapsDone = 0;
     m_mostTouchesInTap = 0;
     m_inTap = false;
-    m_intervalTimer.stop();
+    m_intervalTimer->stop();
 }

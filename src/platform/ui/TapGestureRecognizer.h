@@ -2,8 +2,9 @@
 
 #include "platform/ui/GestureRecognizer.h"
 
-#include <QElapsedTimer>
-#include <QTimer>
+#include <memory>
+
+class GestureTimer;
 
 // A discrete tap: the required number of fingers land and lift without moving more than kSlop,
 // each tap within kMaximumTapDurationMs, the taps no more than kMaximumTapIntervalMs apart and
@@ -17,6 +18,7 @@ public:
     static constexpr qreal kMaximumTapDistance = 45.0;
 
     explicit TapGestureRecognizer(QWidget *view);
+    ~TapGestureRecognizer() override;
 
     int numberOfTapsRequired() const { return m_tapsRequired; }
     void setNumberOfTapsRequired(int taps);
@@ -39,6 +41,6 @@ private:
     bool m_inTap = false;
     QPointF m_tapLocation;
     QPointF m_firstTapLocation;
-    QElapsedTimer m_tapClock;
-    QTimer m_intervalTimer;
+    qint64 m_tapStartNs = 0;
+    std::unique_ptr<GestureTimer> m_intervalTimer;
 };

@@ -1,15 +1,17 @@
 #include "platform/ui/ViewController.h"
 
 #include "platform/MainScreen.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/ViewLoader.h"
 
 #include <QEvent>
 #include <QFile>
+#include <QPropertyAnimation>
 
 ViewController::ViewController(const QString &nibName, QObject *parent)
     : QObject(parent), m_nibName(nibName)
-{
-}
+{}
 
 ViewController::~ViewController()
 {
@@ -114,6 +116,13 @@ void ViewController::endAppearanceTransition()
 
 bool ViewController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_view && event->type() == QEvent::Resize && m_modalViewController) {
+        // The presented screen covers this one whatever its size, across rotations too.
+        finishModalAnimation();
+        ViewController *modal = m_modalViewController;
+        if (modal && modal->isViewLoaded() && modal->view()->parentWidget() == m_view)
+            modal->view()->setGeometry(m_view->rect());
+    }
     if (watched == m_view && !m_inTransition && !event->spontaneous()) {
         if (event->type() == QEvent::Show) {
             beginAppearanceTransition(true, false);
@@ -132,4 +141,142 @@ void ViewController::warnMissingOutlet(const QString &name) const
              qUtf8Printable(m_nibName.isEmpty() ? QString::fromLatin1(metaObject()->className())
                                                 : m_nibName),
              qUtf8Printable(name));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Modal screens
+
+ViewController *ViewController::presentationHost()
+{
+    return m_navigationController ? static_cast<ViewController *>(m_navigationController.data())
+                                  : this;
+}
+
+void ViewController::finishModalAnimation()
+{
+    if (m_modalAnimation)
+        m_modalAnimation->setCurrentTime(m_modalAnimation->totalDuration());
+}
+
+void ViewController::presentModalViewController(ViewController *controller, bool animated)
+{
+    ViewController *host = presentationHost();
+    if (host != this) {
+        host->presentModalViewController(controller, animated);
+        return;
+    }
+    if (!controller || controller == this)
+        return;
+    finishModalAnimation();
+    if (m_modalViewController == controller && controller->view()->isVisible())
+        return;
+    if (m_modalViewController)
+        dismissModalViewControllerAnimated(false);
+
+    QWidget *root = view();
+    QWidget *screen = controller->view();
+    m_modalViewController = controller;
+    controller->m_presentingViewController = this;
+    if (controller->m_interfaceOrientation != m_interfaceOrientation &&
+        controller->shouldAutorotateToInterfaceOrientation(m_interfaceOrientation))
+        controller->willRotateToInterfaceOrientation(m_interfaceOrientation, 0.0);
+    screen->setParent(root);
+    const QRect frame = root->rect();
+    if (!animated) {
+        screen->setGeometry(frame);
+        screen->raise();
+        screen->show();
+        return;
+    }
+    controller->beginAppearanceTransition(true, true);
+    screen->setGeometry(frame.translated(0, frame.height()));
+    screen->raise();
+    screen->show();
+    auto *slide = new QPropertyAnimation(screen, "pos", this);
+    slide->setDuration(kModalAnimationMs);
+    slide->setEasingCurve(QEasingCurve::OutCubic);
+    slide->setEndValue(frame.topLeft());
+    QPointer<ViewController> guard(controller);
+    connect(slide, &QPropertyAnimation::finished, this, [guard] {
+        if (guard)
+            guard->endAppearanceTransition();
+    });
+    m_modalAnimation = slide;
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ViewController::dismissModalViewControllerAnimated(bool animated)
+{
+    finishModalAnimation();
+    ViewController *controller = m_modalViewController;
+    if (!controller) {
+        // Nothing presented here: the request is about this screen itself.
+        if (m_navigationController)
+            m_navigationController->dismissModalViewControllerAnimated(animated);
+        else if (ViewController *presenter = m_presentingViewController)
+            presenter->dismissModalViewControllerAnimated(animated);
+        return;
+    }
+    m_modalViewController = nullptr;
+    if (!animated || !controller->isViewLoaded()) {
+        finishDismissal(controller, false);
+        return;
+    }
+    QWidget *screen = controller->view();
+    controller->beginAppearanceTransition(false, true);
+    auto *slide = new QPropertyAnimation(screen, "pos", this);
+    slide->setDuration(kModalAnimationMs);
+    slide->setEasingCurve(QEasingCurve::InCubic);
+    slide->setEndValue(QPoint(0, view()->height()));
+    QPointer<ViewController> guard(controller);
+    connect(slide, &QPropertyAnimation::finished, this, [this, guard] {
+        if (guard)
+            finishDismissal(guard, true);
+    });
+    m_modalAnimation = slide;
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ViewController::finishDismissal(ViewController *controller, bool animated)
+{
+    if (controller->m_presentingViewController == this && m_modalViewController != controller)
+        controller->m_presentingViewController = nullptr;
+    if (!controller->isViewLoaded())
+        return;
+    QWidget *screen = controller->view();
+    screen->hide();
+    // A screen taken back must not wait in this view, where it would take touches.
+    if (m_modalViewController != controller)
+        screen->setParent(nullptr);
+    if (animated)
+        controller->endAppearanceTransition();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Navigation and rotation
+
+NavigationController *ViewController::navigationController() const
+{
+    return m_navigationController;
+}
+
+NavigationItem *ViewController::navigationItem()
+{
+    if (!m_navigationItem)
+        m_navigationItem = new NavigationItem(this);
+    return m_navigationItem;
+}
+
+bool ViewController::shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const
+{
+    return orientation == InterfaceOrientation::Portrait;
+}
+
+void ViewController::willRotateToInterfaceOrientation(InterfaceOrientation orientation,
+                                                      double duration)
+{
+    m_interfaceOrientation = orientation;
+    ViewController *modal = m_modalViewController;
+    if (modal && modal->shouldAutorotateToInterfaceOrientation(orientation))
+        modal->willRotateToInterfaceOrientation(orientation, duration);
 }

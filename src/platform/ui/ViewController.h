@@ -1,9 +1,15 @@
 #pragma once
 
+#include "platform/ui/InterfaceOrientation.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+
+class NavigationController;
+class NavigationItem;
+class QPropertyAnimation;
 
 // A screen or a panel: owns one root view, built from an interface file in the resources
 // (":/ui/<Name>.ui", or ":/ui/<Name>-568h.ui" on a 568-point-high screen) or, without a name,
@@ -15,6 +21,13 @@
 // viewDidAppear(); hiding it calls viewWillDisappear() and viewDidDisappear(). A presenter that
 // animates brackets its animation with beginAppearanceTransition()/endAppearanceTransition(),
 // which then stand in for the show and hide events. Minimising the window is not a disappearance.
+//
+// Modal screens: presentModalViewController() lays another controller's view over this one's,
+// covering it and following its size, either at once or sliding up from the bottom edge;
+// dismissing slides it down again. A controller inside a navigation container presents from the
+// container, and a presented controller (or one inside a presented container) asked to dismiss
+// with nothing of its own presented dismisses itself. A presented screen takes the presenter's
+// interface orientation when it allows it, and is told of every later rotation it allows.
 class ViewController : public QObject {
     Q_OBJECT
 public:
@@ -50,6 +63,31 @@ public:
     void beginAppearanceTransition(bool appearing, bool animated);
     void endAppearanceTransition();
 
+    // --- modal screens ---
+    static constexpr int kModalAnimationMs = 300;
+    // Presenting a second screen dismisses the first without animation; a screen already shown
+    // stays as it is. A running slide is finished at once before anything else happens.
+    void presentModalViewController(ViewController *controller, bool animated);
+    void dismissModalViewControllerAnimated(bool animated);
+    ViewController *modalViewController() const { return m_modalViewController; }
+    // The controller that presented this one (or the container holding it); nullptr otherwise.
+    ViewController *presentingViewController() const { return m_presentingViewController; }
+
+    // --- navigation ---
+    // The container this controller is on the stack of; nullptr otherwise.
+    NavigationController *navigationController() const;
+    // The title and bar buttons a navigation container shows while this controller is on top.
+    NavigationItem *navigationItem();
+
+    // --- rotation ---
+    InterfaceOrientation interfaceOrientation() const { return m_interfaceOrientation; }
+    // Portrait only unless a screen says otherwise.
+    virtual bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const;
+    // Records the orientation and passes it on to the presented screen when that screen allows
+    // it. Overrides call this first.
+    virtual void willRotateToInterfaceOrientation(InterfaceOrientation orientation,
+                                                  double duration = 0.0);
+
     // The resource path of an interface file by the layout variant rule: the "-568h" variant on a
     // screen exactly 568 points high when it exists, otherwise the plain one. A name that already
     // ends in "-568h" is taken as it is. Empty, with a warning, when neither file exists.
@@ -68,9 +106,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class NavigationController;
     enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
 
     void warnMissingOutlet(const QString &name) const;
+    // Where a presentation or dismissal of this controller really happens.
+    ViewController *presentationHost();
+    void finishModalAnimation();
+    void finishDismissal(ViewController *controller, bool animated);
 
     QString m_nibName;
     QPointer<QWidget> m_view;
@@ -78,4 +121,11 @@ private:
     Appearance m_appearance = Appearance::Disappeared;
     bool m_transitionAnimated = false;
     bool m_inTransition = false;
+
+    QPointer<ViewController> m_modalViewController;
+    QPointer<ViewController> m_presentingViewController;
+    QPointer<QPropertyAnimation> m_modalAnimation;
+    QPointer<NavigationController> m_navigationController;
+    NavigationItem *m_navigationItem = nullptr;
+    InterfaceOrientation m_interfaceOrientation = InterfaceOrientation::Portrait;
 };

@@ -16,8 +16,7 @@
 class ZoomingScrollView::GestureDelegate : public GestureRecognizerDelegate {
 public:
     GestureDelegate(GestureRecognizer *pinch, GestureRecognizer *pan) : m_pinch(pinch), m_pan(pan)
-    {
-    }
+    {}
     bool gestureRecognizerShouldRecognizeSimultaneously(GestureRecognizer *recognizer,
                                                         GestureRecognizer *other) override
     {
@@ -70,17 +69,12 @@ ZoomingScrollView::~ZoomingScrollView()
 
 ZoomingScrollViewDelegate *ZoomingScrollView::delegate() const
 {
-    if (m_delegateIsObject && !m_delegateGuard)
-        return nullptr;
-    return m_delegate;
+    return m_delegate.get();
 }
 
 void ZoomingScrollView::setDelegate(ZoomingScrollViewDelegate *delegate)
 {
     m_delegate = delegate;
-    QObject *object = dynamic_cast<QObject *>(delegate);
-    m_delegateGuard = object;
-    m_delegateIsObject = object != nullptr;
 }
 
 QGraphicsItem *ZoomingScrollView::zoomView() const

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/ui/WeakDelegate.h"
+
 #include <QGraphicsView>
-#include <QPointer>
 #include <QPointF>
+#include <QPointer>
 #include <QSizeF>
 
 #include <memory>
@@ -86,9 +88,7 @@ private:
                                const QVariant &to);
 
     QGraphicsScene *m_scene;
-    ZoomingScrollViewDelegate *m_delegate = nullptr;
-    QPointer<QObject> m_delegateGuard;
-    bool m_delegateIsObject = false;
+    WeakDelegate<ZoomingScrollViewDelegate> m_delegate;
     std::unique_ptr<GestureDelegate> m_gestureDelegate;
     PinchGestureRecognizer *m_pinch;
     PanGestureRecognizer *m_pan;
