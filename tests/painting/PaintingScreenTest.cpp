@@ -445,7 +445,8 @@ TEST_F(PaintingScreen, TheLoupeFollowsAFingerThatMovesWhileItGrows)
     open();
     hub.eyeDropper = true;
     QTest::mousePress(viewport(), Qt::LeftButton, {}, QPoint(100, 100));
-    QTRY_VERIFY_WITH_TIMEOUT(screen->eyeDropperView()->isVisible(), 3000);
+    clock.advance(1000); // the long press's full second
+    ASSERT_TRUE(screen->eyeDropperView()->isVisible());
     // Within the loupe's 0.2 s grow, the finger moves on.
     QTest::mouseMove(viewport(), QPoint(200, 300));
     QTest::qWait(350);

@@ -17,8 +17,7 @@ constexpr int kMargin = 10;
 ActionSheet::ActionSheet(const QString &title, ActionSheetDelegate *delegate,
                          const QString &cancelButtonTitle, const QString &destructiveButtonTitle,
                          const QStringList &otherButtonTitles)
-    : m_title(title), m_delegate(delegate), m_delegateGuard(dynamic_cast<QObject *>(delegate)),
-      m_delegateIsObject(m_delegateGuard != nullptr)
+    : m_title(title), m_delegate(delegate)
 {
     if (!destructiveButtonTitle.isEmpty()) {
         m_destructiveIndex = int(m_titles.size());
@@ -129,8 +128,8 @@ void ActionSheet::dismissWithClickedButtonIndex(int index)
     m_answered = true;
     hide();
     // A delegate that is a QObject may have gone away meanwhile.
-    if (m_delegate && (m_delegateGuard || !m_delegateIsObject))
-        m_delegate->actionSheetClickedButtonAtIndex(this, index);
+    if (ActionSheetDelegate *delegate = m_delegate.get())
+        delegate->actionSheetClickedButtonAtIndex(this, index);
     emit clickedButtonAtIndex(index);
     deleteLater();
 }

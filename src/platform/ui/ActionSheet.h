@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/WeakDelegate.h"
+
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -52,9 +54,7 @@ private:
     void layOut();
 
     QString m_title;
-    ActionSheetDelegate *m_delegate;
-    QPointer<QObject> m_delegateGuard;
-    bool m_delegateIsObject;
+    WeakDelegate<ActionSheetDelegate> m_delegate;
     QStringList m_titles;
     int m_cancelIndex = -1;
     int m_destructiveIndex = -1;
