@@ -13,7 +13,9 @@
 #include "platform/ui/ViewLoader.h"
 #include "toolkit/ToolkitDelegate.h"
 
+#include <QKeySequence>
 #include <QLabel>
+#include <QShortcut>
 #include <QSlider>
 
 ColorPickerViewController::ColorPickerViewController(const QString &nibName, QObject *parent)
@@ -137,6 +139,21 @@ void ColorPickerViewController::viewDidLoad()
     for (const auto &b : buttons)
         if (auto *button = outlet<QAbstractButton>(QLatin1String(b.name)))
             connect(button, &QAbstractButton::clicked, this, b.action);
+    // On a desktop, Escape leaves the picker and Return confirms it, while it shows.
+    const struct {
+        QKeySequence keys;
+        void (ColorPickerViewController::*action)();
+    } keys[] = {
+        {QKeySequence(Qt::Key_Escape), &ColorPickerViewController::cancel},
+        {QKeySequence(Qt::Key_Return), &ColorPickerViewController::done},
+        {QKeySequence(Qt::Key_Enter), &ColorPickerViewController::done},
+    };
+    for (const auto &k : keys) {
+        auto *shortcut = new QShortcut(k.keys, root);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, k.action);
+    }
+
     if (ColorPickerView *pickerView = colorPickerView()) {
         for (int slot = 1; slot <= 5; ++slot)
             if (ColorSlotButton *button = pickerView->colorBtn(slot))

@@ -410,3 +410,21 @@ TEST_F(Picker, EachOpeningStartsAgainFromTheBrushAndTheSlots)
     EXPECT_EQ(labels(), (QStringList{"255", "0", "102"}));
     EXPECT_EQ(view->colorBtn(5)->backgroundColor(), Color(0.6f, 0.4f, 0.0f, 1.0f));
 }
+
+TEST_F(Picker, EscapeCancelsAndReturnConfirmsWhileThePickerShows)
+{
+    open(Color::black());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    clickAt(onPicture({150, 100}));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    waitUntilPickerGone();
+    EXPECT_TRUE(hub.colorCalls.isEmpty());
+    // Hidden, the picker takes no keys.
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    EXPECT_TRUE(hub.colorCalls.isEmpty());
+    ASSERT_EQ(openPicker(), picker);
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    waitUntilPickerGone();
+    EXPECT_EQ(hub.colorCalls, QList<Color>{Color::black()});
+}
