@@ -2,8 +2,10 @@
 
 #include <QAbstractButton>
 #include <QChildEvent>
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimerEvent>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
@@ -148,9 +150,10 @@ bool StripScrollView::eventFilter(QObject *watched, QEvent *event)
         watch(static_cast<QChildEvent *>(event)->child());
         return false;
     }
-    if (!watched->isWidgetType() ||
+    if (m_resending || !watched->isWidgetType() ||
         (watched != m_contentView && watched->parent() != m_contentView))
         return false;
+    auto *widget = static_cast<QWidget *>(watched);
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto *mouse = static_cast<QMouseEvent *>(event);
@@ -160,12 +163,16 @@ bool StripScrollView::eventFilter(QObject *watched, QEvent *event)
         m_dragging = false;
         m_pressGlobal = mouse->globalPosition();
         m_pressOffset = m_contentOffset;
+        event->accept();
         // The content view itself has nothing to press: the strip keeps the drag.
-        if (watched == m_contentView) {
-            event->accept();
+        if (widget == m_contentView)
             return true;
-        }
-        return false;
+        // A control learns of the press only once it is clear that the finger is not scrolling:
+        // after a short pause, or when it lifts without having moved.
+        m_pendingTarget = widget;
+        m_pendingPosition = mouse->position();
+        m_delayTimer.start(kDelayContentTouchesMs, this);
+        return true;
     }
     case QEvent::MouseMove: {
         auto *mouse = static_cast<QMouseEvent *>(event);
@@ -173,12 +180,17 @@ bool StripScrollView::eventFilter(QObject *watched, QEvent *event)
             return false;
         const qreal dx = mouse->globalPosition().x() - m_pressGlobal.x();
         if (!m_dragging && std::abs(dx) < kDragSlop)
-            return false;
+            return m_delayTimer.isActive(); // the control has not been pressed yet
         if (!m_dragging) {
             m_dragging = true;
-            // A button under the finger gives up its press: the finger scrolls now.
-            if (auto *button = qobject_cast<QAbstractButton *>(watched))
+            if (m_delayTimer.isActive()) {
+                // A scroll from the start: the control never hears of it.
+                m_delayTimer.stop();
+                m_pendingTarget.clear();
+            } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+                // Pressed already: it gives the finger up to the scroll.
                 button->setDown(false);
+            }
         }
         if (m_animation)
             m_animation->stop();
@@ -191,10 +203,39 @@ bool StripScrollView::eventFilter(QObject *watched, QEvent *event)
         const bool dragged = m_dragging;
         m_pressed = false;
         m_dragging = false;
-        // A drag ends as a scroll, not as a click on the button it started on.
-        return dragged || watched == m_contentView;
+        if (m_delayTimer.isActive()) {
+            // A quick tap: the control gets its press now, then this release.
+            m_delayTimer.stop();
+            deliverPendingPress();
+        }
+        // A drag ends as a scroll, not as a click on the control it started on.
+        return dragged || widget == m_contentView;
     }
     default:
         return false;
     }
+}
+
+void StripScrollView::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_delayTimer.timerId()) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    m_delayTimer.stop();
+    deliverPendingPress();
+}
+
+void StripScrollView::deliverPendingPress()
+{
+    QWidget *target = m_pendingTarget;
+    m_pendingTarget.clear();
+    if (!target)
+        return;
+    const QPointF global = target->mapToGlobal(m_pendingPosition);
+    QMouseEvent press(QEvent::MouseButtonPress, m_pendingPosition, global, Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    m_resending = true;
+    QCoreApplication::sendEvent(target, &press);
+    m_resending = false;
 }

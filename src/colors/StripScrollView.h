@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBasicTimer>
 #include <QColor>
 #include <QPointF>
 #include <QPointer>
@@ -10,8 +11,9 @@ class QVariantAnimation;
 
 // A horizontally scrolling strip: its subviews lie on a content view of contentSize, of which the
 // part at contentOffset shows. A finger or the mouse dragged across the strip scrolls it (even when
-// the drag starts on a button), and so does the wheel; a thin indicator under the content shows
-// where the visible part lies. The offset is kept within 0 .. content width - visible width.
+// the drag starts on a button, which then is not pressed), and so does the wheel; a thin indicator
+// under the content shows where the visible part lies. A drag keeps the offset within
+// 0 .. content width - visible width.
 //
 // As on the phone, an animated change reports its new offset at once while the content glides.
 class StripScrollView : public QWidget {
@@ -20,6 +22,9 @@ public:
     static constexpr int kAnimationMs = 300;
     // A press has to move this far (points) before it scrolls instead of staying a touch.
     static constexpr qreal kDragSlop = 6.0;
+    // How long a finger on a control has to rest before the control is pressed; a finger that
+    // moves first scrolls without pressing it, one that lifts first presses and releases it.
+    static constexpr int kDelayContentTouchesMs = 150;
 
     explicit StripScrollView(QWidget *parent = nullptr);
 
@@ -46,6 +51,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
 
 private:
     class Indicator;
@@ -53,6 +59,7 @@ private:
     QPointF clamped(QPointF offset) const;
     void showOffset(QPointF offset);
     void watch(QObject *object);
+    void deliverPendingPress();
 
     QWidget *m_contentView;
     Indicator *m_indicator;
@@ -67,4 +74,8 @@ private:
     bool m_dragging = false;
     QPointF m_pressGlobal;
     QPointF m_pressOffset;
+    QBasicTimer m_delayTimer;
+    QPointer<QWidget> m_pendingTarget;
+    QPointF m_pendingPosition;
+    bool m_resending = false;
 };

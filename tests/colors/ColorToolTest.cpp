@@ -8,6 +8,7 @@
 #include "toolkit/ToolkitViewController.h"
 
 #include <QTest>
+#include <QWindow>
 
 #include <set>
 
@@ -157,12 +158,14 @@ TEST_F(ColorPanel, ReReadingTheSlotsMovesTheMarkToTheFirstSlotOfTheBrushColour)
     EXPECT_EQ(selectedPresets(), std::set<int>{19});
 }
 
-TEST_F(ColorPanel, APresetTakesEffectWhenTheFingerLands)
+TEST_F(ColorPanel, APresetTakesEffectWhileTheFingerRestsOnIt)
 {
     buildScreen();
     const QPoint point = presetPoint(10);
     QTest::mousePress(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, point);
-    EXPECT_EQ(hub.brush, Color(1.0f, 0.0f, 0.0f, 1.0f));
+    // Not at once, as the finger may be starting a scroll, but without waiting for the lift.
+    EXPECT_TRUE(hub.colorCalls.isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return hub.brush == Color(1.0f, 0.0f, 0.0f, 1.0f); }));
     EXPECT_TRUE(panel()->pickerButton(10)->isSelected());
     QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, point);
     EXPECT_EQ(hub.colorCalls.size(), 1);
@@ -206,6 +209,16 @@ TEST_F(ColorPanel, DraggingTheStripScrollsItByMouseAndByFinger)
     EXPECT_FALSE(panel()->pickerButton(4)->isDown());
     touchDrag({start, start + QPoint(30, 0), start + QPoint(200, 0)});
     EXPECT_EQ(strip->contentOffset(), QPointF(0, 0)) << "clamped at the start";
+    EXPECT_TRUE(hub.colorCalls.isEmpty()) << "a swipe that starts on a preset does not pick it";
+    // A finger that rests on a preset picks it; moving on then scrolls and lets the preset go.
+    QWindow *handle = window->windowHandle();
+    QTest::touchEvent(handle, touchScreen).press(0, start);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !hub.colorCalls.isEmpty(); }));
+    QTest::touchEvent(handle, touchScreen).move(0, start - QPoint(60, 0));
+    EXPECT_FALSE(panel()->pickerButton(4)->isDown());
+    QTest::touchEvent(handle, touchScreen).release(0, start - QPoint(60, 0));
+    EXPECT_EQ(strip->contentOffset(), QPointF(60, 0));
+    EXPECT_EQ(hub.colorCalls, QList<Color>{Color::white()});
     // A drag does not leave the strip stuck: a preset still answers a plain touch.
     hub.colorCalls.clear();
     tapAt(centreOf(panel()->pickerButton(2)));
