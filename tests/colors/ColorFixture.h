@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class ColorPickerViewController;
 class ColorToolViewController;
@@ -28,7 +29,7 @@ public:
     void setCustomColor(int slot, const Color &color) override
     {
         custom[slot - 1] = color;
-        customCalls << slot;
+        customCalls.push_back(slot);
     }
     void resetBrushWithSize(int) override {}
     void resetBrushWithOpacity(int) override {}
@@ -44,7 +45,7 @@ public:
     Color custom[5] = {Color::white(), Color::white(), Color::white(), Color::white(),
                        Color::white()};
     QList<Color> colorCalls;
-    QList<int> customCalls;
+    std::vector<int> customCalls;
 };
 
 // The real toolkit, showing its colour tab, in a window of a 320-point-wide screen at scale 1,

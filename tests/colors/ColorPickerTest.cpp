@@ -301,7 +301,7 @@ TEST_F(Picker, DraggingTheSelectionOntoSlotsStoresTheColour)
         const char *name;
         bool finger;
         QPoint to;
-        QList<int> filled;
+        std::vector<int> filled;
     } cases[] = {
         {"mouse onto slot 3", false, centreOf(view->colorBtn(3)), {3}},
         {"finger onto slot 5", true, centreOf(view->colorBtn(5)), {5}},
@@ -345,7 +345,7 @@ TEST_F(Picker, ADropWhereTwoSlotsOverlapFillsBoth)
     two->setGeometry(two->geometry().translated(20, 0)); // now over half of slot 3
     const QPoint overlap = three->mapTo(window.get(), QPoint(10, 20));
     mouseDrag({centreOf(picker->selectionView()), overlap});
-    EXPECT_EQ(hub.customCalls, (QList<int>{2, 3}));
+    EXPECT_EQ(hub.customCalls, (std::vector<int>{2, 3}));
     EXPECT_EQ(two->backgroundColor(), Color(0.0f, 0.8f, 1.0f, 1.0f));
     EXPECT_EQ(three->backgroundColor(), Color(0.0f, 0.8f, 1.0f, 1.0f));
 }
@@ -356,10 +356,10 @@ TEST_F(Picker, ADragTheSystemCancelsRemovesTheBlockAndStoresNothing)
     const QPoint target = centreOf(view->colorBtn(2));
     touchDrag({centreOf(picker->selectionView()), target}, true);
     EXPECT_FALSE(view->isMovingBlockShown());
-    EXPECT_TRUE(hub.customCalls.isEmpty());
+    EXPECT_TRUE(hub.customCalls.empty());
     // The next drag works as ever.
     touchDrag({centreOf(picker->selectionView()), target});
-    EXPECT_EQ(hub.customCalls, QList<int>{2});
+    EXPECT_EQ(hub.customCalls, std::vector<int>{2});
 }
 
 TEST_F(Picker, CancelAfterADropKeepsTheBrushAndShowsTheNewSlotOnThePanel)
