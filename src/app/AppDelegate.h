@@ -89,8 +89,8 @@ public:
     void setEyeDropperEnabled(bool value) { m_eyeDropperEnabled = value; }
 
     // Slots 1 to 5 of the colour panel's custom colours.
-    Color customColor(int slot) const;
-    void setCustomColor(int slot, const Color &value);
+    Color customColor(int slot) const override;
+    void setCustomColor(int slot, const Color &value) override;
 
     static constexpr int CustomColorCount = 5;
 

@@ -20,6 +20,18 @@ public:
     virtual int eraserSize() const = 0;
     virtual Color brushColor() const = 0;
     virtual bool eyeDropperEnabled() const = 0;
+    // The colour panel's custom colours, slots 1 to 5, set directly (they are not the brush).
+    // A hub that keeps none (a test's) answers white, the stored default, and keeps nothing.
+    virtual Color customColor(int slot) const
+    {
+        Q_UNUSED(slot)
+        return Color::white();
+    }
+    virtual void setCustomColor(int slot, const Color &color)
+    {
+        Q_UNUSED(slot)
+        Q_UNUSED(color)
+    }
 
     virtual void resetBrushWithSize(int size) = 0;
     virtual void resetBrushWithOpacity(int opacity) = 0;

@@ -1,5 +1,6 @@
 #include "toolkit/ToolkitViewController.h"
 
+#include "colors/ColorToolViewController.h"
 #include "painting/PaintingViewController.h"
 #include "painting/ZoomPreview.h"
 #include "platform/MainScreen.h"
@@ -193,8 +194,11 @@ void ToolkitViewController::loadViewControllers()
     if (!m_paintToolViewController)
         m_paintToolViewController =
             new PaintToolViewController(QStringLiteral("PaintToolView"), this);
-    if (!m_colorToolViewController)
-        m_colorToolViewController = new EmptyToolViewController(panelSize, this);
+    if (!m_colorToolViewController) {
+        auto *colors = new ColorToolViewController(QStringLiteral("ColorToolView"), this);
+        colors->setToolkitDelegate(this);
+        m_colorToolViewController = colors;
+    }
     if (!m_eraseToolViewController) {
         m_eraseToolViewController =
             new EraseToolViewController(QStringLiteral("EraseToolView"), this);

@@ -59,7 +59,7 @@ public:
     Button *toggleButton() const { return m_toggleButton; }
     ZoomPreview *zoomPreview() const { return m_zoomPreview; }
 
-    // The panels. The brush, eraser and undo panels are made when the view loads; the color, stamp
+    // The panels. The brush, color, eraser and undo panels are made when the view loads; the stamp
     // and background panels are whatever was set before that, or empty panels. The More screen
     // is whatever was set; without one the More tab does nothing.
     PaintToolViewController *paintToolViewController() const { return m_paintToolViewController; }

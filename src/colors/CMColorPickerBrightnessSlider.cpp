@@ -1,0 +1,59 @@
+#include "colors/CMColorPickerBrightnessSlider.h"
+
+#include "colors/CMColorPickerSliderGradient.h"
+#include "colors/ColorMath.h"
+#include "colors/KnobView.h"
+#include "platform/ui/Images.h"
+
+#include <algorithm>
+
+CMColorPickerBrightnessSlider::CMColorPickerBrightnessSlider(const QRect &frame, QWidget *parent)
+    : TrackingControl(parent)
+{
+    setGeometry(frame);
+    m_gradient = new CMColorPickerSliderGradient(QRect(6, 18, 26, frame.height() - 2 * 18), this);
+    m_sliderKnobView = new KnobView(Images::named(QStringLiteral("colorPickerKnob.png")), this);
+    m_sliderKnobView->raise();
+    setValue(0.0f);
+    setKeyColor(Color::white());
+}
+
+void CMColorPickerBrightnessSlider::setValue(float value, bool animated)
+{
+    m_value = std::clamp(value, 0.0f, 1.0f);
+    const QSizeF knob = m_sliderKnobView->size();
+    const double travel = double(height() - 2 * kMargin);
+    const QPoint origin(
+        int(colormath::nearest((width() - knob.width()) / 2.0)),
+        int(colormath::nearest(double(1.0f - m_value) * travel - knob.height() / 2.0)) + kMargin);
+    m_sliderKnobView->moveOrigin(origin, animated);
+}
+
+void CMColorPickerBrightnessSlider::setKeyColor(const Color &color)
+{
+    m_gradient->setKeyColor(color);
+}
+
+void CMColorPickerBrightnessSlider::mapPointToBrightness(QPointF point)
+{
+    const double travel = double(height() - 2 * kMargin);
+    setValue(float(1.0 - (point.y() - kMargin) / travel));
+    emit valueChanged();
+}
+
+bool CMColorPickerBrightnessSlider::beginTrackingWithTouch(QPointF location)
+{
+    mapPointToBrightness(location);
+    return true;
+}
+
+bool CMColorPickerBrightnessSlider::continueTrackingWithTouch(QPointF location)
+{
+    mapPointToBrightness(location);
+    return true;
+}
+
+void CMColorPickerBrightnessSlider::endTrackingWithTouch(QPointF location)
+{
+    continueTrackingWithTouch(location);
+}

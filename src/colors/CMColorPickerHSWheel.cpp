@@ -1,0 +1,69 @@
+#include "colors/CMColorPickerHSWheel.h"
+
+#include "colors/KnobView.h"
+#include "platform/ui/Images.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+
+CMColorPickerHSWheel::CMColorPickerHSWheel(QPoint origin, QWidget *parent)
+    : TrackingControl(parent), m_wheelImageView(new QLabel(this)),
+      m_wheelKnobView(new KnobView(Images::named(QStringLiteral("colorPickerKnob.png")), this))
+{
+    setGeometry(QRect(origin, QSize(kSize, kSize)));
+    m_wheelImageView->setGeometry(kPictureFrame);
+    m_wheelImageView->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_wheelImageView->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_wheelImageView->setPixmap(
+        QPixmap::fromImage(Images::named(QStringLiteral("pickerColorWheel.png"))));
+    m_wheelKnobView->raise();
+    setCurrentHSV({0.0f, 0.0f, 1.0f});
+}
+
+void CMColorPickerHSWheel::setCurrentHSV(colormath::HSV hsv, bool animated)
+{
+    m_currentHSV = {hsv.h, hsv.s, 1.0f};
+    const QSizeF picture = kPictureFrame.size();
+    const QPointF p = colormath::wheelPoint(hsv.h, hsv.s, picture);
+    // The knob's corner lands on whole points.
+    const QSizeF knob = m_wheelKnobView->size();
+    const QPoint origin(int(colormath::nearest(p.x() - knob.width() / 2.0)) + kPictureFrame.x(),
+                        int(colormath::nearest(p.y() - knob.height() / 2.0)) + kPictureFrame.y());
+    m_wheelKnobView->moveOrigin(origin, animated);
+}
+
+void CMColorPickerHSWheel::mapPointToColor(QPointF point)
+{
+    const colormath::HueSaturation hs =
+        colormath::wheelHueSaturation(point, QSizeF(kPictureFrame.size()));
+    setCurrentHSV({hs.hue, hs.saturation, 1.0f});
+    emit valueChanged();
+}
+
+bool CMColorPickerHSWheel::beginTrackingWithTouch(QPointF location)
+{
+    if (!colormath::rectContains(QRectF(kPictureFrame), location))
+        return false;
+    mapPointToColor(location - QPointF(kPictureFrame.topLeft()));
+    return true;
+}
+
+bool CMColorPickerHSWheel::continueTrackingWithTouch(QPointF location)
+{
+    mapPointToColor(location - QPointF(kPictureFrame.topLeft()));
+    return true;
+}
+
+void CMColorPickerHSWheel::endTrackingWithTouch(QPointF)
+{}
+
+void CMColorPickerHSWheel::paintEvent(QPaintEvent *)
+{
+    // A white disc behind the picture: the wheel's corner radius is half its size.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRectF(rect()));
+}

@@ -1,0 +1,236 @@
+#include "colors/ColorPickerView.h"
+
+#include "interfaces/AppHub.h"
+#include "colors/ColorMath.h"
+#include "colors/ColorPickerViewController.h"
+#include "colors/ColorSlotButton.h"
+#include "colors/ColorSwatchView.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QTouchEvent>
+
+ColorPickerView::ColorPickerView(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_AcceptTouchEvents);
+}
+
+ColorSlotButton *ColorPickerView::colorBtn(int slot) const
+{
+    if (slot < 1 || slot > 5)
+        return nullptr;
+    return findChild<ColorSlotButton *>(QStringLiteral("colorBtn%1").arg(slot));
+}
+
+QWidget *ColorPickerView::selectionView() const
+{
+    if (m_colorPickerViewController)
+        return m_colorPickerViewController->selectionView();
+    return nullptr;
+}
+
+bool ColorPickerView::isMovingBlockShown() const
+{
+    return m_movingBlock && !m_movingBlock->isHidden();
+}
+
+void ColorPickerView::initButtons()
+{
+    AppHub *hub = AppHub::shared();
+    if (!hub)
+        return;
+    for (int slot = 1; slot <= 5; ++slot)
+        if (ColorSlotButton *button = colorBtn(slot))
+            button->setBackgroundColor(hub->customColor(slot));
+}
+
+void ColorPickerView::loadMovingBlock(QPointF point)
+{
+    if (!m_movingBlock) {
+        m_movingBlock = new ColorSwatchView(this);
+        m_movingBlock->setBorderColor(Qt::white);
+        m_movingBlock->setBorderWidth(2.0);
+        m_movingBlock->setCornerRadius(6.0);
+        m_movingBlock->hide();
+    }
+    if (auto *selection = qobject_cast<ColorSwatchView *>(selectionView()))
+        m_movingBlock->setBackgroundColor(selection->backgroundColor());
+    if (m_blockAnimation)
+        m_blockAnimation->stop();
+    // The block grows out of the finger into a square centred on it.
+    const QPoint p = point.toPoint();
+    const QRect start(p, QSize(0, 0));
+    const QRect end(p - QPoint(kBlockSize / 2, kBlockSize / 2), QSize(kBlockSize, kBlockSize));
+    m_movingBlock->setGeometry(start);
+    m_movingBlock->show();
+    m_movingBlock->raise();
+    auto *grow = new QPropertyAnimation(m_movingBlock, "geometry", this);
+    grow->setDuration(kBlockAnimationMs);
+    grow->setStartValue(start);
+    grow->setEndValue(end);
+    m_blockAnimation = grow;
+    grow->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ColorPickerView::touchesBegan(QPointF location)
+{
+    QWidget *selection = selectionView();
+    if (!selection || !colormath::rectContains(QRectF(selection->geometry()), location))
+        return;
+    m_dragging = true;
+    loadMovingBlock(location);
+}
+
+void ColorPickerView::touchesMoved(QPointF location)
+{
+    if (!isMovingBlockShown())
+        return;
+    if (m_blockAnimation)
+        m_blockAnimation->stop();
+    const QPoint p = location.toPoint();
+    m_movingBlock->setGeometry(
+        QRect(p - QPoint(kBlockSize / 2, kBlockSize / 2), QSize(kBlockSize, kBlockSize)));
+}
+
+void ColorPickerView::touchesEnded(QPointF location)
+{
+    m_dragging = false;
+    if (!isMovingBlockShown())
+        return;
+    // The finger may lift a little away from its last movement: the block goes with it, so that
+    // it lands where the finger leaves it.
+    touchesMoved(location);
+    const QPointF centre = QRectF(m_movingBlock->geometry()).center();
+    const Color color = m_movingBlock->backgroundColor();
+    AppHub *hub = AppHub::shared();
+    for (int slot = 1; slot <= 5; ++slot) {
+        ColorSlotButton *button = colorBtn(slot);
+        if (!button)
+            continue;
+        const QRectF frame(button->mapTo(this, QPoint(0, 0)), button->size());
+        if (!colormath::rectContains(frame, centre))
+            continue;
+        if (hub)
+            hub->setCustomColor(slot, color);
+        button->setBackgroundColor(color);
+    }
+    removeMovingBlock();
+}
+
+void ColorPickerView::touchesCancelled()
+{
+    m_dragging = false;
+    removeMovingBlock();
+}
+
+void ColorPickerView::removeMovingBlock()
+{
+    if (m_blockAnimation)
+        m_blockAnimation->stop();
+    if (m_movingBlock)
+        m_movingBlock->hide();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input: a finger, or the mouse as one finger
+
+bool ColorPickerView::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        return handleTouch(event);
+    case QEvent::UngrabMouse:
+        if (m_dragging && !m_draggingByTouch)
+            touchesCancelled();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+bool ColorPickerView::handleTouch(QEvent *event)
+{
+    auto *touch = static_cast<QTouchEvent *>(event);
+    if (event->type() == QEvent::TouchCancel) {
+        if (m_draggingByTouch) {
+            m_draggingByTouch = false;
+            touchesCancelled();
+        }
+        event->accept();
+        return true;
+    }
+    if (event->type() == QEvent::TouchBegin) {
+        if (touch->points().isEmpty() || m_dragging) {
+            event->ignore();
+            return false;
+        }
+        const QEventPoint &first = touch->points().constFirst();
+        touchesBegan(first.position());
+        if (!m_dragging) {
+            // Not a drag from the swatch: the controls below get it (as the mouse, if need be).
+            event->ignore();
+            return false;
+        }
+        m_draggingByTouch = true;
+        m_touchId = first.id();
+        event->accept();
+        return true;
+    }
+    if (!m_draggingByTouch) {
+        event->ignore();
+        return false;
+    }
+    for (const QEventPoint &point : touch->points()) {
+        if (point.id() != m_touchId)
+            continue;
+        if (point.state() == QEventPoint::Released) {
+            m_draggingByTouch = false;
+            touchesEnded(point.position());
+        } else if (point.state() == QEventPoint::Updated) {
+            touchesMoved(point.position());
+        }
+    }
+    event->accept();
+    return true;
+}
+
+void ColorPickerView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || m_dragging) {
+        event->ignore();
+        return;
+    }
+    touchesBegan(event->position());
+    if (!m_dragging)
+        event->ignore();
+}
+
+void ColorPickerView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_dragging || m_draggingByTouch) {
+        event->ignore();
+        return;
+    }
+    touchesMoved(event->position());
+}
+
+void ColorPickerView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_dragging || m_draggingByTouch || event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    touchesEnded(event->position());
+}
+
+void ColorPickerView::paintEvent(QPaintEvent *)
+{
+    // A full-screen modal screen: opaque, in the panels' dark grey.
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(34, 34, 37));
+}

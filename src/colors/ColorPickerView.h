@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QPointF>
+#include <QPointer>
+#include <QWidget>
+
+class ColorPickerViewController;
+class ColorSlotButton;
+class ColorSwatchView;
+class QPropertyAnimation;
+
+// The colour picker's root view. Besides holding the screen's controls it lets the user drag the
+// colour being mixed onto a saved-colour slot: a press on the selection view grows a block of that
+// colour under the finger, the block follows the finger, and lifting it over slots stores the
+// colour in every slot under the block's centre. A drag the system cancels removes the block.
+class ColorPickerView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kBlockSize = 80;
+    static constexpr int kBlockAnimationMs = 200;
+
+    explicit ColorPickerView(QWidget *parent = nullptr);
+
+    ColorPickerViewController *colorPickerViewController() const
+    {
+        return m_colorPickerViewController;
+    }
+    void setColorPickerViewController(ColorPickerViewController *controller)
+    {
+        m_colorPickerViewController = controller;
+    }
+
+    // Slots 1 to 5 (outlets "colorBtn1" ... "colorBtn5"); nullptr for any other number.
+    ColorSlotButton *colorBtn(int slot) const;
+    // Made on the first drag; shown while a drag is in progress.
+    ColorSwatchView *movingBlock() const { return m_movingBlock; }
+    bool isMovingBlockShown() const;
+
+    // The slots show the hub's custom colours.
+    void initButtons();
+    void loadMovingBlock(QPointF point);
+
+    void touchesBegan(QPointF location);
+    void touchesMoved(QPointF location);
+    void touchesEnded(QPointF location);
+    void touchesCancelled();
+
+protected:
+    bool event(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool handleTouch(QEvent *event);
+    QWidget *selectionView() const;
+    void removeMovingBlock();
+
+    QPointer<ColorPickerViewController> m_colorPickerViewController;
+    ColorSwatchView *m_movingBlock = nullptr;
+    QPointer<QPropertyAnimation> m_blockAnimation;
+    bool m_dragging = false;
+    bool m_draggingByTouch = false;
+    int m_touchId = -1;
+};

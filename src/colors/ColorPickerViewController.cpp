@@ -1,0 +1,317 @@
+#include "colors/ColorPickerViewController.h"
+
+#include "interfaces/AppHub.h"
+#include "colors/CMColorPicker.h"
+#include "colors/ColorPickerView.h"
+#include "colors/ColorSlotButton.h"
+#include "colors/ColorSwatchView.h"
+#include "colors/ColorToolDelegate.h"
+#include "painting/Utility.h"
+#include "platform/Color.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/ViewLoader.h"
+#include "interfaces/ToolkitDelegate.h"
+
+#include <QKeySequence>
+#include <QLabel>
+#include <QShortcut>
+#include <QSlider>
+
+ColorPickerViewController::ColorPickerViewController(const QString &nibName, QObject *parent)
+    : ViewController(nibName, parent)
+{
+    ViewLoader::registerViewClass<ColorPickerView>(QStringLiteral("ColorPickerView"));
+    ViewLoader::registerViewClass<ColorSwatchView>(QStringLiteral("ColorSwatchView"));
+    ViewLoader::registerViewClass<ColorSlotButton>(QStringLiteral("ColorSlotButton"));
+    ViewLoader::registerViewClass<Slider>(QStringLiteral("Slider"));
+    ViewLoader::registerViewClass<Button>(QStringLiteral("Button"));
+}
+
+ColorToolDelegate *ColorPickerViewController::colorToolDelegate() const
+{
+    if (m_colorToolDelegateIsObject && !m_colorToolDelegateGuard)
+        return nullptr;
+    return m_colorToolDelegate;
+}
+
+void ColorPickerViewController::setColorToolDelegate(ColorToolDelegate *delegate)
+{
+    m_colorToolDelegate = delegate;
+    m_colorToolDelegateGuard = dynamic_cast<QObject *>(delegate);
+    m_colorToolDelegateIsObject = m_colorToolDelegateGuard != nullptr;
+}
+
+ToolkitDelegate *ColorPickerViewController::toolkitDelegate() const
+{
+    if (m_toolkitDelegateIsObject && !m_toolkitDelegateGuard)
+        return nullptr;
+    return m_toolkitDelegate;
+}
+
+void ColorPickerViewController::setToolkitDelegate(ToolkitDelegate *delegate)
+{
+    m_toolkitDelegate = delegate;
+    m_toolkitDelegateGuard = dynamic_cast<QObject *>(delegate);
+    m_toolkitDelegateIsObject = m_toolkitDelegateGuard != nullptr;
+}
+
+ColorPickerView *ColorPickerViewController::colorPickerView() const
+{
+    return isViewLoaded() ? qobject_cast<ColorPickerView *>(
+                                const_cast<ColorPickerViewController *>(this)->view())
+                          : nullptr;
+}
+
+QWidget *ColorPickerViewController::viewWithTag(int tag) const
+{
+    if (!isViewLoaded())
+        return nullptr;
+    QWidget *root = const_cast<ColorPickerViewController *>(this)->view();
+    const QList<QWidget *> all = root->findChildren<QWidget *>();
+    for (QWidget *widget : all)
+        if (widget->property("tag").toInt() == tag)
+            return widget;
+    return nullptr;
+}
+
+CMColorPicker *ColorPickerViewController::colorPicker() const
+{
+    return qobject_cast<CMColorPicker *>(viewWithTag(kPickerTag));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading and appearing
+
+void ColorPickerViewController::viewDidLoad()
+{
+    QWidget *root = view();
+    if (auto *pickerView = qobject_cast<ColorPickerView *>(root))
+        pickerView->setColorPickerViewController(this);
+
+    auto *picker = new CMColorPicker(QPoint(10, 0), root);
+    connect(picker, &CMColorPicker::valueChanged, this, &ColorPickerViewController::colorChanged);
+    picker->setProperty("tag", kPickerTag);
+    picker->show();
+
+    m_selectionView = outlet<ColorSwatchView>(QStringLiteral("selectionView"));
+    if (m_selectionView) {
+        m_selectionView->setBackgroundColor(Color::white());
+        m_selectionView->setBorderColor(Qt::white);
+        m_selectionView->setCornerRadius(6.0);
+        m_selectionView->setBorderWidth(2.0);
+        m_selectionView->setProperty("tag", kSelectionTag);
+    }
+    m_slR = outlet<Slider>(QStringLiteral("slR"));
+    m_slG = outlet<Slider>(QStringLiteral("slG"));
+    m_slB = outlet<Slider>(QStringLiteral("slB"));
+    m_labelR = outlet<QLabel>(QStringLiteral("labelR"));
+    m_labelG = outlet<QLabel>(QStringLiteral("labelG"));
+    m_labelB = outlet<QLabel>(QStringLiteral("labelB"));
+    const struct {
+        Slider *slider;
+        const char *tint;
+    } sliders[] = {{m_slR, "#ff5a4f"}, {m_slG, "#4cd964"}, {m_slB, "#4da3ff"}};
+    for (const auto &s : sliders) {
+        if (!s.slider)
+            continue;
+        connect(s.slider, &Slider::valueChanged, this, &ColorPickerViewController::slAction);
+        // Each track filled in its own component's colour.
+        s.slider->track()->setStyleSheet(
+            s.slider->track()->styleSheet() +
+            QStringLiteral("QSlider::sub-page:horizontal { background: %1; }")
+                .arg(QLatin1String(s.tint)));
+    }
+
+    const struct {
+        const char *name;
+        void (ColorPickerViewController::*action)();
+    } buttons[] = {
+        {"btnIncreaseR", &ColorPickerViewController::increaseR},
+        {"btnReduceR", &ColorPickerViewController::reduceR},
+        {"btnIncreaseG", &ColorPickerViewController::increaseG},
+        {"btnReduceG", &ColorPickerViewController::reduceG},
+        {"btnIncreaseB", &ColorPickerViewController::increaseB},
+        {"btnReduceB", &ColorPickerViewController::reduceB},
+        {"btnDone", &ColorPickerViewController::done},
+        {"btnCancel", &ColorPickerViewController::cancel},
+    };
+    for (const auto &b : buttons)
+        if (auto *button = outlet<QAbstractButton>(QLatin1String(b.name)))
+            connect(button, &QAbstractButton::clicked, this, b.action);
+    // On a desktop, Escape leaves the picker and Return confirms it, while it shows.
+    const struct {
+        QKeySequence keys;
+        void (ColorPickerViewController::*action)();
+    } keys[] = {
+        {QKeySequence(Qt::Key_Escape), &ColorPickerViewController::cancel},
+        {QKeySequence(Qt::Key_Return), &ColorPickerViewController::done},
+        {QKeySequence(Qt::Key_Enter), &ColorPickerViewController::done},
+    };
+    for (const auto &k : keys) {
+        auto *shortcut = new QShortcut(k.keys, root);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, k.action);
+    }
+
+    if (ColorPickerView *pickerView = colorPickerView()) {
+        for (int slot = 1; slot <= 5; ++slot)
+            if (ColorSlotButton *button = pickerView->colorBtn(slot))
+                connect(button, &QAbstractButton::clicked, this,
+                        [this, button] { savedColorButtonAction(button); });
+    }
+}
+
+void ColorPickerViewController::viewWillAppear(bool animated)
+{
+    ViewController::viewWillAppear(animated);
+    AppHub *hub = AppHub::shared();
+    const Color brush = hub ? hub->brushColor() : Color::black();
+    if (ColorPickerView *pickerView = colorPickerView())
+        pickerView->initButtons();
+    if (CMColorPicker *picker = colorPicker())
+        picker->setSelectedColor(brush, true);
+    showComponents(brush);
+    if (m_selectionView)
+        m_selectionView->setBackgroundColor(brush);
+}
+
+// Labels and sliders show the colour's components as whole numbers 0 to 255, truncated.
+void ColorPickerViewController::showComponents(const Color &color)
+{
+    const Utility::Rgb rgb = Utility::rgbWithUIColor(color);
+    const int r = int(rgb.red * 255.0f);
+    const int g = int(rgb.green * 255.0f);
+    const int b = int(rgb.blue * 255.0f);
+    if (m_labelR)
+        m_labelR->setText(QString::asprintf("%d", r));
+    if (m_labelG)
+        m_labelG->setText(QString::asprintf("%d", g));
+    if (m_labelB)
+        m_labelB->setText(QString::asprintf("%d", b));
+    if (m_slR)
+        m_slR->setValue(float(r));
+    if (m_slG)
+        m_slG->setValue(float(g));
+    if (m_slB)
+        m_slB->setValue(float(b));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mixing
+
+void ColorPickerViewController::colorChanged()
+{
+    CMColorPicker *picker = colorPicker();
+    if (!picker)
+        return;
+    if (m_selectionView)
+        m_selectionView->setBackgroundColor(picker->selectedColor());
+    showComponents(picker->selectedColor());
+}
+
+void ColorPickerViewController::slAction()
+{
+    if (!m_slR || !m_slG || !m_slB)
+        return;
+    if (m_labelR)
+        m_labelR->setText(QString::asprintf("%d", int(m_slR->value())));
+    if (m_labelG)
+        m_labelG->setText(QString::asprintf("%d", int(m_slG->value())));
+    if (m_labelB)
+        m_labelB->setText(QString::asprintf("%d", int(m_slB->value())));
+    // The sliders' own values, fractions and all, make the colour.
+    const Color color(m_slR->value() / 255.0f, m_slG->value() / 255.0f, m_slB->value() / 255.0f,
+                      1.0f);
+    CMColorPicker *picker = colorPicker();
+    if (!picker)
+        return;
+    picker->setSelectedColor(color, true);
+    if (m_selectionView)
+        m_selectionView->setBackgroundColor(picker->selectedColor());
+}
+
+void ColorPickerViewController::increase(Slider *slider)
+{
+    if (!slider || !(slider->value() < kComponentStop))
+        return;
+    slider->setValue(slider->value() + 1.0f);
+    slAction();
+}
+
+void ColorPickerViewController::reduce(Slider *slider)
+{
+    if (!slider || !(slider->value() > kComponentLowStop))
+        return;
+    slider->setValue(slider->value() - 1.0f);
+    slAction();
+}
+
+void ColorPickerViewController::increaseR()
+{
+    increase(m_slR);
+}
+
+void ColorPickerViewController::reduceR()
+{
+    reduce(m_slR);
+}
+
+void ColorPickerViewController::increaseG()
+{
+    increase(m_slG);
+}
+
+void ColorPickerViewController::reduceG()
+{
+    reduce(m_slG);
+}
+
+void ColorPickerViewController::increaseB()
+{
+    increase(m_slB);
+}
+
+void ColorPickerViewController::reduceB()
+{
+    reduce(m_slB);
+}
+
+void ColorPickerViewController::savedColorButtonAction(ColorSlotButton *sender)
+{
+    CMColorPicker *picker = colorPicker();
+    if (!sender || !picker)
+        return;
+    picker->setSelectedColor(sender->backgroundColor(), true);
+    colorChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Leaving
+
+void ColorPickerViewController::done()
+{
+    const auto *selection = qobject_cast<ColorSwatchView *>(viewWithTag(kSelectionTag));
+    if (selection) {
+        const Color color = selection->backgroundColor();
+        if (AppHub *hub = AppHub::shared())
+            hub->resetBrushWithColor(color);
+        if (ColorToolDelegate *panel = colorToolDelegate())
+            panel->updateButtonsWithColor(color);
+    }
+    close();
+}
+
+void ColorPickerViewController::cancel()
+{
+    // Slots filled by dragging show on the panel even when the picker is cancelled.
+    if (ColorToolDelegate *panel = colorToolDelegate())
+        panel->updateCustomButtons();
+    close();
+}
+
+void ColorPickerViewController::close()
+{
+    if (ToolkitDelegate *toolkit = toolkitDelegate())
+        toolkit->dismissController(true);
+}

@@ -1,0 +1,53 @@
+#include "colors/ColorSwatchView.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+ColorSwatchView::ColorSwatchView(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void ColorSwatchView::setBackgroundColor(const Color &color)
+{
+    m_backgroundColor = color;
+    update();
+}
+
+void ColorSwatchView::setBorderColor(const QColor &color)
+{
+    m_borderColor = color;
+    update();
+}
+
+void ColorSwatchView::setBorderWidth(double width)
+{
+    m_borderWidth = width;
+    update();
+}
+
+void ColorSwatchView::setCornerRadius(double radius)
+{
+    m_cornerRadius = radius;
+    update();
+}
+
+void ColorSwatchView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = rect();
+    const double radius = std::min({m_cornerRadius, bounds.width() / 2.0, bounds.height() / 2.0});
+    QPainterPath shape;
+    shape.addRoundedRect(bounds, radius, radius);
+    painter.fillPath(shape, m_backgroundColor.toQColor());
+    if (m_borderWidth <= 0.0)
+        return;
+    const double inset = m_borderWidth / 2.0;
+    painter.setPen(QPen(m_borderColor, m_borderWidth));
+    painter.setBrush(Qt::NoBrush);
+    const double inner = std::max(0.0, radius - inset);
+    painter.drawRoundedRect(bounds.adjusted(inset, inset, -inset, -inset), inner, inner);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/Color.h"
+
+#include <QColor>
+#include <QWidget>
+
+// A plain view that shows one colour, exactly as given, with an optional rounded border drawn
+// inside its bounds: the picker's selection view and the block dragged from it. It takes no
+// touches itself; its parent handles them.
+class ColorSwatchView : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QColor borderColor READ borderColor WRITE setBorderColor)
+    Q_PROPERTY(double borderWidth READ borderWidth WRITE setBorderWidth)
+    Q_PROPERTY(double cornerRadius READ cornerRadius WRITE setCornerRadius)
+public:
+    explicit ColorSwatchView(QWidget *parent = nullptr);
+
+    Color backgroundColor() const { return m_backgroundColor; }
+    void setBackgroundColor(const Color &color);
+
+    QColor borderColor() const { return m_borderColor; }
+    void setBorderColor(const QColor &color);
+    double borderWidth() const { return m_borderWidth; }
+    void setBorderWidth(double width);
+    double cornerRadius() const { return m_cornerRadius; }
+    void setCornerRadius(double radius);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Color m_backgroundColor{0.0f, 0.0f, 0.0f, 0.0f};
+    QColor m_borderColor{Qt::white};
+    double m_borderWidth = 0.0;
+    double m_cornerRadius = 0.0;
+};

@@ -1,0 +1,4 @@
+#include "colors/UIColorButton.h"
+
+UIColorButton::UIColorButton(QWidget *parent) : Button(parent)
+{}
