@@ -30,7 +30,8 @@ QString customColorKey(int slot)
 
 } // namespace
 
-AppDelegate::AppDelegate(QObject *parent) : QObject(parent) {}
+AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
+{}
 
 AppDelegate::~AppDelegate()
 {
@@ -49,13 +50,15 @@ bool AppDelegate::didFinishLaunching(UserDefaults &store, bool show)
 
     m_window = std::make_unique<QWidget>();
     m_window->setWindowTitle(QStringLiteral("沃拉画 Vorla"));
-    m_window->setWindowIcon(QIcon(QPixmap::fromImage(Images::named(QStringLiteral("AppIcon.png")))));
+    m_window->setWindowIcon(
+        QIcon(QPixmap::fromImage(Images::named(QStringLiteral("AppIcon.png")))));
     m_window->setFixedSize(MainScreen::bounds().toSize());
     m_window->setAttribute(Qt::WA_AcceptTouchEvents);
 
     loadStoredValues(store);
 
-    m_toolkitViewController = std::make_unique<ToolkitViewController>(QStringLiteral("ToolkitView"));
+    m_toolkitViewController =
+        std::make_unique<ToolkitViewController>(QStringLiteral("ToolkitView"));
     loadViewControllers();
 
     AnalyticsTracker::Configuration analytics;
@@ -79,7 +82,8 @@ void AppDelegate::loadViewControllers()
     QWidget *toolkitView = m_toolkitViewController->view();
     toolkitView->setParent(m_window.get());
 
-    m_paintingViewController = std::make_unique<PaintingViewController>(QStringLiteral("PaintingView"));
+    m_paintingViewController =
+        std::make_unique<PaintingViewController>(QStringLiteral("PaintingView"));
     m_paintingViewController->setToolkitDelegate(m_toolkitViewController.get());
     QWidget *paintingView = m_paintingViewController->view();
     m_paintingViewController->canvasView()->setDelegate(this);
@@ -113,7 +117,8 @@ void AppDelegate::installShortcuts()
     add(QKeySequence(QStringLiteral("Ctrl+Shift+Z")), [this] { m_paintingViewController->redo(); });
     add(QKeySequence(QStringLiteral("Ctrl+Y")), [this] { m_paintingViewController->redo(); });
     add(QKeySequence(Qt::Key_Tab), [this] { m_toolkitViewController->toggleView(); });
-    add(QKeySequence(QStringLiteral("Ctrl+0")), [this] { m_paintingViewController->resetScrollView(true); });
+    add(QKeySequence(QStringLiteral("Ctrl+0")),
+        [this] { m_paintingViewController->resetScrollView(true); });
     auto zoomBy = [this](double factor) { m_paintingViewController->zoomBy(factor); };
     add(QKeySequence(QStringLiteral("Ctrl+=")), [zoomBy] { zoomBy(1.25); });
     add(QKeySequence(QStringLiteral("Ctrl++")), [zoomBy] { zoomBy(1.25); });
@@ -147,7 +152,8 @@ void AppDelegate::applicationDidEnterBackground()
     saveCurrentPainting();
 }
 
-void AppDelegate::applicationWillEnterForeground() {}
+void AppDelegate::applicationWillEnterForeground()
+{}
 
 void AppDelegate::applicationWillTerminate()
 {
@@ -161,7 +167,8 @@ bool AppDelegate::saveCurrentPainting()
         return false;
     QString error;
     if (!m_paintingViewController->saveCurrentPainting(&error)) {
-        qWarning("The painting could not be saved; the previous backup is kept: %s", qPrintable(error));
+        qWarning("The painting could not be saved; the previous backup is kept: %s",
+                 qPrintable(error));
         if (m_window && m_window->isVisible())
             notifyWithString(QStringLiteral("无法保存当前的画"));
         return false;
@@ -219,14 +226,14 @@ void AppDelegate::initialize(UserDefaults &store)
     if (store.objectForKey(kBrushColor).isValid())
         return;
     QVariantMap defaults{
-        {kOpacity, 90},
-        {kBrushSize, 5},
-        {kEraserSize, 50},
-        {kBrushColor, uicolorToArray(Color::black())},
-        {kEyeDropper, true},
+        {kOpacity, SettingsDefaults::opacity},
+        {kBrushSize, SettingsDefaults::brushSize},
+        {kEraserSize, SettingsDefaults::eraserSize},
+        {kBrushColor, uicolorToArray(SettingsDefaults::brushColor)},
+        {kEyeDropper, SettingsDefaults::eyeDropperEnabled},
     };
     for (int slot = 1; slot <= CustomColorCount; ++slot)
-        defaults.insert(customColorKey(slot), uicolorToArray(Color::white()));
+        defaults.insert(customColorKey(slot), uicolorToArray(SettingsDefaults::customColor));
     store.registerDefaults(defaults);
 }
 
@@ -279,7 +286,8 @@ bool AppDelegate::saveSettings(UserDefaults &store) const
 
 QVariantList AppDelegate::uicolorToArray(const Color &color)
 {
-    return {QVariant(color.red), QVariant(color.green), QVariant(color.blue), QVariant(color.alpha)};
+    return {QVariant(color.red), QVariant(color.green), QVariant(color.blue),
+            QVariant(color.alpha)};
 }
 
 std::optional<Color> AppDelegate::uicolorWithArray(const QVariantList &array)

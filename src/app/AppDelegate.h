@@ -1,7 +1,8 @@
 #pragma once
 
-#include "interfaces/AppHub.h"
+#include "app/SettingsDefaults.h"
 #include "engine/CanvasViewDelegate.h"
+#include "interfaces/AppHub.h"
 #include "platform/Color.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/InterfaceOrientation.h"
@@ -40,7 +41,10 @@ public:
     bool didFinishLaunching(UserDefaults &store, bool show = true);
     QWidget *window() const;
     ToolkitViewController *toolkitViewController() const { return m_toolkitViewController.get(); }
-    PaintingViewController *paintingViewController() const { return m_paintingViewController.get(); }
+    PaintingViewController *paintingViewController() const
+    {
+        return m_paintingViewController.get();
+    }
     ApplicationLifecycle *lifecycle() const { return m_lifecycle; }
 
     void applicationDidEnterBackground() override;
@@ -108,11 +112,12 @@ private:
 
     // Start from the registered defaults, so that a rejected stored value leaves a usable
     // setting rather than a zero brush.
-    int m_opacity = 90;
-    int m_brushSize = 5;
-    int m_eraserSize = 50;
-    Color m_brushColor = Color::black();
-    bool m_eyeDropperEnabled = true;
-    Color m_customColors[CustomColorCount] = {Color::white(), Color::white(), Color::white(),
-                                              Color::white(), Color::white()};
+    int m_opacity = SettingsDefaults::opacity;
+    int m_brushSize = SettingsDefaults::brushSize;
+    int m_eraserSize = SettingsDefaults::eraserSize;
+    Color m_brushColor = SettingsDefaults::brushColor;
+    bool m_eyeDropperEnabled = SettingsDefaults::eyeDropperEnabled;
+    Color m_customColors[CustomColorCount] = {
+        SettingsDefaults::customColor, SettingsDefaults::customColor, SettingsDefaults::customColor,
+        SettingsDefaults::customColor, SettingsDefaults::customColor};
 };

@@ -42,13 +42,24 @@ struct CommandLine {
 #ifdef VORLA_INPUT_SCRIPTS
         parser.addOption(inputScript);
 #endif
-        static const char *const qtValued[] = {
-            "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
-            "qwindowtitle", "qwindowicon", "display", "geometry", "title", "name", "style",
-            "stylesheet", "session"};
+        static const char *const qtValued[] = {"platform",
+                                               "platformpluginpath",
+                                               "platformtheme",
+                                               "plugin",
+                                               "qwindowgeometry",
+                                               "qwindowtitle",
+                                               "qwindowicon",
+                                               "display",
+                                               "geometry",
+                                               "title",
+                                               "name",
+                                               "style",
+                                               "stylesheet",
+                                               "session"};
         static const char *const qtFlags[] = {"reverse", "nograb", "dograb", "sync", "widgetcount"};
         for (const char *name : qtValued) {
-            QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("VALUE"));
+            QCommandLineOption option(QString::fromLatin1(name), QString(),
+                                      QStringLiteral("VALUE"));
             option.setFlags(QCommandLineOption::HiddenFromHelp);
             parser.addOption(option);
         }
@@ -104,7 +115,8 @@ int main(int argc, char **argv)
         return 0;
     }
     if (!parser.positionalArguments().isEmpty())
-        return fail(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
+        return fail(
+            QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
 
     qreal height = 0;
     if (parser.isSet(options.screen)) {

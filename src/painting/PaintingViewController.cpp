@@ -1,7 +1,8 @@
 #include "painting/PaintingViewController.h"
 
-#include "interfaces/AppHub.h"
 #include "engine/CanvasView.h"
+#include "interfaces/AppHub.h"
+#include "interfaces/ToolkitDelegate.h"
 #include "painting/BoardItem.h"
 #include "painting/CanvasItem.h"
 #include "painting/EyeDropperView.h"
@@ -15,7 +16,6 @@
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/ZoomingScrollView.h"
-#include "interfaces/ToolkitDelegate.h"
 
 #include <QGraphicsScene>
 #include <QLabel>
@@ -28,8 +28,7 @@
 
 PaintingViewController::PaintingViewController(const QString &nibName, QObject *parent)
     : ViewController(nibName, parent)
-{
-}
+{}
 
 PaintingViewController::~PaintingViewController() = default;
 
@@ -84,7 +83,8 @@ void PaintingViewController::loadGesture()
 
     auto *twoFingers = new TapGestureRecognizer(m_scrollView);
     twoFingers->setNumberOfTouchesRequired(2);
-    connect(twoFingers, &GestureRecognizer::action, this, &PaintingViewController::handleTwoFingersTap);
+    connect(twoFingers, &GestureRecognizer::action, this,
+            &PaintingViewController::handleTwoFingersTap);
 
     auto *threeFingers = new TapGestureRecognizer(m_scrollView);
     threeFingers->setNumberOfTouchesRequired(3);
@@ -257,8 +257,8 @@ void PaintingViewController::handleTapFrom(GestureRecognizer *gesture)
 {
     if (gesture->state() != GestureRecognizer::State::Ended)
         return;
-    m_canvasView->drawDotWithUserAction(m_userAction,
-                                        canvasPointFromContent(gesture->locationInView(m_scrollView)));
+    m_canvasView->drawDotWithUserAction(
+        m_userAction, canvasPointFromContent(gesture->locationInView(m_scrollView)));
 }
 
 void PaintingViewController::handleTwoFingersTap(GestureRecognizer *gesture)
@@ -333,7 +333,8 @@ void PaintingViewController::initUIViewData()
     // The loupe is never part of what it samples.
     const bool loupeShown = m_eyeDropperView->isVisible();
     m_eyeDropperView->hide();
-    m_data = ViewRenderer::renderView(view(), 1.0).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    m_data =
+        ViewRenderer::renderView(view(), 1.0).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     m_eyeDropperView->setVisible(loupeShown);
     if (m_data.isNull())
         std::fputs("Context not created!\n", stderr);
@@ -358,7 +359,8 @@ QGraphicsItem *PaintingViewController::viewForZooming(ZoomingScrollView *)
     return m_boundView;
 }
 
-void PaintingViewController::scrollViewWillBeginZooming(ZoomingScrollView *scrollView, QGraphicsItem *)
+void PaintingViewController::scrollViewWillBeginZooming(ZoomingScrollView *scrollView,
+                                                        QGraphicsItem *)
 {
     if (m_toolkitDelegate)
         m_toolkitDelegate->showZoomPreviewWithScale(static_cast<float>(scrollView->zoomScale()));
@@ -370,7 +372,8 @@ void PaintingViewController::scrollViewDidZoom(ZoomingScrollView *scrollView)
         m_toolkitDelegate->updateScale(static_cast<float>(scrollView->zoomScale()));
 }
 
-void PaintingViewController::scrollViewDidEndZooming(ZoomingScrollView *, QGraphicsItem *, qreal scale)
+void PaintingViewController::scrollViewDidEndZooming(ZoomingScrollView *, QGraphicsItem *,
+                                                     qreal scale)
 {
     m_mScale = static_cast<float>(scale);
     placeBoard(true);
@@ -420,8 +423,8 @@ QImage PaintingViewController::createThumbWithImage(const QImage &image)
     // The 1-point border lies inside the picture: a line centred on its edge would lose its
     // outer half, and at scale 1 the whole right and bottom edges.
     const QColor border = QColor::fromRgbF(0.3f, 0.3f, 0.3f, 1.0f);
-    for (const QRectF &edge : {QRectF(0, 0, 72, 1), QRectF(0, 107, 72, 1), QRectF(0, 0, 1, 108),
-                               QRectF(71, 0, 1, 108)})
+    for (const QRectF &edge :
+         {QRectF(0, 0, 72, 1), QRectF(0, 107, 72, 1), QRectF(0, 0, 1, 108), QRectF(71, 0, 1, 108)})
         painter.fillRect(edge, border);
     return thumb;
 }

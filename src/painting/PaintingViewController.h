@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/CanvasViewDelegate.h"
-#include "painting/PaintingBackup.h"
 #include "interfaces/PaintingDelegate.h"
 #include "interfaces/UserAction.h"
+#include "painting/PaintingBackup.h"
 #include "platform/Color.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/ZoomingScrollViewDelegate.h"
@@ -108,7 +108,8 @@ public:
     QGraphicsItem *viewForZooming(ZoomingScrollView *scrollView) override;
     void scrollViewWillBeginZooming(ZoomingScrollView *scrollView, QGraphicsItem *view) override;
     void scrollViewDidZoom(ZoomingScrollView *scrollView) override;
-    void scrollViewDidEndZooming(ZoomingScrollView *scrollView, QGraphicsItem *view, qreal scale) override;
+    void scrollViewDidEndZooming(ZoomingScrollView *scrollView, QGraphicsItem *view,
+                                 qreal scale) override;
 
     BoardItem *boundView() const { return m_boundView; }
 

@@ -5,6 +5,7 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/ViewLoader.h"
 #include "toolkit/EraseToolView.h"
+#include "toolkit/SliderStepper.h"
 #include "interfaces/ToolkitDelegate.h"
 
 #include <QLabel>
@@ -82,18 +83,14 @@ void EraseToolViewController::eraseSizeChange()
 
 void EraseToolViewController::increaseSize()
 {
-    if (!m_slEraseSize || m_slEraseSize->value() >= kSizeStop)
-        return;
-    m_slEraseSize->setValue(m_slEraseSize->value() + 1.0f);
-    updateEraseSize();
+    if (SliderStepper::step(m_slEraseSize, 1.0f, kLowStop, kSizeStop))
+        updateEraseSize();
 }
 
 void EraseToolViewController::reduceSize()
 {
-    if (!m_slEraseSize || m_slEraseSize->value() <= kLowStop)
-        return;
-    m_slEraseSize->setValue(m_slEraseSize->value() - 1.0f);
-    updateEraseSize();
+    if (SliderStepper::step(m_slEraseSize, -1.0f, kLowStop, kSizeStop))
+        updateEraseSize();
 }
 
 void EraseToolViewController::clearVorla()

@@ -6,6 +6,7 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/ViewLoader.h"
 #include "toolkit/PaintToolView.h"
+#include "toolkit/SliderStepper.h"
 
 #include <QLabel>
 
@@ -104,32 +105,24 @@ void PaintToolViewController::opacityChange()
 
 void PaintToolViewController::increaseSize()
 {
-    if (!m_slBrushSize || m_slBrushSize->value() >= kSizeStop)
-        return;
-    m_slBrushSize->setValue(m_slBrushSize->value() + 1.0f);
-    updateBrushSize();
+    if (SliderStepper::step(m_slBrushSize, 1.0f, kLowStop, kSizeStop))
+        updateBrushSize();
 }
 
 void PaintToolViewController::reduceSize()
 {
-    if (!m_slBrushSize || m_slBrushSize->value() <= kLowStop)
-        return;
-    m_slBrushSize->setValue(m_slBrushSize->value() - 1.0f);
-    updateBrushSize();
+    if (SliderStepper::step(m_slBrushSize, -1.0f, kLowStop, kSizeStop))
+        updateBrushSize();
 }
 
 void PaintToolViewController::increaseOpacity()
 {
-    if (!m_slOpacity || m_slOpacity->value() >= kOpacityStop)
-        return;
-    m_slOpacity->setValue(m_slOpacity->value() + 1.0f);
-    updateBrushOpacity();
+    if (SliderStepper::step(m_slOpacity, 1.0f, kLowStop, kOpacityStop))
+        updateBrushOpacity();
 }
 
 void PaintToolViewController::reduceOpacity()
 {
-    if (!m_slOpacity || m_slOpacity->value() <= kLowStop)
-        return;
-    m_slOpacity->setValue(m_slOpacity->value() - 1.0f);
-    updateBrushOpacity();
+    if (SliderStepper::step(m_slOpacity, -1.0f, kLowStop, kOpacityStop))
+        updateBrushOpacity();
 }
