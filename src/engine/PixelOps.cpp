@@ -188,6 +188,9 @@ struct Ops {
     using V = __m512i;
     using F = __m512;
     static constexpr int Width = 16;
+    // The plain forms of a few instructions pass an undefined vector that the compiler then
+    // warns about; the zero-masked forms with every lane on are the same instructions.
+    static constexpr __mmask16 All = 0xffff;
     static V load(const std::uint32_t *p) { return _mm512_loadu_si512(p); }
     static void store(std::uint32_t *p, V v) { _mm512_storeu_si512(p, v); }
     static bool isZero(V v) { return !_mm512_test_epi32_mask(v, v); }
@@ -208,20 +211,20 @@ struct Ops {
     static V maxU8(V a, V b) { return _mm512_max_epu8(a, b); }
     static V add32(V a, V b) { return _mm512_add_epi32(a, b); }
     static V or32(V a, V b) { return _mm512_or_si512(a, b); }
-    template <int N> static V shiftLeft32(V v) { return _mm512_slli_epi32(v, N); }
+    template <int N> static V shiftLeft32(V v) { return _mm512_maskz_slli_epi32(All, v, N); }
     static V lanes()
     {
         return _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
     }
     static F setF(float x) { return _mm512_set1_ps(x); }
-    static F toFloat(V v) { return _mm512_cvtepi32_ps(v); }
-    static V truncate(F f) { return _mm512_cvttps_epi32(f); }
+    static F toFloat(V v) { return _mm512_maskz_cvtepi32_ps(All, v); }
+    static V truncate(F f) { return _mm512_maskz_cvttps_epi32(All, f); }
     static F addF(F a, F b) { return _mm512_add_ps(a, b); }
     static F subF(F a, F b) { return _mm512_sub_ps(a, b); }
     static F mulF(F a, F b) { return _mm512_mul_ps(a, b); }
-    static F minF(F a, F b) { return _mm512_min_ps(a, b); }
-    static F maxF(F a, F b) { return _mm512_max_ps(a, b); }
-    static F sqrtF(F a) { return _mm512_sqrt_ps(a); }
+    static F minF(F a, F b) { return _mm512_maskz_min_ps(All, a, b); }
+    static F maxF(F a, F b) { return _mm512_maskz_max_ps(All, a, b); }
+    static F sqrtF(F a) { return _mm512_maskz_sqrt_ps(All, a); }
 };
 
 #include "engine/PixelKernels.inc"
