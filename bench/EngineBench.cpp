@@ -1,5 +1,6 @@
 #include "engine/Canvas.h"
 #include "engine/CanvasView.h"
+#include "engine/PixelOps.h"
 #include "platform/MainScreen.h"
 
 #if __has_include("engine/RecordCoder.h")
@@ -134,7 +135,7 @@ float scribbleWidth(const Screen &s)
     return float(8 * s.scale);
 }
 
-// Wide, overlapping diagonals over the whole canvas.
+// Diagonals over the whole canvas, their turns 10 points apart.
 std::vector<QPointF> sweep(const Screen &s)
 {
     std::vector<QPointF> points;
@@ -298,8 +299,9 @@ void BM_StrokeEnd(benchmark::State &state)
 
 // Ten stroke records on the undo stack. Argument 1: 0 = sparse brush scribbles, 1 = seven brush
 // scribbles and three eraser scribbles across them, 2 = ten brush strokes over the whole layer
-// (one colour inside: one value per tile), 3 = ten strokes over the whole layer in a translucent
-// colour whose overlaps make every tile keep its pixels.
+// (one colour inside: one value per tile), 3 = ten strokes of narrow lines over the whole layer
+// in a translucent colour, whose edges run through every tile so that every tile keeps its
+// pixels.
 struct History {
     std::unique_ptr<CanvasView> view;
     std::int64_t recordBytes = 0;
@@ -328,7 +330,10 @@ History makeHistory(const Screen &s, int kind)
         if (kind == 2) {
             view.setBrushSize(float(pixelsOf(s).height() * 3));
         } else if (kind == 3) {
-            view.setBrushSize(float(60 * s.scale));
+            // Lines 6 points wide on a zigzag whose turns are 10 points apart: gaps between
+            // them everywhere but at the turns. (Overlaps within one stroke do not build up, so
+            // the lines must not cover the layer.)
+            view.setBrushSize(float(6 * s.scale));
             points = sweep(s);
         }
         pan(view, eraser ? 1 : 0, points);
@@ -466,6 +471,14 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    // VORLA_SIMD=scalar|sse2|avx2|avx512 runs the loops at that level (at most the processor's
+    // best), so that each level's loops can be timed.
+    const QByteArray wanted = qgetenv("VORLA_SIMD").toLower();
+    for (PixelOps::SimdLevel level : PixelOps::simdLevels()) {
+        if (QByteArray(PixelOps::simdLevelName(level)).toLower().replace("-", "") == wanted)
+            PixelOps::setSimdLevel(level);
+    }
+    benchmark::AddCustomContext("simd", PixelOps::simdLevelName(PixelOps::simdLevel()));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

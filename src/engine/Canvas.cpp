@@ -2,6 +2,7 @@
 
 #include "engine/CanvasView.h"
 #include "engine/PixelOps.h"
+#include "engine/SegmentRaster.h"
 #include "platform/MainScreen.h"
 
 #include <QPainter>
@@ -22,20 +23,6 @@ void applyPointTransform(QPainter &painter, const QImage &target, float scale)
     const qreal implied = std::max<qreal>(1.0, target.devicePixelRatio());
     if (!qFuzzyCompare(implied, qreal(scale)))
         painter.scale(qreal(scale) / implied, qreal(scale) / implied);
-}
-
-// A round-capped segment; a segment of no length is the disc its caps make.
-void strokeSegment(QPainter &painter, const QColor &color, qreal width, QPointF from, QPointF to)
-{
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (from == to) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        painter.drawEllipse(from, width / 2, width / 2);
-        return;
-    }
-    painter.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
-    painter.drawLine(from, to);
 }
 
 QRectF segmentBounds(QPointF from, QPointF to, qreal width)
@@ -312,11 +299,9 @@ void Canvas::brushLineWithSize(float size, const Color &color, QPointF from, QPo
     if (!hasLayers())
         return;
     const qreal width = size / m_contentsScale;
-    {
-        QPainter painter;
-        m_brushLayer.beginContext(painter);
-        strokeSegment(painter, color.toQColor(), width, from, to);
-    }
+    const qreal scale = m_brushLayer.scale();
+    SegmentRaster::maxSegment(m_brushLayer.image(), from * scale, to * scale, width * scale,
+                              qPremultiply(color.toQColor().rgba()));
     const QRect pr = m_brushLayer.pixelRect(segmentBounds(from, to, width), 2);
     m_brushLayer.markDirty(pr);
     requestDisplay(view, pointsOf(pr, m_contentsScale));
@@ -338,11 +323,9 @@ void Canvas::eraseLineWithSize(float size, QPointF from, QPointF to, CanvasView 
 {
     if (!hasLayers())
         return;
-    {
-        QPainter painter;
-        m_eraserLayer.beginContext(painter);
-        strokeSegment(painter, Qt::black, size, from, to);
-    }
+    const qreal scale = m_eraserLayer.scale();
+    SegmentRaster::maxSegment(m_eraserLayer.image(), from * scale, to * scale, qreal(size) * scale,
+                              0xff000000u);
     const QRect pr = m_eraserLayer.pixelRect(segmentBounds(from, to, size), 2);
     m_eraserLayer.markDirty(pr);
     applyEraserMask(pr);

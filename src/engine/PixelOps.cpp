@@ -1,6 +1,7 @@
 #include "engine/PixelOps.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -36,169 +37,293 @@ inline std::uint32_t blendPixel(std::uint32_t d, std::uint32_t s, std::uint32_t 
     return addSaturated(sa, mulPixel(d, 255u - (sa >> 24)));
 }
 
+// The scalar steps of the segment coverage, in the order of the vector loops (PixelKernels.inc)
+// and with the vector instructions' min and max, so that every level gives the same pixels.
+inline float minF(float a, float b)
+{
+    return a < b ? a : b;
+}
+
+inline float maxF(float a, float b)
+{
+    return a > b ? a : b;
+}
+
+inline float coverageOf(float d, float radius)
+{
+    return minF(maxF(minF(d + 0.5f, radius) - maxF(d - 0.5f, -radius), 0.0f), 1.0f);
+}
+
+inline int levelOf(float coverage)
+{
+    return static_cast<int>(coverage * 255.0f + 0.5f);
+}
+
+inline std::uint32_t maxBytes(std::uint32_t a, std::uint32_t b)
+{
+    std::uint32_t r = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        r |= std::max((a >> shift) & 0xffu, (b >> shift) & 0xffu) << shift;
+    return r;
+}
+
 #if defined(__SSE2__)
-// Eight 16-bit channels times eight 16-bit factors, divided by 255 with rounding:
-// ((x * a + 128) * 257) >> 16 equals the scalar (t + (t >> 8)) >> 8 for every t below 65536.
-inline __m128i mul16(__m128i x, __m128i a)
-{
-    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, a), _mm_set1_epi16(0x80));
-    return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
-}
 
-// Each pixel's alpha (16-bit lane 3 of each half) spread over its four lanes.
-inline __m128i spreadAlpha(__m128i x)
-{
-    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, _MM_SHUFFLE(3, 3, 3, 3)),
-                               _MM_SHUFFLE(3, 3, 3, 3));
-}
+// The vector loops, once per level. Each level's region is compiled for its instruction set; the
+// loops are written once (PixelKernels.inc) over the level's operations. They are included into
+// each region rather than instantiated from one template because a function only gets a level's
+// instructions when it is defined inside that level's region.
 
-inline bool allZero(__m128i v)
-{
-    return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xffff;
-}
+namespace sse2 {
 
-// The same eight pixels at a time where the processor has AVX2; the arithmetic is identical.
-#define VORLA_AVX2 __attribute__((target("avx2")))
-
-VORLA_AVX2 inline __m256i mul16x(__m256i x, __m256i a)
-{
-    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(x, a), _mm256_set1_epi16(0x80));
-    return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
-}
-
-VORLA_AVX2 inline __m256i spreadAlphax(__m256i x)
-{
-    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(x, _MM_SHUFFLE(3, 3, 3, 3)),
-                                  _MM_SHUFFLE(3, 3, 3, 3));
-}
-
-VORLA_AVX2 int blendAvx2(std::uint32_t *dst, const std::uint32_t *src, int count, int alpha)
-{
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i a16 = _mm256_set1_epi16(static_cast<short>(alpha));
-    const __m256i full = _mm256_set1_epi16(255);
-    int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + i));
-        if (_mm256_testz_si256(s, s))
-            continue;
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(dst + i));
-        const __m256i slo = mul16x(_mm256_unpacklo_epi8(s, zero), a16);
-        const __m256i shi = mul16x(_mm256_unpackhi_epi8(s, zero), a16);
-        const __m256i dlo =
-            mul16x(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(full, spreadAlphax(slo)));
-        const __m256i dhi =
-            mul16x(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(full, spreadAlphax(shi)));
-        _mm256_storeu_si256(
-            reinterpret_cast<__m256i *>(dst + i),
-            _mm256_packus_epi16(_mm256_add_epi16(slo, dlo), _mm256_add_epi16(shi, dhi)));
+struct Ops {
+    using V = __m128i;
+    using F = __m128;
+    static constexpr int Width = 4;
+    static V load(const std::uint32_t *p)
+    {
+        return _mm_loadu_si128(reinterpret_cast<const V *>(p));
     }
-    return i;
-}
-
-VORLA_AVX2 int eraseAvx2(std::uint32_t *dst, const std::uint32_t *base, const std::uint32_t *mask,
-                         int count)
-{
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i full = _mm256_set1_epi16(255);
-    int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(mask + i));
-        if (_mm256_testz_si256(m, m)) {
-            if (base != dst)
-                _mm256_storeu_si256(
-                    reinterpret_cast<__m256i *>(dst + i),
-                    _mm256_loadu_si256(reinterpret_cast<const __m256i *>(base + i)));
-            continue;
-        }
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(base + i));
-        const __m256i mlo = _mm256_sub_epi16(full, spreadAlphax(_mm256_unpacklo_epi8(m, zero)));
-        const __m256i mhi = _mm256_sub_epi16(full, spreadAlphax(_mm256_unpackhi_epi8(m, zero)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(dst + i),
-                            _mm256_packus_epi16(mul16x(_mm256_unpacklo_epi8(b, zero), mlo),
-                                                mul16x(_mm256_unpackhi_epi8(b, zero), mhi)));
+    static void store(std::uint32_t *p, V v) { _mm_storeu_si128(reinterpret_cast<V *>(p), v); }
+    static bool isZero(V v)
+    {
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xffff;
     }
-    return i;
-}
+    static V widenLo(V v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
+    static V widenHi(V v) { return _mm_unpackhi_epi8(v, _mm_setzero_si128()); }
+    static V narrow(V lo, V hi) { return _mm_packus_epi16(lo, hi); }
+    static V set16(short x) { return _mm_set1_epi16(x); }
+    static V set32(int x) { return _mm_set1_epi32(x); }
+    static V add16(V a, V b) { return _mm_add_epi16(a, b); }
+    static V sub16(V a, V b) { return _mm_sub_epi16(a, b); }
+    static V mullo16(V a, V b) { return _mm_mullo_epi16(a, b); }
+    static V mulhi16(V a, V b) { return _mm_mulhi_epu16(a, b); }
+    // Each pixel's alpha (16-bit lane 3 of each half) spread over its four lanes.
+    static V spreadAlpha(V v)
+    {
+        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 3)),
+                                   _MM_SHUFFLE(3, 3, 3, 3));
+    }
+    static V maxU8(V a, V b) { return _mm_max_epu8(a, b); }
+    static V add32(V a, V b) { return _mm_add_epi32(a, b); }
+    static V or32(V a, V b) { return _mm_or_si128(a, b); }
+    template <int N> static V shiftLeft32(V v) { return _mm_slli_epi32(v, N); }
+    static V lanes() { return _mm_setr_epi32(0, 1, 2, 3); }
+    static F setF(float x) { return _mm_set1_ps(x); }
+    static F toFloat(V v) { return _mm_cvtepi32_ps(v); }
+    static V truncate(F f) { return _mm_cvttps_epi32(f); }
+    static F addF(F a, F b) { return _mm_add_ps(a, b); }
+    static F subF(F a, F b) { return _mm_sub_ps(a, b); }
+    static F mulF(F a, F b) { return _mm_mul_ps(a, b); }
+    static F minF(F a, F b) { return _mm_min_ps(a, b); }
+    static F maxF(F a, F b) { return _mm_max_ps(a, b); }
+    static F sqrtF(F a) { return _mm_sqrt_ps(a); }
+};
 
-bool hasAvx2()
-{
-    static const bool supported = __builtin_cpu_supports("avx2");
-    return supported;
-}
+#include "PixelKernels.inc" // private to this file: beside it, not on the include roots
+
+} // namespace sse2
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+namespace avx2 {
+
+struct Ops {
+    using V = __m256i;
+    using F = __m256;
+    static constexpr int Width = 8;
+    static V load(const std::uint32_t *p)
+    {
+        return _mm256_loadu_si256(reinterpret_cast<const V *>(p));
+    }
+    static void store(std::uint32_t *p, V v) { _mm256_storeu_si256(reinterpret_cast<V *>(p), v); }
+    static bool isZero(V v) { return _mm256_testz_si256(v, v); }
+    static V widenLo(V v) { return _mm256_unpacklo_epi8(v, _mm256_setzero_si256()); }
+    static V widenHi(V v) { return _mm256_unpackhi_epi8(v, _mm256_setzero_si256()); }
+    static V narrow(V lo, V hi) { return _mm256_packus_epi16(lo, hi); }
+    static V set16(short x) { return _mm256_set1_epi16(x); }
+    static V set32(int x) { return _mm256_set1_epi32(x); }
+    static V add16(V a, V b) { return _mm256_add_epi16(a, b); }
+    static V sub16(V a, V b) { return _mm256_sub_epi16(a, b); }
+    static V mullo16(V a, V b) { return _mm256_mullo_epi16(a, b); }
+    static V mulhi16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+    static V spreadAlpha(V v)
+    {
+        return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 3)),
+                                      _MM_SHUFFLE(3, 3, 3, 3));
+    }
+    static V maxU8(V a, V b) { return _mm256_max_epu8(a, b); }
+    static V add32(V a, V b) { return _mm256_add_epi32(a, b); }
+    static V or32(V a, V b) { return _mm256_or_si256(a, b); }
+    template <int N> static V shiftLeft32(V v) { return _mm256_slli_epi32(v, N); }
+    static V lanes() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+    static F setF(float x) { return _mm256_set1_ps(x); }
+    static F toFloat(V v) { return _mm256_cvtepi32_ps(v); }
+    static V truncate(F f) { return _mm256_cvttps_epi32(f); }
+    static F addF(F a, F b) { return _mm256_add_ps(a, b); }
+    static F subF(F a, F b) { return _mm256_sub_ps(a, b); }
+    static F mulF(F a, F b) { return _mm256_mul_ps(a, b); }
+    static F minF(F a, F b) { return _mm256_min_ps(a, b); }
+    static F maxF(F a, F b) { return _mm256_max_ps(a, b); }
+    static F sqrtF(F a) { return _mm256_sqrt_ps(a); }
+};
+
+#include "PixelKernels.inc" // private to this file: beside it, not on the include roots
+
+} // namespace avx2
+
+#pragma GCC pop_options
 
 // Sixteen pixels at a time where the processor has AVX-512 with byte and word instructions:
-// about a third faster again, which counts when an undo replays ten screen-sized strokes.
-#define VORLA_AVX512 __attribute__((target("avx512f,avx512bw")))
+// about a third faster again than AVX2, which counts when an undo replays ten screen-sized
+// strokes. (This file is compiled without floating-point contraction, which AVX-512 would
+// otherwise bring, so that the segment coverage stays that of the other levels.)
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw")
 
-VORLA_AVX512 inline __m512i mul16z(__m512i x, __m512i a)
-{
-    const __m512i t = _mm512_add_epi16(_mm512_mullo_epi16(x, a), _mm512_set1_epi16(0x80));
-    return _mm512_mulhi_epu16(t, _mm512_set1_epi16(257));
-}
+namespace avx512 {
 
-VORLA_AVX512 inline __m512i spreadAlphaz(__m512i x)
-{
-    return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(x, _MM_SHUFFLE(3, 3, 3, 3)),
-                                  _MM_SHUFFLE(3, 3, 3, 3));
-}
-
-VORLA_AVX512 int blendAvx512(std::uint32_t *dst, const std::uint32_t *src, int count, int alpha)
-{
-    const __m512i zero = _mm512_setzero_si512();
-    const __m512i a16 = _mm512_set1_epi16(static_cast<short>(alpha));
-    const __m512i full = _mm512_set1_epi16(255);
-    int i = 0;
-    for (; i + 16 <= count; i += 16) {
-        const __m512i s = _mm512_loadu_si512(src + i);
-        if (!_mm512_test_epi32_mask(s, s))
-            continue;
-        const __m512i d = _mm512_loadu_si512(dst + i);
-        const __m512i slo = mul16z(_mm512_unpacklo_epi8(s, zero), a16);
-        const __m512i shi = mul16z(_mm512_unpackhi_epi8(s, zero), a16);
-        const __m512i dlo =
-            mul16z(_mm512_unpacklo_epi8(d, zero), _mm512_sub_epi16(full, spreadAlphaz(slo)));
-        const __m512i dhi =
-            mul16z(_mm512_unpackhi_epi8(d, zero), _mm512_sub_epi16(full, spreadAlphaz(shi)));
-        _mm512_storeu_si512(
-            dst + i, _mm512_packus_epi16(_mm512_add_epi16(slo, dlo), _mm512_add_epi16(shi, dhi)));
+struct Ops {
+    using V = __m512i;
+    using F = __m512;
+    static constexpr int Width = 16;
+    // The plain forms of a few instructions pass an undefined vector that the compiler then
+    // warns about; the zero-masked forms with every lane on are the same instructions.
+    static constexpr __mmask16 All = 0xffff;
+    static V load(const std::uint32_t *p) { return _mm512_loadu_si512(p); }
+    static void store(std::uint32_t *p, V v) { _mm512_storeu_si512(p, v); }
+    static bool isZero(V v) { return !_mm512_test_epi32_mask(v, v); }
+    static V widenLo(V v) { return _mm512_unpacklo_epi8(v, _mm512_setzero_si512()); }
+    static V widenHi(V v) { return _mm512_unpackhi_epi8(v, _mm512_setzero_si512()); }
+    static V narrow(V lo, V hi) { return _mm512_packus_epi16(lo, hi); }
+    static V set16(short x) { return _mm512_set1_epi16(x); }
+    static V set32(int x) { return _mm512_set1_epi32(x); }
+    static V add16(V a, V b) { return _mm512_add_epi16(a, b); }
+    static V sub16(V a, V b) { return _mm512_sub_epi16(a, b); }
+    static V mullo16(V a, V b) { return _mm512_mullo_epi16(a, b); }
+    static V mulhi16(V a, V b) { return _mm512_mulhi_epu16(a, b); }
+    static V spreadAlpha(V v)
+    {
+        return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 3)),
+                                      _MM_SHUFFLE(3, 3, 3, 3));
     }
-    return i;
-}
-
-VORLA_AVX512 int eraseAvx512(std::uint32_t *dst, const std::uint32_t *base,
-                             const std::uint32_t *mask, int count)
-{
-    const __m512i zero = _mm512_setzero_si512();
-    const __m512i full = _mm512_set1_epi16(255);
-    int i = 0;
-    for (; i + 16 <= count; i += 16) {
-        const __m512i m = _mm512_loadu_si512(mask + i);
-        if (!_mm512_test_epi32_mask(m, m)) {
-            if (base != dst)
-                _mm512_storeu_si512(dst + i, _mm512_loadu_si512(base + i));
-            continue;
-        }
-        const __m512i b = _mm512_loadu_si512(base + i);
-        const __m512i mlo = _mm512_sub_epi16(full, spreadAlphaz(_mm512_unpacklo_epi8(m, zero)));
-        const __m512i mhi = _mm512_sub_epi16(full, spreadAlphaz(_mm512_unpackhi_epi8(m, zero)));
-        _mm512_storeu_si512(dst + i,
-                            _mm512_packus_epi16(mul16z(_mm512_unpacklo_epi8(b, zero), mlo),
-                                                mul16z(_mm512_unpackhi_epi8(b, zero), mhi)));
+    static V maxU8(V a, V b) { return _mm512_max_epu8(a, b); }
+    static V add32(V a, V b) { return _mm512_add_epi32(a, b); }
+    static V or32(V a, V b) { return _mm512_or_si512(a, b); }
+    template <int N> static V shiftLeft32(V v) { return _mm512_maskz_slli_epi32(All, v, N); }
+    static V lanes()
+    {
+        return _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
     }
-    return i;
-}
+    static F setF(float x) { return _mm512_set1_ps(x); }
+    static F toFloat(V v) { return _mm512_maskz_cvtepi32_ps(All, v); }
+    static V truncate(F f) { return _mm512_maskz_cvttps_epi32(All, f); }
+    static F addF(F a, F b) { return _mm512_add_ps(a, b); }
+    static F subF(F a, F b) { return _mm512_sub_ps(a, b); }
+    static F mulF(F a, F b) { return _mm512_mul_ps(a, b); }
+    static F minF(F a, F b) { return _mm512_maskz_min_ps(All, a, b); }
+    static F maxF(F a, F b) { return _mm512_maskz_max_ps(All, a, b); }
+    static F sqrtF(F a) { return _mm512_maskz_sqrt_ps(All, a); }
+};
 
-bool hasAvx512()
-{
-    static const bool supported =
-        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    return supported;
-}
+#include "PixelKernels.inc" // private to this file: beside it, not on the include roots
+
+} // namespace avx512
+
+#pragma GCC pop_options
 
 #endif
 
+PixelOps::SimdLevel detectSimdLevel()
+{
+#if defined(__SSE2__)
+    // Tests may ask before the run-time library's own detection has run.
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
+        return PixelOps::SimdLevel::Avx512;
+    if (__builtin_cpu_supports("avx2"))
+        return PixelOps::SimdLevel::Avx2;
+    return PixelOps::SimdLevel::Sse2;
+#else
+    return PixelOps::SimdLevel::Scalar;
+#endif
+}
+
+PixelOps::SimdLevel &activeLevel()
+{
+    static PixelOps::SimdLevel level = PixelOps::bestSimdLevel();
+    return level;
+}
+
+// Runs op with the loops of every level from the active one down to SSE2, each on what the wider
+// ones left (op(loops, first, count)); returns how many pixels they did together, the scalar loop
+// doing the rest.
+template <class Op> int vectorBlocks(int count, Op op)
+{
+    int done = 0;
+#if defined(__SSE2__)
+    switch (activeLevel()) {
+    case PixelOps::SimdLevel::Avx512:
+        done += op(avx512::Loops(), done, count - done);
+        [[fallthrough]];
+    case PixelOps::SimdLevel::Avx2:
+        done += op(avx2::Loops(), done, count - done);
+        [[fallthrough]];
+    case PixelOps::SimdLevel::Sse2:
+        done += op(sse2::Loops(), done, count - done);
+        break;
+    case PixelOps::SimdLevel::Scalar:
+        break;
+    }
+#else
+    Q_UNUSED(op)
+    Q_UNUSED(count)
+#endif
+    return done;
+}
+
 } // namespace
+
+PixelOps::SimdLevel PixelOps::bestSimdLevel()
+{
+    static const SimdLevel best = detectSimdLevel();
+    return best;
+}
+
+PixelOps::SimdLevel PixelOps::simdLevel()
+{
+    return activeLevel();
+}
+
+PixelOps::SimdLevel PixelOps::setSimdLevel(SimdLevel level)
+{
+    activeLevel() = std::min(level, bestSimdLevel());
+    return activeLevel();
+}
+
+std::vector<PixelOps::SimdLevel> PixelOps::simdLevels()
+{
+    std::vector<SimdLevel> levels;
+    for (int l = 0; l <= static_cast<int>(bestSimdLevel()); ++l)
+        levels.push_back(static_cast<SimdLevel>(l));
+    return levels;
+}
+
+const char *PixelOps::simdLevelName(SimdLevel level)
+{
+    switch (level) {
+    case SimdLevel::Scalar:
+        return "scalar";
+    case SimdLevel::Sse2:
+        return "SSE2";
+    case SimdLevel::Avx2:
+        return "AVX2";
+    case SimdLevel::Avx512:
+        return "AVX-512";
+    }
+    return "?";
+}
 
 int PixelOps::alphaOfOpacity(int percent)
 {
@@ -208,30 +333,9 @@ int PixelOps::alphaOfOpacity(int percent)
 void PixelOps::blendRow(std::uint32_t *dst, const std::uint32_t *src, int count, int alpha)
 {
     const auto a = static_cast<std::uint32_t>(std::clamp(alpha, 0, 255));
-    int i = 0;
-#if defined(__SSE2__)
-    if (hasAvx512())
-        i = blendAvx512(dst, src, count, static_cast<int>(a));
-    if (hasAvx2())
-        i += blendAvx2(dst + i, src + i, count - i, static_cast<int>(a));
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i a16 = _mm_set1_epi16(static_cast<short>(a));
-    const __m128i full = _mm_set1_epi16(255);
-    for (; i + 4 <= count; i += 4) {
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i));
-        if (allZero(s))
-            continue;
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(dst + i));
-        const __m128i slo = mul16(_mm_unpacklo_epi8(s, zero), a16);
-        const __m128i shi = mul16(_mm_unpackhi_epi8(s, zero), a16);
-        const __m128i dlo =
-            mul16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(full, spreadAlpha(slo)));
-        const __m128i dhi =
-            mul16(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(full, spreadAlpha(shi)));
-        const __m128i r = _mm_packus_epi16(_mm_add_epi16(slo, dlo), _mm_add_epi16(shi, dhi));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), r);
-    }
-#endif
+    int i = vectorBlocks(count, [&](auto loops, int from, int n) {
+        return loops.blendBlocks(dst + from, src + from, n, static_cast<int>(a));
+    });
     for (; i < count; ++i) {
         if (src[i] != 0)
             dst[i] = blendPixel(dst[i], src[i], a);
@@ -240,26 +344,9 @@ void PixelOps::blendRow(std::uint32_t *dst, const std::uint32_t *src, int count,
 
 void PixelOps::eraseRow(std::uint32_t *dst, const std::uint32_t *mask, int count)
 {
-    int i = 0;
-#if defined(__SSE2__)
-    if (hasAvx512())
-        i = eraseAvx512(dst, dst, mask, count);
-    if (hasAvx2())
-        i += eraseAvx2(dst + i, dst + i, mask + i, count - i);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i full = _mm_set1_epi16(255);
-    for (; i + 4 <= count; i += 4) {
-        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i *>(mask + i));
-        if (allZero(m))
-            continue;
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(dst + i));
-        const __m128i mlo = _mm_sub_epi16(full, spreadAlpha(_mm_unpacklo_epi8(m, zero)));
-        const __m128i mhi = _mm_sub_epi16(full, spreadAlpha(_mm_unpackhi_epi8(m, zero)));
-        const __m128i r = _mm_packus_epi16(mul16(_mm_unpacklo_epi8(d, zero), mlo),
-                                           mul16(_mm_unpackhi_epi8(d, zero), mhi));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), r);
-    }
-#endif
+    int i = vectorBlocks(count, [&](auto loops, int from, int n) {
+        return loops.eraseBlocks(dst + from, dst + from, mask + from, n);
+    });
     for (; i < count; ++i) {
         if (mask[i] != 0)
             dst[i] = mulPixel(dst[i], 255u - (mask[i] >> 24));
@@ -269,30 +356,60 @@ void PixelOps::eraseRow(std::uint32_t *dst, const std::uint32_t *mask, int count
 void PixelOps::eraseRowFromBase(std::uint32_t *dst, const std::uint32_t *base,
                                 const std::uint32_t *mask, int count)
 {
-    int i = 0;
-#if defined(__SSE2__)
-    if (hasAvx512())
-        i = eraseAvx512(dst, base, mask, count);
-    if (hasAvx2())
-        i += eraseAvx2(dst + i, base + i, mask + i, count - i);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i full = _mm_set1_epi16(255);
-    for (; i + 4 <= count; i += 4) {
-        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i *>(mask + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(base + i));
-        if (allZero(m)) {
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), b);
-            continue;
-        }
-        const __m128i mlo = _mm_sub_epi16(full, spreadAlpha(_mm_unpacklo_epi8(m, zero)));
-        const __m128i mhi = _mm_sub_epi16(full, spreadAlpha(_mm_unpackhi_epi8(m, zero)));
-        const __m128i r = _mm_packus_epi16(mul16(_mm_unpacklo_epi8(b, zero), mlo),
-                                           mul16(_mm_unpackhi_epi8(b, zero), mhi));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), r);
-    }
-#endif
+    int i = vectorBlocks(count, [&](auto loops, int from, int n) {
+        return loops.eraseBlocks(dst + from, base + from, mask + from, n);
+    });
     for (; i < count; ++i)
         dst[i] = mask[i] != 0 ? mulPixel(base[i], 255u - (mask[i] >> 24)) : base[i];
+}
+
+void PixelOps::maxRow(std::uint32_t *dst, std::uint32_t colour, int count)
+{
+    int i = vectorBlocks(
+        count, [&](auto loops, int from, int n) { return loops.maxBlocks(dst + from, colour, n); });
+    for (; i < count; ++i)
+        dst[i] = maxBytes(dst[i], colour);
+}
+
+PixelOps::Segment PixelOps::Segment::between(double x0, double y0, double x1, double y1,
+                                             double width)
+{
+    Segment s;
+    s.ax = static_cast<float>(x0);
+    s.ay = static_cast<float>(y0);
+    s.ux = static_cast<float>(x1 - x0);
+    s.uy = static_cast<float>(y1 - y0);
+    const float lengthSquared = s.ux * s.ux + s.uy * s.uy;
+    s.invLengthSquared = lengthSquared > 0.0f ? 1.0f / lengthSquared : 0.0f;
+    s.radius = static_cast<float>(std::max(width, 0.0) / 2);
+    return s;
+}
+
+int PixelOps::coverageAtDistance(float d, float radius)
+{
+    return levelOf(coverageOf(d, radius));
+}
+
+void PixelOps::maxSegmentRow(std::uint32_t *dst, int x, int y, int count, const Segment &segment,
+                             std::uint32_t colour)
+{
+    int i = vectorBlocks(count, [&](auto loops, int from, int n) {
+        return loops.segmentBlocks(dst + from, x + from, y, n, segment, colour);
+    });
+    if (i == count)
+        return;
+    // The steps of the vector loops, one for one.
+    const float dy = (static_cast<float>(y) + 0.5f) - segment.ay;
+    const float dyuy = dy * segment.uy;
+    for (; i < count; ++i) {
+        const float dx = (static_cast<float>(x + i) + 0.5f) - segment.ax;
+        const float t = minF(maxF((dx * segment.ux + dyuy) * segment.invLengthSquared, 0.0f), 1.0f);
+        const float ex = dx - t * segment.ux;
+        const float ey = dy - t * segment.uy;
+        const int level = levelOf(coverageOf(std::sqrt(ex * ex + ey * ey), segment.radius));
+        if (level != 0)
+            dst[i] = maxBytes(dst[i], mulPixel(colour, static_cast<std::uint32_t>(level)));
+    }
 }
 
 bool PixelOps::rowIsTransparent(const std::uint32_t *row, int count)

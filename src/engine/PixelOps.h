@@ -4,12 +4,25 @@
 #include <QRect>
 
 #include <cstdint>
+#include <vector>
 
 // The compositing loops of the canvas, on ARGB32_Premultiplied pixels. The live merge of a stroke
 // and its replay from a record run through the same loops, so that undo and redo restore pixels
 // exactly; the vector and scalar paths compute the same rounding (x * a / 255, rounded to nearest).
 class PixelOps {
 public:
+    // The instruction-set levels the loops are written for, lowest first. Every level computes
+    // the same pixels. The best level the processor has is in force unless a test or a benchmark
+    // picks a lower one, so that every level it has gets run.
+    enum class SimdLevel { Scalar, Sse2, Avx2, Avx512 };
+    static SimdLevel bestSimdLevel();
+    static SimdLevel simdLevel();
+    // Clamped to bestSimdLevel(); returns the level now in force. Main thread only.
+    static SimdLevel setSimdLevel(SimdLevel level);
+    // Every level up to bestSimdLevel(), lowest first.
+    static std::vector<SimdLevel> simdLevels();
+    static const char *simdLevelName(SimdLevel level);
+
     // Constant alpha 0..255 of an opacity in percent.
     static int alphaOfOpacity(int percent);
 
@@ -20,6 +33,28 @@ public:
     // dst = base * (1 - maskAlpha).
     static void eraseRowFromBase(std::uint32_t *dst, const std::uint32_t *base,
                                  const std::uint32_t *mask, int count);
+    // dst = max(dst, colour), byte by byte.
+    static void maxRow(std::uint32_t *dst, std::uint32_t colour, int count);
+
+    // A straight segment with round caps, in pixel coordinates (pixel centres at + 0.5): from
+    // (ax, ay) by (ux, uy), radius half its width.
+    struct Segment {
+        float ax = 0, ay = 0, ux = 0, uy = 0;
+        float invLengthSquared = 0; // 0 for a segment of no length (a disc)
+        float radius = 0;
+        static Segment between(double x0, double y0, double x1, double y1, double width);
+    };
+    // Coverage 0..255 of the pixel whose centre lies at distance d from a segment of that
+    // radius: the pixel's overlap with the stroke measured across the edge, so that a stroke
+    // narrower than a pixel keeps its weight.
+    static int coverageAtDistance(float d, float radius);
+    // The segment's coverage over pixels x .. x + count - 1 of row y, applied to colour (a
+    // premultiplied pixel at full coverage) and merged into dst (the row's pixel x) by maximum:
+    // a stroke made of many segments is the union of their shapes, anti-aliased once, and its
+    // joints do not build up.
+    static void maxSegmentRow(std::uint32_t *dst, int x, int y, int count, const Segment &segment,
+                              std::uint32_t colour);
+
     static bool rowIsTransparent(const std::uint32_t *row, int count);
     static bool rowIsUniform(const std::uint32_t *row, int count, std::uint32_t value);
 
