@@ -95,8 +95,10 @@ std::optional<QVariantMap> asDictionary(const std::optional<QVariant> &value)
 
 PaintingBackup::PaintingBackup(QString folder) : m_folder(std::move(folder)) {}
 
-bool PaintingBackup::save(const Content &content, QString *error)
+bool PaintingBackup::save(const Content &content, QString *error, QString *warning)
 {
+    if (warning)
+        warning->clear();
     QDir().mkpath(m_folder);
     const QString token = QString::number(QRandomGenerator::system()->generate64(), 16);
     QStringList written;
@@ -151,7 +153,10 @@ bool PaintingBackup::save(const Content &content, QString *error)
     // The new files must be on disk, names included, before the index points at them.
     if (!written.isEmpty() && !AtomicFile::syncFolder(m_folder, error))
         return abandon();
-    if (!AtomicFile::write(m_folder + QLatin1Char('/') + IndexName, PropertyList::toXml(index), error))
+    // Once the index is renamed into place it names the new files: from here on nothing of this
+    // save may be taken back, whatever fails.
+    if (!AtomicFile::write(m_folder + QLatin1Char('/') + IndexName, PropertyList::toXml(index), error,
+                           warning))
         return abandon();
     QSet<QString> keep;
     for (const QString &path : written)
