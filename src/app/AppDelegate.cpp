@@ -246,7 +246,7 @@ void AppDelegate::restorePainting()
     if (problems.isEmpty() && !historyLost)
         return;
     // The restore runs inside the canvas's first paint: the banner comes after it.
-    const QString text = historyLost ? QStringLiteral("这幅画的历史记录无法读取，已恢复能读取的画面")
+    const QString text = historyLost ? QStringLiteral("无法读取这幅画的历史记录")
                                      : QStringLiteral("备份的画有部分无法读取");
     QTimer::singleShot(0, this, [this, text] { notifyWithString(text); });
 }
