@@ -26,10 +26,14 @@ QString folderKey(const QString &folder)
 
 QString runtimeFolder()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return folder;
+    // The user's own runtime folder where the session has one (asking Qt for it without one
+    // prints a warning at every start).
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        if (!folder.isEmpty())
+            return folder;
+    }
+    return QDir::tempPath();
 }
 
 QByteArray line(const QJsonObject &object)
