@@ -53,9 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         PropertyList::toBinary(*value); // a tree we accepted must also write back
     RecordCoder::unarchiveStack(bytes, &error);
 
-    const RecordValidator::Painting painting{
-        QSize(qRound(kCanvasPoints.width() * kCanvasScale), qRound(kCanvasPoints.height() * kCanvasScale)),
-        float(kCanvasScale)};
+    const RecordValidator::Painting painting{QSize(qRound(kCanvasPoints.width() * kCanvasScale),
+                                                   qRound(kCanvasPoints.height() * kCanvasScale)),
+                                             float(kCanvasScale)};
     std::int64_t budget = painting.pixelCount() * 20;
     if (const auto stack = RecordValidator::unarchiveStack(bytes, painting, &budget, &error))
         replay(stack->records);

@@ -153,7 +153,8 @@ void AppDelegate::applicationWillEnterForeground()
     if (m_saveFailureUnseen) {
         m_saveFailureUnseen = false;
         // Shown once the window is back on screen.
-        QTimer::singleShot(0, this, [this] { notifyWithString(QStringLiteral("无法保存当前的画")); });
+        QTimer::singleShot(0, this,
+                           [this] { notifyWithString(QStringLiteral("无法保存当前的画")); });
     }
 }
 

@@ -156,7 +156,8 @@ int main(int argc, char **argv)
     QDir().mkpath(documents);
     SingleInstance instance(documents);
     QString instanceError;
-    switch (instance.start({{SingleInstance::CommandKey, SingleInstance::ActivateCommand}}, &instanceError)) {
+    switch (instance.start({{SingleInstance::CommandKey, SingleInstance::ActivateCommand}},
+                           &instanceError)) {
     case SingleInstance::Start::Primary:
         break;
     case SingleInstance::Start::HandedOver:
@@ -184,8 +185,10 @@ int main(int argc, char **argv)
     const int status = QApplication::exec();
     if (delegate.lastSaveFailed()) {
         // No window is left to show it: the terminal and the exit status must.
-        std::fprintf(stderr, "vorla: the painting could not be saved: %s\nThe previous backup in %s is kept.\n",
-                     qPrintable(delegate.lastSaveError()), qPrintable(QDir::toNativeSeparators(documents)));
+        std::fprintf(
+            stderr,
+            "vorla: the painting could not be saved: %s\nThe previous backup in %s is kept.\n",
+            qPrintable(delegate.lastSaveError()), qPrintable(QDir::toNativeSeparators(documents)));
         return status != 0 ? status : 1;
     }
     return status;

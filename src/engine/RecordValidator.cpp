@@ -53,19 +53,23 @@ QString RecordValidator::check(const Record &record, const Painting &painting)
     if (!finite(record.locationX()) || !finite(record.locationY()))
         return describe(record) + QStringLiteral(": its place is not a number");
     if (record.opacity() < 0 || record.opacity() > 100)
-        return describe(record) + QStringLiteral(": opacity %1 is outside 0 to 100").arg(record.opacity());
+        return describe(record) +
+               QStringLiteral(": opacity %1 is outside 0 to 100").arg(record.opacity());
     const double x = record.locationX();
     const double y = record.locationY();
     switch (record.type()) {
     case RecordTypeBrushDot:
     case RecordTypeEraserDot: {
         if (!finite(record.size()) || !(record.size() > 0.0f))
-            return describe(record) + QStringLiteral(": dot size %1 is not a size").arg(double(record.size()));
+            return describe(record) +
+                   QStringLiteral(": dot size %1 is not a size").arg(double(record.size()));
         // The brush counts device pixels, the eraser points.
-        const double diameter =
-            record.type() == RecordTypeBrushDot ? double(record.size()) / double(painting.scale) : double(record.size());
+        const double diameter = record.type() == RecordTypeBrushDot
+                                    ? double(record.size()) / double(painting.scale)
+                                    : double(record.size());
         if (diameter > 2 * std::max(points.width(), points.height()))
-            return describe(record) + QStringLiteral(": dot size %1 is larger than the painting").arg(double(record.size()));
+            return describe(record) + QStringLiteral(": dot size %1 is larger than the painting")
+                                          .arg(double(record.size()));
         const QRectF disc(x - diameter / 2, y - diameter / 2, diameter, diameter);
         if (!disc.intersects(paintingRect))
             return describe(record) + QStringLiteral(": the dot lies off the painting");
@@ -86,8 +90,9 @@ QString RecordValidator::check(const Record &record, const Painting &painting)
         // The picture is placed at the location in whole device pixels.
         if (std::abs(x) > painting.pixels.width() || std::abs(y) > painting.pixels.height())
             return describe(record) + QStringLiteral(": the stroke lies off the painting");
-        const QRect placed(QPoint(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))),
-                           record.tiledImage().size());
+        const QRect placed(
+            QPoint(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))),
+            record.tiledImage().size());
         if (!placed.intersects(QRect(QPoint(0, 0), painting.pixels)))
             return describe(record) + QStringLiteral(": the stroke lies off the painting");
         return {};
@@ -109,9 +114,9 @@ QString RecordValidator::check(const Record &record, const Painting &painting)
 }
 
 std::optional<RecordValidator::Stack> RecordValidator::unarchiveStack(const QByteArray &data,
-                                                                     const Painting &painting,
-                                                                     std::int64_t *pixelBudget,
-                                                                     QString *error)
+                                                                      const Painting &painting,
+                                                                      std::int64_t *pixelBudget,
+                                                                      QString *error)
 {
     KeyedUnarchiver unarchiver(data);
     const std::optional<QList<PlistUid>> elements = unarchiver.decodeArray(QStringLiteral("root"));
@@ -147,7 +152,8 @@ std::optional<RecordValidator::Stack> RecordValidator::unarchiveStack(const QByt
             // A picture larger than the painting is refused before it is decoded.
             if (const auto png = a.decodeData(QStringLiteral("image"))) {
                 if (const auto size = pngSize(*png); size && !fitsIn(*size, painting.pixels)) {
-                    reason = QStringLiteral("record %1: its picture (%2 × %3) is larger than the painting")
+                    reason = QStringLiteral(
+                                 "record %1: its picture (%2 × %3) is larger than the painting")
                                  .arg(index)
                                  .arg(size->width())
                                  .arg(size->height());

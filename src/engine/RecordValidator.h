@@ -26,8 +26,8 @@ public:
     static QString check(const Record &record, const Painting &painting);
 
     struct Stack {
-        RecordStack records;  // the records that passed, in stack order
-        QStringList dropped;  // one reason for each record left out
+        RecordStack records; // the records that passed, in stack order
+        QStringList dropped; // one reason for each record left out
     };
 
     // Reads a stack archive for painting. A picture larger than the painting leaves its record

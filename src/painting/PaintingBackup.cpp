@@ -77,7 +77,8 @@ std::optional<RecordStack> readStack(const QVariantMap &index, const QString &ke
     const QVariant value = index.value(key);
     if (value.typeId() != QMetaType::QByteArray) {
         // Absent, or "" for no stack; anything else is not what a save writes.
-        if (value.isValid() && !(value.typeId() == QMetaType::QString && value.toString().isEmpty())) {
+        if (value.isValid() &&
+            !(value.typeId() == QMetaType::QString && value.toString().isEmpty())) {
             part = PaintingBackup::Part::Damaged;
             if (problems)
                 problems->append(QStringLiteral("%1: not an archive").arg(key));
@@ -87,7 +88,8 @@ std::optional<RecordStack> readStack(const QVariantMap &index, const QString &ke
     QString error;
     std::optional<RecordStack> stack;
     if (painting) {
-        if (auto read = RecordValidator::unarchiveStack(value.toByteArray(), *painting, pixelBudget, &error)) {
+        if (auto read = RecordValidator::unarchiveStack(value.toByteArray(), *painting, pixelBudget,
+                                                        &error)) {
             stack = std::move(read->records);
             for (const QString &reason : read->dropped)
                 content.droppedRecords.append(QStringLiteral("%1: %2").arg(key, reason));
@@ -105,7 +107,8 @@ qint64 maxPicturePixels(const std::optional<RecordValidator::Painting> &painting
 {
     // A picture saved at the other screen scale is stretched over the painting: up to four
     // times its pixels.
-    return painting ? std::min<qint64>(ImageDecoder::MaxPixels, painting->pixelCount() * 4) : ImageDecoder::MaxPixels;
+    return painting ? std::min<qint64>(ImageDecoder::MaxPixels, painting->pixelCount() * 4)
+                    : ImageDecoder::MaxPixels;
 }
 
 // The index as a dictionary, or nothing when the property list is something else.
@@ -184,8 +187,8 @@ bool PaintingBackup::save(const Content &content, QString *error, QString *warni
         return abandon();
     // Once the index is renamed into place it names the new files: from here on nothing of this
     // save may be taken back, whatever fails.
-    if (!AtomicFile::write(m_folder + QLatin1Char('/') + IndexName, PropertyList::toXml(index), error,
-                           warning))
+    if (!AtomicFile::write(m_folder + QLatin1Char('/') + IndexName, PropertyList::toXml(index),
+                           error, warning))
         return abandon();
     QSet<QString> keep;
     for (const QString &path : written)
@@ -201,22 +204,25 @@ qint64 PaintingBackup::maxIndexBytes(const RecordValidator::Painting &painting)
     return std::min<qint64>(kMaxIndexBytes, painting.pixelCount() * 4 * 11 + (1 << 20));
 }
 
-PaintingBackup::Content PaintingBackup::restore(QStringList *problems,
-                                                const std::optional<RecordValidator::Painting> &painting) const
+PaintingBackup::Content
+PaintingBackup::restore(QStringList *problems,
+                        const std::optional<RecordValidator::Painting> &painting) const
 {
     Content content;
     auto note = [problems](const QString &text) {
         if (problems)
             problems->append(text);
     };
-    const RegularFileReader::Result file = RegularFileReader::read(
-        m_folder + QLatin1Char('/') + IndexName, painting ? maxIndexBytes(*painting) : kMaxIndexBytes);
+    const RegularFileReader::Result file =
+        RegularFileReader::read(m_folder + QLatin1Char('/') + IndexName,
+                                painting ? maxIndexBytes(*painting) : kMaxIndexBytes);
     if (file.status == RegularFileReader::Status::Missing)
         return content;
     if (!file.ok())
         return restoreFromSetAside(painting, problems, file.error);
     QString error;
-    const std::optional<QVariantMap> parsed = asDictionary(PropertyList::fromData(file.data, &error));
+    const std::optional<QVariantMap> parsed =
+        asDictionary(PropertyList::fromData(file.data, &error));
     if (!parsed)
         return restoreFromSetAside(painting, problems,
                                    error.isEmpty() ? QStringLiteral("not a dictionary") : error);
@@ -225,7 +231,8 @@ PaintingBackup::Content PaintingBackup::restore(QStringList *problems,
     const qint64 maxPixels = maxPicturePixels(painting);
     auto readImage = [&](const QString &key, Part &part) {
         const QVariant value = index.value(key);
-        if (!value.isValid() || (value.typeId() == QMetaType::QString && value.toString().isEmpty()))
+        if (!value.isValid() ||
+            (value.typeId() == QMetaType::QString && value.toString().isEmpty()))
             return QImage();
         part = Part::Damaged;
         const QString path = resolveIndexedPath(m_folder, value);
@@ -246,13 +253,16 @@ PaintingBackup::Content PaintingBackup::restore(QStringList *problems,
     content.background = readImage(kBgImage, backgroundPart);
     content.historyLayer = readImage(kHistoryLayer, content.historyLayerPart);
     std::int64_t budget = painting ? painting->pixelCount() * PicturesPerRestore : 0;
-    content.undoStack = readStack(index, kUndoStack, painting, &budget, content, content.undoPart, problems);
-    content.redoStack = readStack(index, kRedoStack, painting, &budget, content, content.redoPart, problems);
+    content.undoStack =
+        readStack(index, kUndoStack, painting, &budget, content, content.undoPart, problems);
+    content.redoStack =
+        readStack(index, kRedoStack, painting, &budget, content, content.redoPart, problems);
     return content;
 }
 
-PaintingBackup::Content PaintingBackup::restoreFromSetAside(const std::optional<RecordValidator::Painting> &painting,
-                                                            QStringList *problems, const QString &why) const
+PaintingBackup::Content
+PaintingBackup::restoreFromSetAside(const std::optional<RecordValidator::Painting> &painting,
+                                    QStringList *problems, const QString &why) const
 {
     Content content;
     content.canvasPart = Part::Damaged;
@@ -268,10 +278,12 @@ PaintingBackup::Content PaintingBackup::restoreFromSetAside(const std::optional<
     // Out of the way of the stray clean-up and of the next save, which would delete the
     // pictures an unreadable index may name.
     const QDir dir(m_folder);
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stamp =
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside;
     for (int i = 0; i < 100 && aside.isEmpty(); ++i) {
-        const QString name = QStringLiteral("Damaged backup %1%2").arg(stamp, i ? QStringLiteral("-%1").arg(i) : QString());
+        const QString name = QStringLiteral("Damaged backup %1%2")
+                                 .arg(stamp, i ? QStringLiteral("-%1").arg(i) : QString());
         if (dir.mkdir(name))
             aside = dir.filePath(name);
     }
@@ -296,7 +308,8 @@ PaintingBackup::Content PaintingBackup::restoreFromSetAside(const std::optional<
                                                         QDir::Files | QDir::System, QDir::Time);
     for (const QFileInfo &candidate : candidates) {
         QString error;
-        QImage image = ImageDecoder::decodeFile(candidate.filePath(), &error, maxPicturePixels(painting));
+        QImage image =
+            ImageDecoder::decodeFile(candidate.filePath(), &error, maxPicturePixels(painting));
         if (!image.isNull()) {
             content.canvas = std::move(image);
             content.canvasPart = Part::Read;
@@ -309,8 +322,8 @@ PaintingBackup::Content PaintingBackup::restoreFromSetAside(const std::optional<
 
 void PaintingBackup::removeStrayFiles() const
 {
-    const RegularFileReader::Result file = RegularFileReader::read(m_folder + QLatin1Char('/') + IndexName,
-                                                                   kMaxIndexBytes);
+    const RegularFileReader::Result file =
+        RegularFileReader::read(m_folder + QLatin1Char('/') + IndexName, kMaxIndexBytes);
     QSet<QString> named;
     if (file.status != RegularFileReader::Status::Missing) {
         // An index we cannot read may still name files someone wants back: keep everything.

@@ -25,7 +25,8 @@ RecordValidator::Painting PaintingRestorer::paintingOf(const CanvasView &view)
     return {canvas.mLayer().pixelSize(), canvas.contentsScale()};
 }
 
-PaintingRestorer::Outcome PaintingRestorer::apply(PaintingBackup::Content &content, CanvasView &view)
+PaintingRestorer::Outcome PaintingRestorer::apply(PaintingBackup::Content &content,
+                                                  CanvasView &view)
 {
     Outcome outcome;
     const Canvas &canvas = view.canvas();
@@ -37,10 +38,9 @@ PaintingRestorer::Outcome PaintingRestorer::apply(PaintingBackup::Content &conte
     RecordStack undo = content.undoStack.value_or(RecordStack());
     // The undo stack replays over the history layer: both must have been read (a history layer
     // saved as none is the empty one only under an empty stack).
-    const bool historyReadable =
-        content.undoPart != Part::Damaged &&
-        (content.historyLayerPart == Part::Read ||
-         (content.historyLayerPart == Part::Absent && undo.empty()));
+    const bool historyReadable = content.undoPart != Part::Damaged &&
+                                 (content.historyLayerPart == Part::Read ||
+                                  (content.historyLayerPart == Part::Absent && undo.empty()));
     if (!historyReadable || content.redoPart == Part::Damaged)
         outcome.historyLost = true;
 
@@ -59,14 +59,16 @@ PaintingRestorer::Outcome PaintingRestorer::apply(PaintingBackup::Content &conte
     // Without a history layer the picture is the history's base too.
     if (!historyReadable || content.historyLayerPart != Part::Read) {
         // The picture is the floor; without one, the history layer is the best there is.
-        const QImage floor = content.canvasPart == Part::Read ? content.canvas : content.historyLayer;
+        const QImage floor =
+            content.canvasPart == Part::Read ? content.canvas : content.historyLayer;
         if (floor.isNull()) {
             if (content.canvasPart != Part::Absent || !historyReadable)
                 outcome.notes.append(QStringLiteral("nothing of the painting could be read"));
             return outcome;
         }
         if (!historyReadable)
-            outcome.notes.append(QStringLiteral("the history could not be read: it starts from the restored picture"));
+            outcome.notes.append(QStringLiteral(
+                "the history could not be read: it starts from the restored picture"));
         view.resetWithImage(floor);
         if (content.canvasPart == Part::Read && redo)
             view.restoreWithUndoStack(std::nullopt, std::move(redo));
@@ -83,9 +85,10 @@ PaintingRestorer::Outcome PaintingRestorer::apply(PaintingBackup::Content &conte
     }
     if (undo.size() > size_t(Canvas::UndoDepth)) {
         const size_t excess = undo.size() - size_t(Canvas::UndoDepth);
-        outcome.notes.append(QStringLiteral("flattened the %1 oldest of %2 undo records into the history layer")
-                                 .arg(excess)
-                                 .arg(undo.size()));
+        outcome.notes.append(
+            QStringLiteral("flattened the %1 oldest of %2 undo records into the history layer")
+                .arg(excess)
+                .arg(undo.size()));
         for (size_t i = 0; i < excess; ++i)
             canvas.renderRecordWithContext(history, *undo[i]);
         undo.erase(undo.begin(), undo.begin() + static_cast<std::ptrdiff_t>(excess));
@@ -100,11 +103,13 @@ PaintingRestorer::Outcome PaintingRestorer::apply(PaintingBackup::Content &conte
         for (const RecordPtr &record : undo)
             canvas.renderRecordWithContext(replayed, *record);
         if (content.canvasPart == Part::Damaged)
-            outcome.notes.append(QStringLiteral("the picture could not be read: rebuilt it from the history"));
+            outcome.notes.append(
+                QStringLiteral("the picture could not be read: rebuilt it from the history"));
         view.restoreWithImage(replayed);
     }
     view.restoreWithHistoryLayer(history);
-    view.restoreWithUndoStack(content.undoStack ? std::optional<RecordStack>(std::move(undo)) : std::nullopt,
+    view.restoreWithUndoStack(content.undoStack ? std::optional<RecordStack>(std::move(undo))
+                                                : std::nullopt,
                               std::move(redo));
     return outcome;
 }

@@ -464,7 +464,8 @@ QStringList PaintingViewController::restorePainting(bool *historyLost)
 {
     PaintingBackup backup(Utility::DocumentsPath());
     QStringList problems;
-    PaintingBackup::Content content = backup.restore(&problems, PaintingRestorer::paintingOf(*m_canvasView));
+    PaintingBackup::Content content =
+        backup.restore(&problems, PaintingRestorer::paintingOf(*m_canvasView));
     if (!content.background.isNull()) {
         resetBgImageWithImage(content.background);
         if (m_toolkitDelegate)

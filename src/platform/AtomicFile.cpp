@@ -72,7 +72,8 @@ bool AtomicFile::writeNew(const QString &path, const QByteArray &data, QString *
     return true;
 }
 
-bool AtomicFile::write(const QString &path, const QByteArray &data, QString *error, QString *warning)
+bool AtomicFile::write(const QString &path, const QByteArray &data, QString *error,
+                       QString *warning)
 {
     if (warning)
         warning->clear();

@@ -18,7 +18,8 @@ RegularFileReader::Result failure(RegularFileReader::Status status, const QStrin
 
 QString systemError(const char *what, const QString &path, int err)
 {
-    return QStringLiteral("%1 %2: %3").arg(QLatin1String(what), path, QString::fromLocal8Bit(std::strerror(err)));
+    return QStringLiteral("%1 %2: %3")
+        .arg(QLatin1String(what), path, QString::fromLocal8Bit(std::strerror(err)));
 }
 
 } // namespace
@@ -26,7 +27,8 @@ QString systemError(const char *what, const QString &path, int err)
 RegularFileReader::Result RegularFileReader::read(const QString &path, qint64 maxBytes)
 {
     const QByteArray native = path.toLocal8Bit();
-    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd =
+        ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         const int err = errno;
         if (err == ENOENT)
@@ -46,7 +48,8 @@ RegularFileReader::Result RegularFileReader::read(const QString &path, qint64 ma
     if (!S_ISREG(info.st_mode))
         return failure(Status::NotRegular, QStringLiteral("%1 is not a regular file").arg(path));
     if (info.st_size > maxBytes)
-        return failure(Status::TooLarge, QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(maxBytes));
+        return failure(Status::TooLarge,
+                       QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(maxBytes));
     // Back to blocking reads: a regular file never blocks for long, and a non-blocking read on
     // some file systems may end early.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -58,10 +61,14 @@ RegularFileReader::Result RegularFileReader::read(const QString &path, qint64 ma
     for (;;) {
         if (used == result.data.size()) {
             if (used > maxBytes)
-                return failure(Status::TooLarge, QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(maxBytes));
-            result.data.resize(static_cast<qsizetype>(std::min<qint64>(maxBytes + 1, used + 65536)));
+                return failure(
+                    Status::TooLarge,
+                    QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(maxBytes));
+            result.data.resize(
+                static_cast<qsizetype>(std::min<qint64>(maxBytes + 1, used + 65536)));
         }
-        const ssize_t n = ::read(fd, result.data.data() + used, static_cast<size_t>(result.data.size() - used));
+        const ssize_t n =
+            ::read(fd, result.data.data() + used, static_cast<size_t>(result.data.size() - used));
         if (n < 0) {
             if (errno == EINTR)
                 continue;

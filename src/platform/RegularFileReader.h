@@ -16,7 +16,7 @@ public:
         Missing,    // nothing at the path
         NotRegular, // a link, a FIFO, a device, a folder...
         TooLarge,
-        Failed,     // any other error of open or read
+        Failed, // any other error of open or read
     };
 
     struct Result {

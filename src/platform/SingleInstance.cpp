@@ -18,8 +18,10 @@ QString folderKey(const QString &folder)
 {
     // The same folder reached by another path (a link, "..") is the same folder.
     const QFileInfo info(folder);
-    const QString canonical = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
-    const QByteArray hash = QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
+    const QString canonical =
+        info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
+    const QByteArray hash =
+        QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
     // Per user: another user's app never answers for ours.
     return QStringLiteral("vorla-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
 }
@@ -73,12 +75,14 @@ SingleInstance::Start SingleInstance::start(const QJsonObject &message, QString 
             m_server->setSocketOptions(QLocalServer::UserAccessOption);
             if (!m_server->listen(m_serverName)) {
                 // The folder is still ours; only later starts cannot hand over.
-                qWarning("cannot listen on %s: %s", qPrintable(m_serverName), qPrintable(m_server->errorString()));
+                qWarning("cannot listen on %s: %s", qPrintable(m_serverName),
+                         qPrintable(m_server->errorString()));
             }
             connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
             return Start::Primary;
         }
-        if (m_lock->error() == QLockFile::PermissionError || m_lock->error() == QLockFile::UnknownError) {
+        if (m_lock->error() == QLockFile::PermissionError ||
+            m_lock->error() == QLockFile::UnknownError) {
             if (error)
                 *error = QStringLiteral("cannot create the lock %1").arg(m_lockPath);
             return Start::Refused;
@@ -93,7 +97,8 @@ SingleInstance::Start SingleInstance::start(const QJsonObject &message, QString 
     return Start::Refused;
 }
 
-bool SingleInstance::send(const QString &serverName, const QJsonObject &message, int timeoutMs, QString *error)
+bool SingleInstance::send(const QString &serverName, const QJsonObject &message, int timeoutMs,
+                          QString *error)
 {
     QLocalSocket socket;
     socket.connectToServer(serverName);
@@ -122,7 +127,8 @@ bool SingleInstance::send(const QString &serverName, const QJsonObject &message,
     const QJsonObject answer = QJsonDocument::fromJson(socket.readLine(MaxMessageBytes)).object();
     if (!answer.value(QStringLiteral("ok")).toBool()) {
         if (error)
-            *error = answer.value(QStringLiteral("error")).toString(QStringLiteral("the running app refused"));
+            *error = answer.value(QStringLiteral("error"))
+                         .toString(QStringLiteral("the running app refused"));
         return false;
     }
     return true;
@@ -141,7 +147,8 @@ void SingleInstance::onNewConnection()
                 return;
             }
             QJsonParseError parseError{};
-            const QJsonDocument document = QJsonDocument::fromJson(socket->readLine(MaxMessageBytes).trimmed(), &parseError);
+            const QJsonDocument document =
+                QJsonDocument::fromJson(socket->readLine(MaxMessageBytes).trimmed(), &parseError);
             QJsonObject answer;
             if (!document.isObject() || document.object().value(CommandKey).toString().isEmpty()) {
                 answer.insert(QStringLiteral("ok"), false);

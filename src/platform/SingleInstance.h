@@ -22,9 +22,9 @@ class SingleInstance : public QObject {
     Q_OBJECT
 public:
     enum class Start {
-        Primary,   // this process runs the folder: it holds the lock and listens
+        Primary,    // this process runs the folder: it holds the lock and listens
         HandedOver, // a running app took the request
-        Refused,   // another app holds the folder but did not take the request
+        Refused,    // another app holds the folder but did not take the request
     };
 
     static inline const QString CommandKey = QStringLiteral("command");

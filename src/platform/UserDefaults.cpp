@@ -15,17 +15,19 @@ constexpr qint64 kMaxSettingsBytes = 4 * 1024 * 1024;
 } // namespace
 
 UserDefaults::UserDefaults(const QString &filePath)
-    : m_filePath(filePath),
-      m_workingCopy(std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/vorla-settings-XXXXXX.ini")))
+    : m_filePath(filePath), m_workingCopy(std::make_unique<QTemporaryFile>(
+                                QDir::tempPath() + QStringLiteral("/vorla-settings-XXXXXX.ini")))
 {
     // QSettings writes its file by itself (when idle, when destroyed) and does not flush it
     // before the rename: it only ever writes the working copy.
     if (m_workingCopy->open()) {
-        const RegularFileReader::Result stored = RegularFileReader::read(filePath, kMaxSettingsBytes);
+        const RegularFileReader::Result stored =
+            RegularFileReader::read(filePath, kMaxSettingsBytes);
         if (stored.ok())
             m_workingCopy->write(stored.data);
         else if (stored.status != RegularFileReader::Status::Missing)
-            qWarning("The settings in %s cannot be read: %s", qPrintable(filePath), qPrintable(stored.error));
+            qWarning("The settings in %s cannot be read: %s", qPrintable(filePath),
+                     qPrintable(stored.error));
         m_workingCopy->close();
         m_settings = std::make_unique<QSettings>(m_workingCopy->fileName(), QSettings::IniFormat);
     } else {
@@ -125,7 +127,8 @@ bool UserDefaults::synchronize()
         return false;
     if (m_settings->fileName() == m_filePath)
         return true;
-    const RegularFileReader::Result copy = RegularFileReader::read(m_settings->fileName(), kMaxSettingsBytes);
+    const RegularFileReader::Result copy =
+        RegularFileReader::read(m_settings->fileName(), kMaxSettingsBytes);
     if (!copy.ok())
         return false;
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QSettings>
-#include <QTemporaryFile>
 #include <QString>
+#include <QTemporaryFile>
 #include <QVariant>
 #include <QVariantMap>
 

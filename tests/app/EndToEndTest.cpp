@@ -104,10 +104,11 @@ TEST(EndToEnd, ASaveThatFailsAtQuitEndsWithAnErrorStatus)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     app.setProcessEnvironment(env);
     app.start(QStringLiteral("bash"),
-              {QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\""),
-               QStringLiteral(VORLA_EXECUTABLE), QStringLiteral("--documents"), documents, QStringLiteral("--screen"),
-               QStringLiteral("480"), QStringLiteral("--scale"), QStringLiteral("1"), QStringLiteral("--input-script"),
-               script.fileName()});
+              {QStringLiteral("-c"),
+               QStringLiteral("trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\""),
+               QStringLiteral(VORLA_EXECUTABLE), QStringLiteral("--documents"), documents,
+               QStringLiteral("--screen"), QStringLiteral("480"), QStringLiteral("--scale"),
+               QStringLiteral("1"), QStringLiteral("--input-script"), script.fileName()});
     ASSERT_TRUE(app.waitForFinished(30000));
     const QByteArray output = app.readAllStandardOutput();
     const QByteArray errors = app.readAllStandardError();

@@ -211,7 +211,8 @@ TEST_F(Launch, ASaveThatFailsInTheBackgroundIsShownWhenTheWindowComesBack)
     EXPECT_TRUE(bannerTexts(app->window()).isEmpty());
     app->window()->showNormal();
     app->applicationWillEnterForeground();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bannerTexts(app->window()).contains(QStringLiteral("无法保存当前的画")); }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return bannerTexts(app->window()).contains(QStringLiteral("无法保存当前的画")); }));
 }
 
 TEST_F(Launch, DesktopShortcutsUndoRedoToggleAndZoom)

@@ -1,5 +1,5 @@
-#include "platform/PropertyList.h"
 #include "platform/SingleInstance.h"
+#include "platform/PropertyList.h"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +27,13 @@ std::unique_ptr<QProcess> startApp(const QString &documents, const QString &scri
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process->setProcessEnvironment(env);
-    QStringList args{QStringLiteral("--documents"), documents, QStringLiteral("--screen"), QStringLiteral("480"),
-                     QStringLiteral("--scale"), QStringLiteral("1")};
+    QStringList args{QStringLiteral("--documents"), documents,
+                     QStringLiteral("--screen"),    QStringLiteral("480"),
+                     QStringLiteral("--scale"),     QStringLiteral("1")};
     if (!script.isEmpty()) {
         static int count = 0;
-        const QString path = QDir(documents).absoluteFilePath(QStringLiteral("../script-%1.txt").arg(++count));
+        const QString path =
+            QDir(documents).absoluteFilePath(QStringLiteral("../script-%1.txt").arg(++count));
         QFile file(path);
         file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         file.write(script.toUtf8());
@@ -66,10 +68,12 @@ QMap<QString, QByteArray> folderState(const QString &folder)
 {
     QMap<QString, QByteArray> state;
     const QDir dir(folder);
-    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString &name :
+         dir.entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile f(dir.filePath(name));
-        state.insert(name, f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
-                                                       : QByteArray("?"));
+        state.insert(name, f.open(QIODevice::ReadOnly)
+                               ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+                               : QByteArray("?"));
     }
     return state;
 }
@@ -89,7 +93,8 @@ QStringList missingIndexedFiles(const QString &folder)
     QStringList missing;
     for (const char *key : {"Canvas", "BgImage", "HistoryLayer"}) {
         const QString path = index.value(QLatin1String(key)).toString();
-        if (!path.isEmpty() && !QFileInfo::exists(folder + QLatin1Char('/') + QFileInfo(path).fileName()))
+        if (!path.isEmpty() &&
+            !QFileInfo::exists(folder + QLatin1Char('/') + QFileInfo(path).fileName()))
             missing << path;
     }
     return missing;
@@ -102,8 +107,9 @@ TEST(SingleInstance, ASecondStartOnTheSameFolderBringsTheFirstUpAndLeavesTheFold
     QTemporaryDir root;
     const QString documents = root.filePath(QStringLiteral("Documents"));
     QDir().mkpath(documents);
-    auto first = startApp(documents, QStringLiteral("wait 300\ndrag 40 150 280 150\nminimize\nwait 300\nprint-state\n"
-                                                    "wait 3000\nprint-window\nquit\n"));
+    auto first = startApp(
+        documents, QStringLiteral("wait 300\ndrag 40 150 280 150\nminimize\nwait 300\nprint-state\n"
+                                  "wait 3000\nprint-window\nquit\n"));
     ASSERT_EQ(waitForLine(*first, QStringLiteral("^undo=")), QStringLiteral("undo=1 redo=0"));
     // The minimised first app has saved its painting: the folder is as it leaves it.
     const auto before = folderState(documents);
@@ -111,10 +117,12 @@ TEST(SingleInstance, ASecondStartOnTheSameFolderBringsTheFirstUpAndLeavesTheFold
     auto second = startApp(documents);
     ASSERT_TRUE(second->state() == QProcess::NotRunning || second->waitForFinished(20000));
     EXPECT_EQ(second->exitCode(), 0);
-    EXPECT_TRUE(second->readAllStandardError().contains("already running")) << "the user is told why";
+    EXPECT_TRUE(second->readAllStandardError().contains("already running"))
+        << "the user is told why";
     EXPECT_EQ(folderState(documents), before) << "the second start touched the folder";
 
-    EXPECT_EQ(waitForLine(*first, QStringLiteral("^window")), QStringLiteral("window minimized=0 visible=1"))
+    EXPECT_EQ(waitForLine(*first, QStringLiteral("^window")),
+              QStringLiteral("window minimized=0 visible=1"))
         << "the first app's window was not brought up";
     ASSERT_TRUE(first->waitForFinished(30000));
     EXPECT_EQ(first->exitCode(), 0) << first->readAllStandardError().constData();
@@ -144,7 +152,8 @@ TEST(SingleInstance, AHolderThatDoesNotAnswerIsRefusedClearlyAndAKilledOneDoesNo
     killed->waitForFinished();
     ASSERT_TRUE(QFileInfo::exists(SingleInstance(documents).lockPath())) << "a lock left behind";
     auto next = startApp(documents, QStringLiteral("print-state\nquit\n"));
-    EXPECT_FALSE(waitForLine(*next, QStringLiteral("^undo=")).isEmpty()) << next->readAllStandardError().constData();
+    EXPECT_FALSE(waitForLine(*next, QStringLiteral("^undo=")).isEmpty())
+        << next->readAllStandardError().constData();
     ASSERT_TRUE(next->waitForFinished(30000));
     EXPECT_EQ(next->exitCode(), 0);
 }
@@ -154,7 +163,8 @@ TEST(SingleInstance, TwoCopiesStartedAndEndedTogetherNeverLeaveAnIndexNamingAMis
     QTemporaryDir root;
     const QString documents = root.filePath(QStringLiteral("Documents"));
     QDir().mkpath(documents);
-    const QString script = QStringLiteral("wait 200\ndrag 40 150 280 150\nprint-state\nwait 60000\n");
+    const QString script =
+        QStringLiteral("wait 200\ndrag 40 150 280 150\nprint-state\nwait 60000\n");
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
         auto a = startApp(documents, script);
@@ -165,7 +175,8 @@ TEST(SingleInstance, TwoCopiesStartedAndEndedTogetherNeverLeaveAnIndexNamingAMis
         clock.start();
         while (!running && clock.elapsed() < 30000) {
             for (QProcess *p : {a.get(), b.get()})
-                if (p->state() == QProcess::Running && p->canReadLine() && p->readLine().startsWith("undo="))
+                if (p->state() == QProcess::Running && p->canReadLine() &&
+                    p->readLine().startsWith("undo="))
                     running = p;
             if (!running) {
                 a->waitForReadyRead(20);
@@ -180,7 +191,8 @@ TEST(SingleInstance, TwoCopiesStartedAndEndedTogetherNeverLeaveAnIndexNamingAMis
         QThread::msleep(QRandomGenerator::global()->bounded(0, 40));
         for (QProcess *p : {a.get(), b.get()})
             ASSERT_TRUE(p->state() == QProcess::NotRunning || p->waitForFinished(30000));
-        // The one that ran saved and ended well; the other may have been ended while it handed over.
+        // The one that ran saved and ended well; the other may have been ended while it handed
+        // over.
         EXPECT_EQ(running->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(running->exitCode(), 0) << running->readAllStandardError().constData();
         EXPECT_EQ(missingIndexedFiles(documents), QStringList());

@@ -210,10 +210,10 @@ TEST(BackupCrash, AFailedFlushAfterTheIndexIsInPlaceKeepsTheNewBackup)
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral("strace"),
-            {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-             QStringLiteral("-e"), QStringLiteral("trace=fsync"), QStringLiteral("-e"),
-             QStringLiteral("inject=fsync:error=EIO:when=2"), saverPath(), dir.path(), QStringLiteral("31"),
-             QStringLiteral("1")});
+            {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+             QStringLiteral("/dev/null"), QStringLiteral("-e"), QStringLiteral("trace=fsync"),
+             QStringLiteral("-e"), QStringLiteral("inject=fsync:error=EIO:when=2"), saverPath(),
+             dir.path(), QStringLiteral("31"), QStringLiteral("1")});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 10) << p.readAllStandardError().constData();
     EXPECT_TRUE(p.readAllStandardOutput().contains("saved 31 (not flushed)"));

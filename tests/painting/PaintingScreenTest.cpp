@@ -18,9 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <set>
 #include <string>
-#include <limits>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -28,10 +28,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
 #include <QPointingDevice>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 using testsupport::pixelAt;
 
@@ -499,8 +499,9 @@ QVariantMap readIndexMap(const QString &folder)
     const auto parsed = PropertyList::fromData(f.readAll());
     if (!parsed)
         return {};
-    return parsed->metaType() == QMetaType::fromType<PlistDict>() ? parsed->value<PlistDict>().toVariantMap()
-                                                                  : parsed->toMap();
+    return parsed->metaType() == QMetaType::fromType<PlistDict>()
+               ? parsed->value<PlistDict>().toVariantMap()
+               : parsed->toMap();
 }
 
 void writeBytes(const QString &path, const QByteArray &bytes)
@@ -524,14 +525,17 @@ void writeIndexMap(const QString &folder, const QVariantMap &index)
 
 QString indexedFile(const QString &folder, const char *key)
 {
-    return folder + QLatin1Char('/') + QFileInfo(readIndexMap(folder).value(QLatin1String(key)).toString()).fileName();
+    return folder + QLatin1Char('/') +
+           QFileInfo(readIndexMap(folder).value(QLatin1String(key)).toString()).fileName();
 }
 
 // Changes the undo archive's property list: edit gets its top dictionary and its objects.
-void editUndoArchive(const QString &folder, const std::function<void(PlistDict &, QVariantList &)> &edit)
+void editUndoArchive(const QString &folder,
+                     const std::function<void(PlistDict &, QVariantList &)> &edit)
 {
     QVariantMap index = readIndexMap(folder);
-    const auto parsed = PropertyList::fromData(index.value(QStringLiteral("UndoStack")).toByteArray());
+    const auto parsed =
+        PropertyList::fromData(index.value(QStringLiteral("UndoStack")).toByteArray());
     ASSERT_TRUE(parsed.has_value());
     PlistDict archive = parsed->value<PlistDict>();
     PlistDict top = archive.value(QStringLiteral("$top")).value<PlistDict>();
@@ -597,50 +601,69 @@ TEST_F(PaintingScreen, EveryDamagedBackupStartsWithWhatCouldBeRead)
     };
     const std::set<std::string> setAside{"truncated index", "empty index", "binary index"};
     const std::vector<Row> rows{
-        {"truncated index", [](const QString &d) {
+        {"truncated index",
+         [](const QString &d) {
              const QByteArray index = readBytes(d + QStringLiteral("/Vorla_Backup.plist"));
              writeBytes(d + QStringLiteral("/Vorla_Backup.plist"), index.left(index.size() / 2));
-         }, true},
-        {"empty index", [](const QString &d) { writeBytes(d + QStringLiteral("/Vorla_Backup.plist"), {}); }, true},
-        {"binary index", [](const QString &d) {
+         },
+         true},
+        {"empty index",
+         [](const QString &d) { writeBytes(d + QStringLiteral("/Vorla_Backup.plist"), {}); }, true},
+        {"binary index",
+         [](const QString &d) {
              QByteArray noise(5000, '\0');
              for (int i = 0; i < noise.size(); ++i)
                  noise[i] = char((i * 7919) ^ (i >> 3));
              writeBytes(d + QStringLiteral("/Vorla_Backup.plist"), noise);
-         }, true},
-        {"canvas path outside the folder", [](const QString &d) {
+         },
+         true},
+        {"canvas path outside the folder",
+         [](const QString &d) {
              QVariantMap index = readIndexMap(d);
              index.insert(QStringLiteral("Canvas"), QStringLiteral("/etc/passwd"));
              writeIndexMap(d, index);
-         }, false},
-        {"canvas truncated", [](const QString &d) {
+         },
+         false},
+        {"canvas truncated",
+         [](const QString &d) {
              const QString canvas = indexedFile(d, "Canvas");
              writeBytes(canvas, readBytes(canvas).left(200));
-         }, false},
-        {"canvas missing", [](const QString &d) { QFile::remove(indexedFile(d, "Canvas")); }, false},
-        {"canvas with an oversized header", [](const QString &d) {
+         },
+         false},
+        {"canvas missing", [](const QString &d) { QFile::remove(indexedFile(d, "Canvas")); },
+         false},
+        {"canvas with an oversized header",
+         [](const QString &d) {
              const QString canvas = indexedFile(d, "Canvas");
              QByteArray png = readBytes(canvas);
              qToBigEndian<quint32>(200000, png.data() + 16);
              qToBigEndian<quint32>(200000, png.data() + 20);
              writeBytes(canvas, png);
-         }, false},
-        {"canvas is a FIFO", [](const QString &d) {
+         },
+         false},
+        {"canvas is a FIFO",
+         [](const QString &d) {
              const QString canvas = indexedFile(d, "Canvas");
              QFile::remove(canvas);
              ASSERT_EQ(::mkfifo(canvas.toLocal8Bit().constData(), 0644), 0);
-         }, false},
-        {"canvas is a link to /dev/zero", [](const QString &d) {
+         },
+         false},
+        {"canvas is a link to /dev/zero",
+         [](const QString &d) {
              const QString canvas = indexedFile(d, "Canvas");
              QFile::remove(canvas);
              ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), canvas));
-         }, false},
-        {"undo archive of random bytes", [](const QString &d) {
+         },
+         false},
+        {"undo archive of random bytes",
+         [](const QString &d) {
              QVariantMap index = readIndexMap(d);
              index.insert(QStringLiteral("UndoStack"), QByteArray(3000, '\x5a'));
              writeIndexMap(d, index);
-         }, true},
-        {"undo archive with a cycle", [](const QString &d) {
+         },
+         true},
+        {"undo archive with a cycle",
+         [](const QString &d) {
              editUndoArchive(d, [](PlistDict &, QVariantList &objects) {
                  // The first record's colour is the record itself.
                  for (int i = 0; i < objects.size(); ++i) {
@@ -649,48 +672,65 @@ TEST_F(PaintingScreen, EveryDamagedBackupStartsWithWhatCouldBeRead)
                      PlistDict object = objects[i].value<PlistDict>();
                      if (!object.contains(QStringLiteral("color")))
                          continue;
-                     object.insert(QStringLiteral("color"), QVariant::fromValue(PlistUid{quint64(i)}));
+                     object.insert(QStringLiteral("color"),
+                                   QVariant::fromValue(PlistUid{quint64(i)}));
                      objects[i] = QVariant::fromValue(object);
                      break;
                  }
              });
-         }, true},
-        {"undo archive nested 100,000 deep", [](const QString &d) {
+         },
+         true},
+        {"undo archive nested 100,000 deep",
+         [](const QString &d) {
              QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">";
-             xml += QByteArray("<array>").repeated(100000) + QByteArray("</array>").repeated(100000) + "</plist>";
+             xml += QByteArray("<array>").repeated(100000) +
+                    QByteArray("</array>").repeated(100000) + "</plist>";
              QVariantMap index = readIndexMap(d);
              index.insert(QStringLiteral("UndoStack"), xml);
              writeIndexMap(d, index);
-         }, true},
-        {"undo archive whose $top points at $null", [](const QString &d) {
+         },
+         true},
+        {"undo archive whose $top points at $null",
+         [](const QString &d) {
              editUndoArchive(d, [](PlistDict &top, QVariantList &) {
                  top.insert(QStringLiteral("root"), QVariant::fromValue(PlistUid{0}));
              });
-         }, true},
-        {"history layer missing", [](const QString &d) { QFile::remove(indexedFile(d, "HistoryLayer")); }, true},
-        {"11 undo records", [](const QString &d) {
+         },
+         true},
+        {"history layer missing",
+         [](const QString &d) { QFile::remove(indexedFile(d, "HistoryLayer")); }, true},
+        {"11 undo records",
+         [](const QString &d) {
              RecordStack stack;
              for (int i = 0; i < 11; ++i)
                  stack.push_back(dot({20.0 + i * 25, 450}, 8));
              setUndoStack(d, stack);
-         }, false},
-        {"1,000 undo records", [](const QString &d) {
+         },
+         false},
+        {"1,000 undo records",
+         [](const QString &d) {
              RecordStack stack;
              for (int i = 0; i < 1000; ++i)
                  stack.push_back(dot({10.0 + i % 300, 450}, 4));
              setUndoStack(d, stack);
-         }, false},
-        {"stroke pictures far larger than the painting", [](const QString &d) {
+         },
+         false},
+        {"stroke pictures far larger than the painting",
+         [](const QString &d) {
              const RecordPtr huge = strokeRecord({4000, 3000}, {0, 0});
              setUndoStack(d, {huge, huge, huge, dot({50, 450}, 8)});
-         }, true},
-        {"records with numbers that cannot be a mark", [](const QString &d) {
+         },
+         true},
+        {"records with numbers that cannot be a mark",
+         [](const QString &d) {
              const float nan = std::numeric_limits<float>::quiet_NaN();
              const float inf = std::numeric_limits<float>::infinity();
-             setUndoStack(d, {strokeRecord({320, 480}, {2147483520.0, 2147483520.0}), dot({50, 50}, -1000),
-                              dot({nan, 10}, 8), dot({10, 10}, inf), dot({1e30f, 1e30f}, 8),
-                              strokeRecord({320, 480}, {-1e9, 0}), dot({60, 450}, 8)});
-         }, true},
+             setUndoStack(d, {strokeRecord({320, 480}, {2147483520.0, 2147483520.0}),
+                              dot({50, 50}, -1000), dot({nan, 10}, 8), dot({10, 10}, inf),
+                              dot({1e30f, 1e30f}, 8), strokeRecord({320, 480}, {-1e9, 0}),
+                              dot({60, 450}, 8)});
+         },
+         true},
     };
 
     for (const Row &row : rows) {
@@ -732,11 +772,13 @@ TEST_F(PaintingScreen, EveryDamagedBackupStartsWithWhatCouldBeRead)
         expectThreeStrokes("after quitting and starting again");
         EXPECT_FALSE(hub.historyLost) << "a sound backup after the save";
         // An unreadable index and the pictures it may name are kept, out of the clean-up's way.
-        const QStringList kept = QDir(documents.path()).entryList({QStringLiteral("Damaged backup*")}, QDir::Dirs);
+        const QStringList kept =
+            QDir(documents.path()).entryList({QStringLiteral("Damaged backup*")}, QDir::Dirs);
         EXPECT_EQ(kept.size(), setAside.count(row.name) ? 1 : 0);
         if (!kept.isEmpty()) {
             const QDir aside(documents.filePath(kept.first()));
-            const QStringList canvases = aside.entryList({QStringLiteral("Backup_Canvas*.png")}, QDir::Files);
+            const QStringList canvases =
+                aside.entryList({QStringLiteral("Backup_Canvas*.png")}, QDir::Files);
             ASSERT_EQ(canvases.size(), 1);
             EXPECT_FALSE(QImage(aside.filePath(canvases.first())).isNull());
             EXPECT_TRUE(aside.exists(QStringLiteral("Vorla_Backup.plist")));

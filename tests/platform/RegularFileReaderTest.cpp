@@ -45,7 +45,8 @@ TEST(RegularFileReader, ReadsOnlyRegularFilesWithinTheLimit)
     };
     for (const Case &c : cases) {
         const RegularFileReader::Result result = RegularFileReader::read(c.path, c.limit);
-        EXPECT_EQ(result.status, c.status) << qPrintable(c.path) << ": " << qPrintable(result.error);
+        EXPECT_EQ(result.status, c.status)
+            << qPrintable(c.path) << ": " << qPrintable(result.error);
         EXPECT_EQ(result.ok(), c.status == Status::Read);
         if (result.ok())
             EXPECT_EQ(result.data, QByteArray("0123456789"));

@@ -62,7 +62,8 @@ TEST(UserDefaults, AWriteThatFailsKeepsTheOldFileAndSaysSo)
     }
     // Leaving the store (and whatever it writes by itself) never touches the file either.
     EXPECT_EQ(readAll(path), before);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral(".settings.ini")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral(".settings.ini")});
     UserDefaults again(path);
     EXPECT_EQ(again.integerForKey(QStringLiteral("AppBrushSize")), 42);
 }

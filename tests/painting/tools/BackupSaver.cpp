@@ -1,8 +1,9 @@
 // Saves backups over and over so that a test can kill it at any moment. Usage:
 //   backup_saver FOLDER FIRST COUNT
 // saves the variants FIRST, FIRST+1, ... (COUNT of them, 0 = forever), printing "saved N" after
-// each save returned (with " (not flushed)" when it warned); exits 10 when every save succeeded and 3 when one failed. (Success is not
-// 0, so that a process brought down by something else never looks like a finished save.)
+// each save returned (with " (not flushed)" when it warned); exits 10 when every save succeeded and
+// 3 when one failed. (Success is not 0, so that a process brought down by something else never
+// looks like a finished save.)
 #include "../BackupFixture.h"
 
 #include <QCoreApplication>
