@@ -1,6 +1,11 @@
 // Feeds arbitrary bytes to the readers of untrusted archives: the property-list reader and the
-// record-stack unarchiver behind the painting backup.
+// record-stack unarchiver behind the painting backup. The records a restore would accept are
+// then replayed onto a small canvas, as the first undo after a restore replays them, so that the
+// replay's arithmetic is fuzzed too.
+#include "engine/Canvas.h"
 #include "engine/RecordCoder.h"
+#include "engine/RecordValidator.h"
+#include "platform/MainScreen.h"
 #include "platform/PngCodec.h"
 #include "platform/PropertyList.h"
 
@@ -9,8 +14,27 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace {
+
+constexpr QSizeF kCanvasPoints(80, 100);
+constexpr qreal kCanvasScale = 2.0;
+
+void replay(const RecordStack &records)
+{
+    // The canvas of the painting the records are restored onto.
+    Canvas canvas(kCanvasPoints);
+    canvas.initLayersWithContext(QRectF(QPointF(0, 0), kCanvasPoints));
+    QImage context(canvas.mLayer().pixelSize(), QImage::Format_ARGB32_Premultiplied);
+    context.fill(0);
+    for (const RecordPtr &record : records)
+        canvas.renderRecordWithContext(context, *record);
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
+    MainScreen::configure(kCanvasPoints, kCanvasScale);
     // Qt sets up its image readers lazily; doing it once here keeps it out of the leak check
     // of the first input.
     QImage probe(2, 2, QImage::Format_ARGB32_Premultiplied);
@@ -28,5 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (value)
         PropertyList::toBinary(*value); // a tree we accepted must also write back
     RecordCoder::unarchiveStack(bytes, &error);
+
+    const RecordValidator::Painting painting{QSize(qRound(kCanvasPoints.width() * kCanvasScale),
+                                                   qRound(kCanvasPoints.height() * kCanvasScale)),
+                                             float(kCanvasScale)};
+    std::int64_t budget = painting.pixelCount() * 20;
+    if (const auto stack = RecordValidator::unarchiveStack(bytes, painting, &budget, &error))
+        replay(stack->records);
     return 0;
 }

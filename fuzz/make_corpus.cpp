@@ -10,6 +10,7 @@
 #include <QImage>
 
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -62,6 +63,19 @@ int main(int argc, char **argv)
                             std::make_shared<const Record>(eraserDot),
                             std::make_shared<const Record>(stamp)};
 
+    // Numbers no painting can hold: far away, not a number, a negative size.
+    // Tiles past the first one: their places overflow an int once moved this far.
+    Record farStroke = stroke;
+    farStroke.setImage(picture(150, 150));
+    farStroke.setLocation(2147483520.0f, 2147483520.0f);
+    Record badDot = dot;
+    badDot.setSize(-500.0f);
+    Record nanDot = dot;
+    nanDot.setLocation(std::numeric_limits<float>::quiet_NaN(), 1.0f);
+    const RecordStack badStack{std::make_shared<const Record>(farStroke),
+                               std::make_shared<const Record>(badDot),
+                               std::make_shared<const Record>(nanDot)};
+
     KeyedArchiver xmlArchive;
     xmlArchive.encodeObject(QStringLiteral("root"), KeyedArchiver::ArrayClasses,
                             [&](KeyedArchiver &a) {
@@ -84,6 +98,7 @@ int main(int argc, char **argv)
 
     const bool ok =
         write(dir, "stack.bplist", RecordCoder::archiveStack(stack)) &&
+        write(dir, "bad-numbers.bplist", RecordCoder::archiveStack(badStack)) &&
         write(dir, "empty-stack.bplist", RecordCoder::archiveStack({})) &&
         write(dir, "record.bplist", RecordCoder::archiveRecord(stroke)) &&
         write(dir, "stack.xml", PropertyList::toXml(QVariant::fromValue(xmlArchive.archive()))) &&

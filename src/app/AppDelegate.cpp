@@ -13,6 +13,7 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QShortcut>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -153,7 +154,25 @@ void AppDelegate::applicationDidEnterBackground()
 }
 
 void AppDelegate::applicationWillEnterForeground()
-{}
+{
+    if (m_saveFailureUnseen) {
+        m_saveFailureUnseen = false;
+        // Shown once the window is back on screen.
+        QTimer::singleShot(0, this,
+                           [this] { notifyWithString(QStringLiteral("无法保存当前的画")); });
+    }
+}
+
+void AppDelegate::bringToFront()
+{
+    if (!m_window)
+        return;
+    if (m_window->isMinimized())
+        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
 
 void AppDelegate::applicationWillTerminate()
 {
@@ -166,13 +185,22 @@ bool AppDelegate::saveCurrentPainting()
     if (!m_paintingViewController)
         return false;
     QString error;
-    if (!m_paintingViewController->saveCurrentPainting(&error)) {
-        qWarning("The painting could not be saved; the previous backup is kept: %s",
-                 qPrintable(error));
-        if (m_window && m_window->isVisible())
+    QString warning;
+    if (!m_paintingViewController->saveCurrentPainting(&error, &warning)) {
+        m_lastSaveFailed = true;
+        m_lastSaveError = error;
+        qWarning("The painting could not be saved; the previous backup is kept: %s", qPrintable(error));
+        // A minimised or hidden window shows no banner: it waits for the window to come back.
+        if (m_window && m_window->isVisible() && !m_window->isMinimized())
             notifyWithString(QStringLiteral("无法保存当前的画"));
+        else
+            m_saveFailureUnseen = true;
         return false;
     }
+    m_lastSaveFailed = false;
+    m_lastSaveError.clear();
+    if (!warning.isEmpty())
+        qWarning("The painting was saved but may not survive a power cut: %s", qPrintable(warning));
     return true;
 }
 
@@ -217,8 +245,16 @@ void AppDelegate::updateButtonsWithUndoEnabled(bool undoEnabled, bool redoEnable
 
 void AppDelegate::restorePainting()
 {
-    if (m_paintingViewController)
-        m_paintingViewController->restorePainting();
+    if (!m_paintingViewController)
+        return;
+    bool historyLost = false;
+    const QStringList problems = m_paintingViewController->restorePainting(&historyLost);
+    if (problems.isEmpty() && !historyLost)
+        return;
+    // The restore runs inside the canvas's first paint: the banner comes after it.
+    const QString text = historyLost ? QStringLiteral("无法读取这幅画的历史记录")
+                                     : QStringLiteral("备份的画有部分无法读取");
+    QTimer::singleShot(0, this, [this, text] { notifyWithString(text); });
 }
 
 void AppDelegate::initialize(UserDefaults &store)

@@ -51,8 +51,18 @@ public:
     void applicationWillEnterForeground() override;
     void applicationWillTerminate() override;
 
-    // Writes the backup of the painting; false when it could not be written.
+    // Writes the backup of the painting; false when it could not be written. A failure is
+    // logged and shown in the banner, at once when the window shows, else when it comes back.
     bool saveCurrentPainting();
+    // The save made when the app was ending failed (or the one before it, when none was made):
+    // the painting on disk is not what the user last saw. main() turns it into the exit status.
+    bool lastSaveFailed() const { return m_lastSaveFailed; }
+    // What the last failed save said.
+    QString lastSaveError() const { return m_lastSaveError; }
+
+    // Brings the window up in front of the user, out of the background if it was there (another
+    // start of the app on the same documents folder hands over to this one).
+    void bringToFront();
 
     // Turns the simulated phone to the next orientation (a desktop stand-in for rotating it).
     void rotate();
@@ -109,6 +119,9 @@ private:
     ApplicationLifecycle *m_lifecycle = nullptr;
     AnalyticsTracker *m_analytics = nullptr;
     InterfaceOrientation m_orientation = InterfaceOrientation::Portrait;
+    bool m_lastSaveFailed = false;
+    QString m_lastSaveError;
+    bool m_saveFailureUnseen = false; // failed while the window was not on screen
 
     // Start from the registered defaults, so that a rejected stored value leaves a usable
     // setting rather than a zero brush.

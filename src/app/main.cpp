@@ -4,12 +4,14 @@
 #endif
 #include "platform/Documents.h"
 #include "platform/MainScreen.h"
+#include "platform/SingleInstance.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ApplicationSetup.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QJsonObject>
 #include <QScreen>
 
 #include <cstdio>
@@ -167,15 +169,48 @@ int main(int argc, char **argv)
     if (!settingsPath.isEmpty())
         UserDefaults::setStandardPath(settingsPath);
 
+    // One running app per documents folder: two would each delete the other's new backup files.
+    // A second start hands over to the first and leaves the folder alone.
+    const QString documents = Documents::path();
+    QDir().mkpath(documents);
+    SingleInstance instance(documents);
+    QString instanceError;
+    switch (instance.start({{SingleInstance::CommandKey, SingleInstance::ActivateCommand}},
+                           &instanceError)) {
+    case SingleInstance::Start::Primary:
+        break;
+    case SingleInstance::Start::HandedOver:
+        std::fprintf(stderr, "vorla: Vorla is already running on %s; its window was brought up.\n",
+                     qPrintable(QDir::toNativeSeparators(documents)));
+        return 0;
+    case SingleInstance::Start::Refused:
+        std::fprintf(stderr,
+                     "vorla: another Vorla is using %s and does not answer (%s); not starting, so "
+                     "that its paintings are left alone.\n",
+                     qPrintable(QDir::toNativeSeparators(documents)), qPrintable(instanceError));
+        return 3;
+    }
+
     UserDefaults &store = UserDefaults::standardUserDefaults();
     AppDelegate::initialize(store);
 
     AppDelegate delegate;
     delegate.didFinishLaunching(store);
+    QObject::connect(&instance, &SingleInstance::messageReceived, &delegate,
+                     [&delegate](const QJsonObject &) { delegate.bringToFront(); });
 #ifdef VORLA_INPUT_SCRIPTS
     InputScript player(&delegate, script);
     if (!script.isEmpty())
         player.start();
 #endif
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    if (delegate.lastSaveFailed()) {
+        // No window is left to show it: the terminal and the exit status must.
+        std::fprintf(
+            stderr,
+            "vorla: the painting could not be saved: %s\nThe previous backup in %s is kept.\n",
+            qPrintable(delegate.lastSaveError()), qPrintable(QDir::toNativeSeparators(documents)));
+        return status != 0 ? status : 1;
+    }
+    return status;
 }

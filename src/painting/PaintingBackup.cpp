@@ -5,8 +5,10 @@
 #include "platform/ImageDecoder.h"
 #include "platform/PngCodec.h"
 #include "platform/PropertyList.h"
+#include "platform/RegularFileReader.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -67,16 +69,46 @@ QString resolveIndexedPath(const QString &folder, const QVariant &value)
     return folder + QLatin1Char('/') + name;
 }
 
-std::optional<RecordStack> readStack(const QVariantMap &index, const QString &key, QStringList *problems)
+std::optional<RecordStack> readStack(const QVariantMap &index, const QString &key,
+                                     const std::optional<RecordValidator::Painting> &painting,
+                                     std::int64_t *pixelBudget, PaintingBackup::Content &content,
+                                     PaintingBackup::Part &part, QStringList *problems)
 {
     const QVariant value = index.value(key);
-    if (value.typeId() != QMetaType::QByteArray)
-        return std::nullopt; // absent, or "" for no stack
+    if (value.typeId() != QMetaType::QByteArray) {
+        // Absent, or "" for no stack; anything else is not what a save writes.
+        if (value.isValid() &&
+            !(value.typeId() == QMetaType::QString && value.toString().isEmpty())) {
+            part = PaintingBackup::Part::Damaged;
+            if (problems)
+                problems->append(QStringLiteral("%1: not an archive").arg(key));
+        }
+        return std::nullopt;
+    }
     QString error;
-    auto stack = RecordCoder::unarchiveStack(value.toByteArray(), &error);
+    std::optional<RecordStack> stack;
+    if (painting) {
+        if (auto read = RecordValidator::unarchiveStack(value.toByteArray(), *painting, pixelBudget,
+                                                        &error)) {
+            stack = std::move(read->records);
+            for (const QString &reason : read->dropped)
+                content.droppedRecords.append(QStringLiteral("%1: %2").arg(key, reason));
+        }
+    } else {
+        stack = RecordCoder::unarchiveStack(value.toByteArray(), &error);
+    }
+    part = stack ? PaintingBackup::Part::Read : PaintingBackup::Part::Damaged;
     if (!stack && problems)
         problems->append(QStringLiteral("%1: %2").arg(key, error));
     return stack;
+}
+
+qint64 maxPicturePixels(const std::optional<RecordValidator::Painting> &painting)
+{
+    // A picture saved at the other screen scale is stretched over the painting: up to four
+    // times its pixels.
+    return painting ? std::min<qint64>(ImageDecoder::MaxPixels, painting->pixelCount() * 4)
+                    : ImageDecoder::MaxPixels;
 }
 
 // The index as a dictionary, or nothing when the property list is something else.
@@ -95,8 +127,10 @@ std::optional<QVariantMap> asDictionary(const std::optional<QVariant> &value)
 
 PaintingBackup::PaintingBackup(QString folder) : m_folder(std::move(folder)) {}
 
-bool PaintingBackup::save(const Content &content, QString *error)
+bool PaintingBackup::save(const Content &content, QString *error, QString *warning)
 {
+    if (warning)
+        warning->clear();
     QDir().mkpath(m_folder);
     const QString token = QString::number(QRandomGenerator::system()->generate64(), 16);
     QStringList written;
@@ -151,7 +185,10 @@ bool PaintingBackup::save(const Content &content, QString *error)
     // The new files must be on disk, names included, before the index points at them.
     if (!written.isEmpty() && !AtomicFile::syncFolder(m_folder, error))
         return abandon();
-    if (!AtomicFile::write(m_folder + QLatin1Char('/') + IndexName, PropertyList::toXml(index), error))
+    // Once the index is renamed into place it names the new files: from here on nothing of this
+    // save may be taken back, whatever fails.
+    if (!AtomicFile::write(m_folder + QLatin1Char('/') + IndexName, PropertyList::toXml(index),
+                           error, warning))
         return abandon();
     QSet<QString> keep;
     for (const QString &path : written)
@@ -160,62 +197,139 @@ bool PaintingBackup::save(const Content &content, QString *error)
     return true;
 }
 
-PaintingBackup::Content PaintingBackup::restore(QStringList *problems) const
+qint64 PaintingBackup::maxIndexBytes(const RecordValidator::Painting &painting)
+{
+    // Ten records whose pictures cover the painting with pixels PNG cannot compress, and room
+    // for the rest of the index.
+    return std::min<qint64>(kMaxIndexBytes, painting.pixelCount() * 4 * 11 + (1 << 20));
+}
+
+PaintingBackup::Content
+PaintingBackup::restore(QStringList *problems,
+                        const std::optional<RecordValidator::Painting> &painting) const
 {
     Content content;
-    QFile file(m_folder + QLatin1Char('/') + IndexName);
-    if (!file.exists())
-        return content;
     auto note = [problems](const QString &text) {
         if (problems)
             problems->append(text);
     };
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxIndexBytes) {
-        note(QStringLiteral("the backup index cannot be read"));
+    const RegularFileReader::Result file =
+        RegularFileReader::read(m_folder + QLatin1Char('/') + IndexName,
+                                painting ? maxIndexBytes(*painting) : kMaxIndexBytes);
+    if (file.status == RegularFileReader::Status::Missing)
         return content;
-    }
+    if (!file.ok())
+        return restoreFromSetAside(painting, problems, file.error);
     QString error;
-    const std::optional<QVariantMap> parsed = asDictionary(PropertyList::fromData(file.readAll(), &error));
-    if (!parsed) {
-        note(QStringLiteral("the backup index is damaged: %1")
-                 .arg(error.isEmpty() ? QStringLiteral("not a dictionary") : error));
-        return content;
-    }
+    const std::optional<QVariantMap> parsed =
+        asDictionary(PropertyList::fromData(file.data, &error));
+    if (!parsed)
+        return restoreFromSetAside(painting, problems,
+                                   error.isEmpty() ? QStringLiteral("not a dictionary") : error);
     const QVariantMap &index = *parsed;
 
-    auto readImage = [&](const QString &key) {
+    const qint64 maxPixels = maxPicturePixels(painting);
+    auto readImage = [&](const QString &key, Part &part) {
         const QVariant value = index.value(key);
-        if (value.typeId() == QMetaType::QString && value.toString().isEmpty())
+        if (!value.isValid() ||
+            (value.typeId() == QMetaType::QString && value.toString().isEmpty()))
             return QImage();
+        part = Part::Damaged;
         const QString path = resolveIndexedPath(m_folder, value);
         if (path.isEmpty()) {
-            if (value.isValid())
-                note(QStringLiteral("%1: not a backup file").arg(key));
+            note(QStringLiteral("%1: not a backup file").arg(key));
             return QImage();
         }
         QString why;
-        QImage image = ImageDecoder::decodeFile(path, &why);
+        QImage image = ImageDecoder::decodeFile(path, &why, maxPixels);
         if (image.isNull())
             note(QStringLiteral("%1: %2").arg(key, why));
+        else
+            part = Part::Read;
         return image;
     };
-    content.canvas = readImage(kCanvas);
-    content.background = readImage(kBgImage);
-    content.historyLayer = readImage(kHistoryLayer);
-    content.undoStack = readStack(index, kUndoStack, problems);
-    content.redoStack = readStack(index, kRedoStack, problems);
+    Part backgroundPart = Part::Absent;
+    content.canvas = readImage(kCanvas, content.canvasPart);
+    content.background = readImage(kBgImage, backgroundPart);
+    content.historyLayer = readImage(kHistoryLayer, content.historyLayerPart);
+    std::int64_t budget = painting ? painting->pixelCount() * PicturesPerRestore : 0;
+    content.undoStack =
+        readStack(index, kUndoStack, painting, &budget, content, content.undoPart, problems);
+    content.redoStack =
+        readStack(index, kRedoStack, painting, &budget, content, content.redoPart, problems);
+    return content;
+}
+
+PaintingBackup::Content
+PaintingBackup::restoreFromSetAside(const std::optional<RecordValidator::Painting> &painting,
+                                    QStringList *problems, const QString &why) const
+{
+    Content content;
+    content.canvasPart = Part::Damaged;
+    content.historyLayerPart = Part::Damaged;
+    content.undoPart = Part::Damaged;
+    content.redoPart = Part::Damaged;
+    auto note = [problems](const QString &text) {
+        if (problems)
+            problems->append(text);
+    };
+    note(QStringLiteral("the backup index cannot be read: %1").arg(why));
+
+    // Out of the way of the stray clean-up and of the next save, which would delete the
+    // pictures an unreadable index may name.
+    const QDir dir(m_folder);
+    const QString stamp =
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside;
+    for (int i = 0; i < 100 && aside.isEmpty(); ++i) {
+        const QString name = QStringLiteral("Damaged backup %1%2")
+                                 .arg(stamp, i ? QStringLiteral("-%1").arg(i) : QString());
+        if (dir.mkdir(name))
+            aside = dir.filePath(name);
+    }
+    if (aside.isEmpty()) {
+        note(QStringLiteral("cannot make a folder to keep the damaged backup in %1").arg(m_folder));
+        return content;
+    }
+    QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (name == IndexName || backupFilePattern().match(name).hasMatch()) {
+            if (!QFile::rename(dir.filePath(name), aside + QLatin1Char('/') + name))
+                note(QStringLiteral("cannot move %1 aside").arg(name));
+        }
+    }
+    AtomicFile::syncFolder(m_folder);
+    content.setAsideFolder = aside;
+    note(QStringLiteral("the damaged backup was moved to %1").arg(aside));
+
+    // The newest picture of the painting that still decodes.
+    const QDir kept(aside);
+    const QFileInfoList candidates = kept.entryInfoList({QStringLiteral("Backup_Canvas*.png")},
+                                                        QDir::Files | QDir::System, QDir::Time);
+    for (const QFileInfo &candidate : candidates) {
+        QString error;
+        QImage image =
+            ImageDecoder::decodeFile(candidate.filePath(), &error, maxPicturePixels(painting));
+        if (!image.isNull()) {
+            content.canvas = std::move(image);
+            content.canvasPart = Part::Read;
+            note(QStringLiteral("restored the picture %1").arg(candidate.fileName()));
+            break;
+        }
+    }
     return content;
 }
 
 void PaintingBackup::removeStrayFiles() const
 {
-    QFile file(m_folder + QLatin1Char('/') + IndexName);
+    const RegularFileReader::Result file =
+        RegularFileReader::read(m_folder + QLatin1Char('/') + IndexName, kMaxIndexBytes);
     QSet<QString> named;
-    if (file.exists()) {
+    if (file.status != RegularFileReader::Status::Missing) {
         // An index we cannot read may still name files someone wants back: keep everything.
-        if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxIndexBytes)
+        if (!file.ok())
             return;
-        const auto parsed = asDictionary(PropertyList::fromData(file.readAll()));
+        const auto parsed = asDictionary(PropertyList::fromData(file.data));
         if (!parsed)
             return;
         const QVariantMap &index = *parsed;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Record.h"
+#include "engine/RecordValidator.h"
 
 #include <QImage>
 #include <QSet>
@@ -19,23 +20,57 @@ class PaintingBackup {
 public:
     static inline const QString IndexName = QStringLiteral("Vorla_Backup.plist");
 
+    // How a part of the backup came back: not saved (or saved as none), read, or named by the
+    // index but unreadable.
+    enum class Part { Absent, Read, Damaged };
+
     struct Content {
         QImage canvas;       // the painting as shown, at the screen scale
         QImage background;   // null when there is none
         QImage historyLayer; // upright, one pixel per layer pixel
         std::optional<RecordStack> undoStack;
         std::optional<RecordStack> redoStack;
+
+        // Filled by restore().
+        Part canvasPart = Part::Absent;
+        Part historyLayerPart = Part::Absent;
+        Part undoPart = Part::Absent;
+        Part redoPart = Part::Absent;
+        // Records left out because they cannot be replayed on the painting, with the reasons.
+        QStringList droppedRecords;
+        // Where an unreadable index and every file it might name were moved; empty otherwise.
+        QString setAsideFolder;
     };
+
+    // Pixels of all record pictures one restore decodes, in paintings' worth: both stacks full of
+    // strokes that each cover the whole painting.
+    static constexpr int PicturesPerRestore = 2 * 10;
 
     explicit PaintingBackup(QString folder);
 
     // Writes a new backup; false (with the reason) when it could not be written in full, in
-    // which case the previous backup is still the one on disk.
-    bool save(const Content &content, QString *error = nullptr);
+    // which case the previous backup is still the one on disk. True once the new index is in
+    // place: that is the backup from then on, and its files are kept whatever follows. A save
+    // that is done but could not be flushed to disk (it may not survive a power cut) says so in
+    // warning.
+    bool save(const Content &content, QString *error = nullptr, QString *warning = nullptr);
 
     // Reads the backup. Every part is read alone: a missing or damaged part is left empty and
     // noted in problems, the others are restored. No index at all restores nothing, silently.
-    Content restore(QStringList *problems = nullptr) const;
+    //
+    // Given the painting it is restored onto, the restore is bounded by what that painting can
+    // need: the index's size, each picture's pixels, the pixels of all record pictures, and
+    // records that cannot be replayed on it are left out (noted in droppedRecords).
+    //
+    // An index that exists but cannot be read is moved aside with every backup file into a new
+    // folder (setAsideFolder), where no clean-up ever reaches; the newest picture among them
+    // that decodes becomes the canvas, and the history counts as damaged.
+    Content restore(QStringList *problems = nullptr,
+                    const std::optional<RecordValidator::Painting> &painting = std::nullopt) const;
+
+    // The largest index a restore onto painting reads: about what ten full-screen stroke
+    // records of it can need.
+    static qint64 maxIndexBytes(const RecordValidator::Painting &painting);
 
     // Removes backup files that the index does not name: leftovers of a save that was killed.
     void removeStrayFiles() const;
@@ -43,6 +78,8 @@ public:
     QString folder() const { return m_folder; }
 
 private:
+    Content restoreFromSetAside(const std::optional<RecordValidator::Painting> &painting,
+                                QStringList *problems, const QString &why) const;
     void removeFilesExcept(const QSet<QString> &keep) const;
 
     QString m_folder;

@@ -1,5 +1,8 @@
 #include "painting/PaintingViewController.h"
 
+#include "painting/PaintingRestorer.h"
+
+#include "interfaces/AppHub.h"
 #include "engine/CanvasView.h"
 #include "interfaces/AppHub.h"
 #include "interfaces/ToolkitDelegate.h"
@@ -445,7 +448,7 @@ void PaintingViewController::saveToCameraRoll()
 
 // --- backup ---
 
-bool PaintingViewController::saveCurrentPainting(QString *error)
+bool PaintingViewController::saveCurrentPainting(QString *error, QString *warning)
 {
     // Before its first display the canvas has not even read the backup back: saving now would
     // replace a good backup by an empty painting.
@@ -458,22 +461,24 @@ bool PaintingViewController::saveCurrentPainting(QString *error)
     content.historyLayer = m_canvasView->getHistoryLayerImg();
     content.undoStack = m_canvasView->getUndoStack();
     content.redoStack = m_canvasView->getRedoStack();
-    return PaintingBackup(Utility::DocumentsPath()).save(content, error);
+    return PaintingBackup(Utility::DocumentsPath()).save(content, error, warning);
 }
 
-QStringList PaintingViewController::restorePainting()
+QStringList PaintingViewController::restorePainting(bool *historyLost)
 {
     PaintingBackup backup(Utility::DocumentsPath());
     QStringList problems;
-    PaintingBackup::Content content = backup.restore(&problems);
-    m_canvasView->restoreWithImage(content.canvas);
+    PaintingBackup::Content content =
+        backup.restore(&problems, PaintingRestorer::paintingOf(*m_canvasView));
     if (!content.background.isNull()) {
         resetBgImageWithImage(content.background);
         if (m_toolkitDelegate)
             m_toolkitDelegate->updateBgBtnEabled(true);
     }
-    m_canvasView->restoreWithHistoryLayer(content.historyLayer);
-    m_canvasView->restoreWithUndoStack(std::move(content.undoStack), std::move(content.redoStack));
+    const PaintingRestorer::Outcome outcome = PaintingRestorer::apply(content, *m_canvasView);
+    problems += outcome.notes;
+    if (historyLost)
+        *historyLost = outcome.historyLost;
     backup.removeStrayFiles();
     for (const QString &problem : problems)
         qWarning("backup: %s", qPrintable(problem));

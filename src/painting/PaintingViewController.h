@@ -85,9 +85,10 @@ public:
 
     // --- backup ---
     // Writes the backup; false (and why) when it could not be written, the older backup kept.
-    bool saveCurrentPainting(QString *error = nullptr);
-    // Reads the backup into the painting; returns what could not be restored.
-    QStringList restorePainting();
+    bool saveCurrentPainting(QString *error = nullptr, QString *warning = nullptr);
+    // Reads the backup into the painting; returns what could not be restored. historyLost (if
+    // given) tells whether some of the saved history could not be used.
+    QStringList restorePainting(bool *historyLost = nullptr);
 
     // --- the gestures' actions, public so that the hub and tests can drive them ---
     void panAction(GestureRecognizer *gesture);

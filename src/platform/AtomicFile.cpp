@@ -72,8 +72,11 @@ bool AtomicFile::writeNew(const QString &path, const QByteArray &data, QString *
     return true;
 }
 
-bool AtomicFile::write(const QString &path, const QByteArray &data, QString *error)
+bool AtomicFile::write(const QString &path, const QByteArray &data, QString *error,
+                       QString *warning)
 {
+    if (warning)
+        warning->clear();
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
     const QByteArray target = info.absoluteFilePath().toLocal8Bit();
@@ -96,7 +99,12 @@ bool AtomicFile::write(const QString &path, const QByteArray &data, QString *err
         ::unlink(temp.constData());
         return false;
     }
-    return syncFolder(folder, error);
+    // From here on the new file is the file: a failed flush must not be reported as a write
+    // that did not happen, or a caller would undo what readers already see.
+    QString flushError;
+    if (!syncFolder(folder, &flushError))
+        setError(warning, flushError);
+    return true;
 }
 
 bool AtomicFile::syncFolder(const QString &folder, QString *error)

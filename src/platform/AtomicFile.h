@@ -9,8 +9,12 @@
 class AtomicFile {
 public:
     // Replaces the file at path by data. On failure the old file is untouched, the temporary
-    // file is removed and error (if given) says why.
-    static bool write(const QString &path, const QByteArray &data, QString *error = nullptr);
+    // file is removed and error (if given) says why. Once the new file has been renamed into
+    // place the write has happened and returns true, even if the folder cannot be flushed after
+    // it: the new file is then what every reader sees, but may not survive a power cut, which
+    // warning (if given) says; it is left empty otherwise.
+    static bool write(const QString &path, const QByteArray &data, QString *error = nullptr,
+                      QString *warning = nullptr);
 
     // Writes a new file that must not exist yet, flushed to disk, without syncing the folder
     // (the caller syncs it once after a batch of files).

@@ -1,5 +1,7 @@
 #include "platform/ImageDecoder.h"
 
+#include "platform/RegularFileReader.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
@@ -47,15 +49,13 @@ QImage ImageDecoder::decode(const QByteArray &data, QString *error, qint64 maxPi
 
 QImage ImageDecoder::decodeFile(const QString &path, QString *error, qint64 maxPixels)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fail(error, QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
-        return {};
-    }
     // A picture file larger than its own pixels could ever need is not one we wrote.
-    if (file.size() > maxPixels * 4 + (1 << 20)) {
-        fail(error, QStringLiteral("%1 is too large to be a picture").arg(path));
+    const RegularFileReader::Result file = RegularFileReader::read(path, maxPixels * 4 + (1 << 20));
+    if (!file.ok()) {
+        fail(error, file.status == RegularFileReader::Status::TooLarge
+                        ? QStringLiteral("%1 is too large to be a picture").arg(path)
+                        : file.error);
         return {};
     }
-    return decode(file.readAll(), error, maxPixels);
+    return decode(file.data, error, maxPixels);
 }

@@ -1,11 +1,42 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/AtomicFile.h"
+#include "platform/RegularFileReader.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
+namespace {
+
+// Far more than every setting takes.
+constexpr qint64 kMaxSettingsBytes = 4 * 1024 * 1024;
+
+} // namespace
+
 UserDefaults::UserDefaults(const QString &filePath)
-    : m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat))
+    : m_filePath(filePath), m_workingCopy(std::make_unique<QTemporaryFile>(
+                                QDir::tempPath() + QStringLiteral("/vorla-settings-XXXXXX.ini")))
 {
+    // QSettings writes its file by itself (when idle, when destroyed) and does not flush it
+    // before the rename: it only ever writes the working copy.
+    if (m_workingCopy->open()) {
+        const RegularFileReader::Result stored =
+            RegularFileReader::read(filePath, kMaxSettingsBytes);
+        if (stored.ok())
+            m_workingCopy->write(stored.data);
+        else if (stored.status != RegularFileReader::Status::Missing)
+            qWarning("The settings in %s cannot be read: %s", qPrintable(filePath),
+                     qPrintable(stored.error));
+        m_workingCopy->close();
+        m_settings = std::make_unique<QSettings>(m_workingCopy->fileName(), QSettings::IniFormat);
+    } else {
+        // No temporary folder: work on the file itself.
+        m_settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+    }
 }
+
+UserDefaults::~UserDefaults() = default;
 
 UserDefaults &UserDefaults::standardUserDefaults()
 {
@@ -92,10 +123,25 @@ void UserDefaults::removeObjectForKey(const QString &key)
 bool UserDefaults::synchronize()
 {
     m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    if (m_settings->status() != QSettings::NoError)
+        return false;
+    if (m_settings->fileName() == m_filePath)
+        return true;
+    const RegularFileReader::Result copy =
+        RegularFileReader::read(m_settings->fileName(), kMaxSettingsBytes);
+    if (!copy.ok())
+        return false;
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    QString error;
+    QString warning;
+    if (!AtomicFile::write(m_filePath, copy.data, &error, &warning)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    return true;
 }
 
 QString UserDefaults::filePath() const
 {
-    return m_settings->fileName();
+    return m_filePath;
 }

@@ -2,6 +2,7 @@
 
 #include <QSettings>
 #include <QString>
+#include <QTemporaryFile>
 #include <QVariant>
 #include <QVariantMap>
 
@@ -9,10 +10,15 @@
 
 // The user-defaults store: values persisted in a settings file, with registered defaults held
 // in memory only. A read finds the stored value first, then the registered default, then nothing.
+//
+// The file is only ever replaced whole (AtomicFile): the settings are worked on in a private
+// copy, and synchronize() writes that copy over the file, flushed before the rename. A write
+// that fails (a full disk) leaves the old file as it was.
 class UserDefaults {
 public:
     // A store backed by the given file (INI format).
     explicit UserDefaults(const QString &filePath);
+    ~UserDefaults();
 
     // The application's store: the file set by setStandardPath(), else the platform's default
     // location for this application.
@@ -37,6 +43,8 @@ public:
     QString filePath() const;
 
 private:
+    QString m_filePath;
+    std::unique_ptr<QTemporaryFile> m_workingCopy;
     std::unique_ptr<QSettings> m_settings;
     QVariantMap m_registered;
 

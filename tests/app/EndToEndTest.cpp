@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -81,4 +82,38 @@ TEST(EndToEnd, APaintedStrokeAndItsUndoStepSurviveSigtermAndARestart)
         ASSERT_TRUE(app.process.waitForFinished(30000));
         EXPECT_EQ(app.process.exitCode(), 0) << qPrintable(app.process.readAllStandardError());
     }
+}
+
+// A save at quit that cannot be written is said on standard error and in the exit status (no
+// window is left for the banner), never reported as success.
+TEST(EndToEnd, ASaveThatFailsAtQuitEndsWithAnErrorStatus)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("bash")).isEmpty())
+        GTEST_SKIP() << "no bash to limit the file size with";
+    QTemporaryDir root;
+    const QString documents = root.filePath(QStringLiteral("Documents"));
+    QDir().mkpath(documents);
+    QFile script(root.filePath(QStringLiteral("script.txt")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("wait 300\ndrag 40 150 280 150\nwait 100\nprint-state\nquit\n");
+    script.close();
+    // Files may not grow past 1 KB: the painting's picture cannot be written, as on a full or
+    // read-only disk (which root, running the tests, would still write to).
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral("bash"),
+              {QStringLiteral("-c"),
+               QStringLiteral("trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\""),
+               QStringLiteral(VORLA_SCRIPTED_EXECUTABLE), QStringLiteral("--documents"), documents,
+               QStringLiteral("--screen"), QStringLiteral("480"), QStringLiteral("--scale"),
+               QStringLiteral("1"), QStringLiteral("--input-script"), script.fileName()});
+    ASSERT_TRUE(app.waitForFinished(30000));
+    const QByteArray output = app.readAllStandardOutput();
+    const QByteArray errors = app.readAllStandardError();
+    ASSERT_TRUE(output.contains("undo=1")) << errors.constData();
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(app.exitCode(), 0);
+    EXPECT_TRUE(errors.contains("vorla: the painting could not be saved")) << errors.constData();
 }

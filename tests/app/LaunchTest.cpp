@@ -5,6 +5,7 @@
 #include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/NotificationBanner.h"
 #include "platform/ui/ZoomingScrollView.h"
 #include "toolkit/PaintToolViewController.h"
 #include "toolkit/ToolkitViewController.h"
@@ -15,10 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -165,6 +169,51 @@ TEST_F(Launch, LeavingTheForegroundSavesTheSettingsThenThePainting)
     ASSERT_GT(backup, 0);
     EXPECT_LT(settings, backup);
     EXPECT_EQ(UserDefaults(dir.filePath(QStringLiteral("prefs.ini"))).integerForKey(QStringLiteral("AppOpacity")), 55);
+}
+
+namespace {
+
+// The texts of the banners showing on the window.
+QStringList bannerTexts(QWidget *window)
+{
+    QStringList texts;
+    for (const NotificationBanner *banner : window->findChildren<NotificationBanner *>())
+        for (const QLabel *label : banner->findChildren<QLabel *>())
+            if (banner->isVisible())
+                texts << label->text();
+    return texts;
+}
+
+} // namespace
+
+// A save that fails while the app is in the background is shown once the window is back: a
+// banner over a minimised window is never seen.
+TEST_F(Launch, ASaveThatFailsInTheBackgroundIsShownWhenTheWindowComesBack)
+{
+    start();
+    canvas()->brushFrom({20, 100}, {200, 100});
+    canvas()->handlePanEnd(0);
+    app->window()->showMinimized();
+    QCoreApplication::processEvents();
+    {
+        // Files may not grow: the painting cannot be written (root writes to read-only folders).
+        rlimit old{};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        auto *handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit full = old;
+        full.rlim_cur = 16;
+        ::setrlimit(RLIMIT_FSIZE, &full);
+        app->applicationDidEnterBackground(); // offscreen windows do not always report minimising
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, handler);
+    }
+    EXPECT_TRUE(app->lastSaveFailed());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(bannerTexts(app->window()).isEmpty());
+    app->window()->showNormal();
+    app->applicationWillEnterForeground();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return bannerTexts(app->window()).contains(QStringLiteral("无法保存当前的画")); }));
 }
 
 TEST_F(Launch, DesktopShortcutsUndoRedoToggleAndZoom)

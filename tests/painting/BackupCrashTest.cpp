@@ -195,3 +195,27 @@ TEST(BackupCrash, AFailedSaveLeavesThePreviousBackupByteForByte)
     std::printf("[ backup ] %d failed saves\n", failures);
     EXPECT_GT(failures, 4);
 }
+
+// The folder flush that follows the index's rename fails: the new index is what every reader
+// sees from then on, so its files must stay and the save counts as done (with a warning).
+TEST(BackupCrash, AFailedFlushAfterTheIndexIsInPlaceKeepsTheNewBackup)
+{
+    if (!straceWorks())
+        GTEST_SKIP() << "strace cannot trace here";
+    QTemporaryDir dir;
+    ASSERT_TRUE(saveVariants(dir.path(), 30, 1));
+    // The save's folder flushes: the new pictures' names, then the index's rename.
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("strace"),
+            {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+             QStringLiteral("/dev/null"), QStringLiteral("-e"), QStringLiteral("trace=fsync"),
+             QStringLiteral("-e"), QStringLiteral("inject=fsync:error=EIO:when=2"), saverPath(),
+             dir.path(), QStringLiteral("31"), QStringLiteral("1")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 10) << p.readAllStandardError().constData();
+    EXPECT_TRUE(p.readAllStandardOutput().contains("saved 31 (not flushed)"));
+    expectRestoresOneOf(dir.path(), 31, 31, QStringLiteral("EIO at the flush after the rename"));
+}

@@ -182,17 +182,25 @@ TEST(PaintingBackup, EachDamagedPartIsSkippedAloneAndTheRestRestores)
     }
 }
 
-TEST(PaintingBackup, AnIndexThatIsNotADictionaryRestoresNothingAndKeepsTheFiles)
+TEST(PaintingBackup, AnUnreadableIndexIsSetAsideWithItsFilesAndItsPictureRestored)
 {
     for (const QByteArray &bytes : {QByteArray("garbage"), PropertyList::toXml(QVariantList{1, 2}), QByteArray()}) {
         QTemporaryDir dir;
         ASSERT_TRUE(PaintingBackup(dir.path()).save(paintingForVariant(2)));
-        const int before = filesIn(dir.path()).size();
+        const QStringList before = filesIn(dir.path());
         writeFile(dir.filePath(QStringLiteral("Vorla_Backup.plist")), bytes);
         QStringList problems;
-        EXPECT_TRUE(PaintingBackup(dir.path()).restore(&problems).canvas.isNull());
+        const PaintingBackup::Content content = PaintingBackup(dir.path()).restore(&problems);
         EXPECT_FALSE(problems.isEmpty());
+        // The picture is the one the damaged index named; its history counts as lost.
+        const PaintingBackup::Content good = paintingForVariant(2);
+        EXPECT_EQ(content.canvas, good.canvas.convertToFormat(content.canvas.format()));
+        EXPECT_EQ(content.undoPart, PaintingBackup::Part::Damaged);
+        ASSERT_FALSE(content.setAsideFolder.isEmpty());
+        // Nothing the index might name is left for the clean-up or the next save to delete.
         PaintingBackup(dir.path()).removeStrayFiles();
-        EXPECT_EQ(filesIn(dir.path()).size(), before);
+        ASSERT_TRUE(PaintingBackup(dir.path()).save(paintingForVariant(3)));
+        EXPECT_EQ(filesIn(content.setAsideFolder), before);
+        EXPECT_EQ(variantOf(PaintingBackup(dir.path()).restore()), 3);
     }
 }

@@ -7,6 +7,8 @@
 #include "painting/PaintingViewController.h"
 #include "platform/Documents.h"
 #include "platform/MainScreen.h"
+#include "platform/PlistDict.h"
+#include "platform/PlistUid.h"
 #include "platform/PropertyList.h"
 #include "platform/ui/ZoomingScrollView.h"
 #include "interfaces/ToolkitDelegate.h"
@@ -16,10 +18,21 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+#include <set>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointingDevice>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 using testsupport::pixelAt;
 
@@ -62,10 +75,11 @@ public:
     void restorePainting() override
     {
         if (screen)
-            screen->restorePainting();
+            screen->restorePainting(&historyLost);
     }
 
     bool eyeDropper = false;
+    bool historyLost = false;
     std::vector<Color> colors;
     std::pair<bool, bool> buttons{false, false};
     PaintingViewController *screen = nullptr;
@@ -479,4 +493,303 @@ TEST(PaintingScreenHelpers, ExistInArrayMatchesWholeNames)
     EXPECT_TRUE(PaintingViewController::existInArray(names, QStringLiteral("00042")));
     EXPECT_FALSE(PaintingViewController::existInArray(names, QStringLiteral("0004")));
     EXPECT_FALSE(PaintingViewController::existInArray({}, QStringLiteral("00001")));
+}
+
+// --- damaged backups ---
+
+namespace {
+
+QVariantMap readIndexMap(const QString &folder)
+{
+    QFile f(folder + QStringLiteral("/Vorla_Backup.plist"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const auto parsed = PropertyList::fromData(f.readAll());
+    if (!parsed)
+        return {};
+    return parsed->metaType() == QMetaType::fromType<PlistDict>()
+               ? parsed->value<PlistDict>().toVariantMap()
+               : parsed->toMap();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile::remove(path);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeIndexMap(const QString &folder, const QVariantMap &index)
+{
+    writeBytes(folder + QStringLiteral("/Vorla_Backup.plist"), PropertyList::toXml(index));
+}
+
+QString indexedFile(const QString &folder, const char *key)
+{
+    return folder + QLatin1Char('/') +
+           QFileInfo(readIndexMap(folder).value(QLatin1String(key)).toString()).fileName();
+}
+
+// Changes the undo archive's property list: edit gets its top dictionary and its objects.
+void editUndoArchive(const QString &folder,
+                     const std::function<void(PlistDict &, QVariantList &)> &edit)
+{
+    QVariantMap index = readIndexMap(folder);
+    const auto parsed =
+        PropertyList::fromData(index.value(QStringLiteral("UndoStack")).toByteArray());
+    ASSERT_TRUE(parsed.has_value());
+    PlistDict archive = parsed->value<PlistDict>();
+    PlistDict top = archive.value(QStringLiteral("$top")).value<PlistDict>();
+    QVariantList objects = archive.value(QStringLiteral("$objects")).toList();
+    edit(top, objects);
+    archive.insert(QStringLiteral("$top"), QVariant::fromValue(top));
+    archive.insert(QStringLiteral("$objects"), objects);
+    index.insert(QStringLiteral("UndoStack"), PropertyList::toBinary(QVariant::fromValue(archive)));
+    writeIndexMap(folder, index);
+}
+
+// A history of other records, on a history layer that holds the whole picture (as if its strokes
+// had been flattened), so that the backup is coherent.
+void setUndoStack(const QString &folder, const RecordStack &stack)
+{
+    writeBytes(indexedFile(folder, "HistoryLayer"), readBytes(indexedFile(folder, "Canvas")));
+    QVariantMap index = readIndexMap(folder);
+    index.insert(QStringLiteral("UndoStack"), RecordCoder::archiveStack(stack));
+    writeIndexMap(folder, index);
+}
+
+RecordPtr dot(QPointF at, float size)
+{
+    auto record = std::make_shared<Record>(RecordTypeBrushDot);
+    record->setColor(Color::black());
+    record->setSize(size);
+    record->setOpacity(100);
+    record->setLocation(at);
+    return record;
+}
+
+RecordPtr strokeRecord(QSize pictureSize, QPointF at)
+{
+    QImage picture(pictureSize, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(0);
+    for (int x = 0; x < std::min(pictureSize.width(), 300); ++x)
+        picture.setPixel(x, 5, qRgba(0, 0, 0, 255));
+    auto record = std::make_shared<Record>(RecordTypeBrushStroke);
+    record->setImage(picture);
+    record->setOpacity(100);
+    record->setLocation(at);
+    return record;
+}
+
+long maxRssKb()
+{
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+// A good backup of three strokes, damaged in one way per row: every start finishes, shows the
+// painting that could still be read, never lets one undo blank it, and the save at quit deletes
+// nothing that could be read.
+TEST_F(PaintingScreen, EveryDamagedBackupStartsWithWhatCouldBeRead)
+{
+    struct Row {
+        const char *name;
+        std::function<void(const QString &)> damage;
+        bool historyLost; // the start must say that the history could not be read
+    };
+    const std::set<std::string> setAside{"truncated index", "empty index", "binary index"};
+    const std::vector<Row> rows{
+        {"truncated index",
+         [](const QString &d) {
+             const QByteArray index = readBytes(d + QStringLiteral("/Vorla_Backup.plist"));
+             writeBytes(d + QStringLiteral("/Vorla_Backup.plist"), index.left(index.size() / 2));
+         },
+         true},
+        {"empty index",
+         [](const QString &d) { writeBytes(d + QStringLiteral("/Vorla_Backup.plist"), {}); }, true},
+        {"binary index",
+         [](const QString &d) {
+             QByteArray noise(5000, '\0');
+             for (int i = 0; i < noise.size(); ++i)
+                 noise[i] = char((i * 7919) ^ (i >> 3));
+             writeBytes(d + QStringLiteral("/Vorla_Backup.plist"), noise);
+         },
+         true},
+        {"canvas path outside the folder",
+         [](const QString &d) {
+             QVariantMap index = readIndexMap(d);
+             index.insert(QStringLiteral("Canvas"), QStringLiteral("/etc/passwd"));
+             writeIndexMap(d, index);
+         },
+         false},
+        {"canvas truncated",
+         [](const QString &d) {
+             const QString canvas = indexedFile(d, "Canvas");
+             writeBytes(canvas, readBytes(canvas).left(200));
+         },
+         false},
+        {"canvas missing", [](const QString &d) { QFile::remove(indexedFile(d, "Canvas")); },
+         false},
+        {"canvas with an oversized header",
+         [](const QString &d) {
+             const QString canvas = indexedFile(d, "Canvas");
+             QByteArray png = readBytes(canvas);
+             qToBigEndian<quint32>(200000, png.data() + 16);
+             qToBigEndian<quint32>(200000, png.data() + 20);
+             writeBytes(canvas, png);
+         },
+         false},
+        {"canvas is a FIFO",
+         [](const QString &d) {
+             const QString canvas = indexedFile(d, "Canvas");
+             QFile::remove(canvas);
+             ASSERT_EQ(::mkfifo(canvas.toLocal8Bit().constData(), 0644), 0);
+         },
+         false},
+        {"canvas is a link to /dev/zero",
+         [](const QString &d) {
+             const QString canvas = indexedFile(d, "Canvas");
+             QFile::remove(canvas);
+             ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), canvas));
+         },
+         false},
+        {"undo archive of random bytes",
+         [](const QString &d) {
+             QVariantMap index = readIndexMap(d);
+             index.insert(QStringLiteral("UndoStack"), QByteArray(3000, '\x5a'));
+             writeIndexMap(d, index);
+         },
+         true},
+        {"undo archive with a cycle",
+         [](const QString &d) {
+             editUndoArchive(d, [](PlistDict &, QVariantList &objects) {
+                 // The first record's colour is the record itself.
+                 for (int i = 0; i < objects.size(); ++i) {
+                     if (objects[i].metaType() != QMetaType::fromType<PlistDict>())
+                         continue;
+                     PlistDict object = objects[i].value<PlistDict>();
+                     if (!object.contains(QStringLiteral("color")))
+                         continue;
+                     object.insert(QStringLiteral("color"),
+                                   QVariant::fromValue(PlistUid{quint64(i)}));
+                     objects[i] = QVariant::fromValue(object);
+                     break;
+                 }
+             });
+         },
+         true},
+        {"undo archive nested 100,000 deep",
+         [](const QString &d) {
+             QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">";
+             xml += QByteArray("<array>").repeated(100000) +
+                    QByteArray("</array>").repeated(100000) + "</plist>";
+             QVariantMap index = readIndexMap(d);
+             index.insert(QStringLiteral("UndoStack"), xml);
+             writeIndexMap(d, index);
+         },
+         true},
+        {"undo archive whose $top points at $null",
+         [](const QString &d) {
+             editUndoArchive(d, [](PlistDict &top, QVariantList &) {
+                 top.insert(QStringLiteral("root"), QVariant::fromValue(PlistUid{0}));
+             });
+         },
+         true},
+        {"history layer missing",
+         [](const QString &d) { QFile::remove(indexedFile(d, "HistoryLayer")); }, true},
+        {"11 undo records",
+         [](const QString &d) {
+             RecordStack stack;
+             for (int i = 0; i < 11; ++i)
+                 stack.push_back(dot({20.0 + i * 25, 450}, 8));
+             setUndoStack(d, stack);
+         },
+         false},
+        {"1,000 undo records",
+         [](const QString &d) {
+             RecordStack stack;
+             for (int i = 0; i < 1000; ++i)
+                 stack.push_back(dot({10.0 + i % 300, 450}, 4));
+             setUndoStack(d, stack);
+         },
+         false},
+        {"stroke pictures far larger than the painting",
+         [](const QString &d) {
+             const RecordPtr huge = strokeRecord({4000, 3000}, {0, 0});
+             setUndoStack(d, {huge, huge, huge, dot({50, 450}, 8)});
+         },
+         true},
+        {"records with numbers that cannot be a mark",
+         [](const QString &d) {
+             const float nan = std::numeric_limits<float>::quiet_NaN();
+             const float inf = std::numeric_limits<float>::infinity();
+             setUndoStack(d, {strokeRecord({320, 480}, {2147483520.0, 2147483520.0}),
+                              dot({50, 50}, -1000), dot({nan, 10}, 8), dot({10, 10}, inf),
+                              dot({1e30f, 1e30f}, 8), strokeRecord({320, 480}, {-1e9, 0}),
+                              dot({60, 450}, 8)});
+         },
+         true},
+    };
+
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        // A fresh folder with a good backup of three strokes.
+        QDir(documents.path()).removeRecursively();
+        QDir().mkpath(documents.path());
+        open();
+        for (double y : {100.0, 200.0, 300.0})
+            stroke(screen->canvasView(), y);
+        ASSERT_TRUE(screen->saveCurrentPainting());
+        row.damage(documents.path());
+
+        const long rssBefore = maxRssKb();
+        QElapsedTimer startTime;
+        startTime.start();
+        open(); // the next start
+        EXPECT_LT(startTime.elapsed(), 10000) << "the start must not hang";
+        EXPECT_LT(maxRssKb() - rssBefore, 400 * 1024) << "the start must not balloon";
+        EXPECT_EQ(hub.historyLost, row.historyLost);
+        CanvasView *view = screen->canvasView();
+        EXPECT_LE(view->getUndoStack().size(), 10u);
+        auto expectThreeStrokes = [&](const char *when) {
+            const QImage image = canvasImage();
+            for (double y : {100.0, 200.0, 300.0})
+                EXPECT_TRUE(painted(image, {150, y})) << when << ": stroke at " << y;
+        };
+        expectThreeStrokes("restored");
+
+        // Paint, then one Ctrl+Z: back to the restored painting, never below it.
+        stroke(view, 400);
+        screen->undo();
+        expectThreeStrokes("after one undo");
+        EXPECT_FALSE(painted(canvasImage(), {150, 400}));
+
+        // Quit: the save keeps everything, and the next start shows the painting again.
+        ASSERT_TRUE(screen->saveCurrentPainting());
+        open();
+        expectThreeStrokes("after quitting and starting again");
+        EXPECT_FALSE(hub.historyLost) << "a sound backup after the save";
+        // An unreadable index and the pictures it may name are kept, out of the clean-up's way.
+        const QStringList kept =
+            QDir(documents.path()).entryList({QStringLiteral("Damaged backup*")}, QDir::Dirs);
+        EXPECT_EQ(kept.size(), setAside.count(row.name) ? 1 : 0);
+        if (!kept.isEmpty()) {
+            const QDir aside(documents.filePath(kept.first()));
+            const QStringList canvases =
+                aside.entryList({QStringLiteral("Backup_Canvas*.png")}, QDir::Files);
+            ASSERT_EQ(canvases.size(), 1);
+            EXPECT_FALSE(QImage(aside.filePath(canvases.first())).isNull());
+            EXPECT_TRUE(aside.exists(QStringLiteral("Vorla_Backup.plist")));
+        }
+    }
 }

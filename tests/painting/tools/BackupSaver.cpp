@@ -1,8 +1,9 @@
 // Saves backups over and over so that a test can kill it at any moment. Usage:
 //   backup_saver FOLDER FIRST COUNT
 // saves the variants FIRST, FIRST+1, ... (COUNT of them, 0 = forever), printing "saved N" after
-// each save returned; exits 10 when every save succeeded and 3 when one failed. (Success is not
-// 0, so that a process brought down by something else never looks like a finished save.)
+// each save returned (with " (not flushed)" when it warned); exits 10 when every save succeeded and
+// 3 when one failed. (Success is not 0, so that a process brought down by something else never
+// looks like a finished save.)
 #include "../BackupFixture.h"
 
 #include <QCoreApplication>
@@ -23,11 +24,12 @@ int main(int argc, char **argv)
     for (int i = 0; count == 0 || i < count; ++i) {
         const int variant = first + i;
         QString error;
-        if (!backup.save(backupfixture::paintingForVariant(variant), &error)) {
+        QString warning;
+        if (!backup.save(backupfixture::paintingForVariant(variant), &error, &warning)) {
             std::fprintf(stderr, "save failed: %s\n", qPrintable(error));
             return 3;
         }
-        std::printf("saved %d\n", variant);
+        std::printf("saved %d%s\n", variant, warning.isEmpty() ? "" : " (not flushed)");
         std::fflush(stdout);
     }
     return 10;
