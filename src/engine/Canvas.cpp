@@ -246,7 +246,7 @@ void Canvas::updateTempLayer(int userAction)
         };
         // A stroke over nearly the whole layer is merged into another buffer, and the main
         // layer's own buffer becomes what the history keeps for its undo: nothing is copied
-        // twice. Otherwise the history keeps each touched tile before its band is merged.
+        // twice. Otherwise the history keeps each line of a touched tile just before merging it.
         std::int64_t touchedBytes = 0;
         for (const QRect &r : rects)
             touchedBytes += std::int64_t(r.width()) * r.height() * 4;
@@ -269,9 +269,14 @@ void Canvas::updateTempLayer(int userAction)
             const int height = rects[first].height();
             const int left = rects[first].left();
             const int width = rects[last - 1].right() + 1 - left;
+            // Where the history keeps each tile's lines before they are merged (null: kept).
+            std::vector<std::pair<uchar *, qsizetype>> keepTo(last - first, {nullptr, 0});
             if (next.isNull()) {
-                for (size_t i = first; i < last; ++i)
-                    m_history.keepMainTilesBefore(rects[i]);
+                for (size_t i = first; i < last; ++i) {
+                    if (QImage *tile = m_history.mainTileToKeep(
+                            rects[i].x() / LayerObject::TileSize, top / LayerObject::TileSize))
+                        keepTo[i - first] = {tile->bits(), tile->bytesPerLine()};
+                }
             } else {
                 copyLinesUpTo(top + height);
             }
@@ -297,6 +302,9 @@ void Canvas::updateTempLayer(int userAction)
                     }
                     if (!k.uniform)
                         std::copy_n(from, r.width(), PixelOps::pixel(k.pixels, 0, y));
+                    if (uchar *keep = keepTo[i - first].first)
+                        std::memcpy(keep + y * keepTo[i - first].second, mainLine + r.left(),
+                                    static_cast<size_t>(r.width()) * 4);
                     PixelOps::blendRow(mainLine + r.left(), from, r.width(), alpha);
                     std::memset(from, 0, static_cast<size_t>(r.width()) * 4);
                 }

@@ -56,6 +56,7 @@ void CanvasHistory::push(RecordPtr record)
     // the replay of the stack below it.
     if (m_mainIsReplay && hasLayers()) {
         m_memento = std::exchange(m_pending, LayerMemento());
+        m_memento.dropSpareBuffers();
         m_mementoRecord = std::move(record);
         m_mementoShowsAfter = false;
         if (!m_memento.isWhole() && changesMostOfMain(m_memento.byteCount()))
@@ -202,10 +203,14 @@ void CanvasHistory::redoKeepingBefore(const RecordPtr &record)
 
 void CanvasHistory::startLiveAction()
 {
-    // The main layer is about to change: what was kept for redoing an undone record no longer
-    // matches it (and a new action will empty the redo stack anyway).
-    if (m_mementoRecord && (m_undoStack.empty() || m_undoStack.back() != m_mementoRecord))
+    // Once the main layer changes, what is kept for the top record is of no more use: an undo
+    // before the new record is pushed rebuilds (m_pending is not empty), and the push replaces
+    // it. Its buffers serve the new action's pieces.
+    if (m_pending.isEmpty() && m_mementoRecord) {
+        if (!m_memento.isWhole())
+            m_pending.reuseBuffersOf(std::move(m_memento));
         forgetMemento();
+    }
 }
 
 void CanvasHistory::keepMainTilesBefore(const QRect &pixelRect)
@@ -228,6 +233,14 @@ const QImage &CanvasHistory::mainTileBefore(int column, int row)
 {
     startLiveAction();
     return m_pending.tile(m_main.image(), column, row);
+}
+
+QImage *CanvasHistory::mainTileToKeep(int column, int row)
+{
+    if (!hasLayers())
+        return nullptr;
+    startLiveAction();
+    return m_pending.tileToFill(m_main.image(), column, row);
 }
 
 bool CanvasHistory::changesMostOfMain(std::int64_t bytes) const

@@ -1,6 +1,7 @@
 #include "engine/LayerMemento.h"
 
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace {
@@ -29,16 +30,32 @@ std::int32_t &LayerMemento::slotOf(const QImage &layer, int column, int row)
     return m_tileSlots[static_cast<size_t>(row * m_columns + column)];
 }
 
-void LayerMemento::keepPiece(const QImage &layer, const QRect &rect)
+QImage *LayerMemento::addPiece(const QRect &rect)
 {
-    Piece piece{rect, QImage(rect.size(), QImage::Format_ARGB32_Premultiplied)};
+    Piece piece{rect, {}};
+    if (!m_spare.empty()) {
+        if (m_spare.back().size() == rect.size())
+            piece.pixels = std::move(m_spare.back());
+        m_spare.pop_back();
+    }
     if (piece.pixels.isNull())
-        return;
-    copyRect(piece.pixels.bits(), piece.pixels.bytesPerLine(),
-             layer.constBits() + rect.top() * layer.bytesPerLine() + rect.left() * 4,
-             layer.bytesPerLine(), rect.width(), rect.height());
+        piece.pixels = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    if (piece.pixels.isNull())
+        return nullptr;
     m_bytes += piece.pixels.sizeInBytes();
     m_pieces.push_back(std::move(piece));
+    return &m_pieces.back().pixels;
+}
+
+bool LayerMemento::keepPiece(const QImage &layer, const QRect &rect)
+{
+    QImage *pixels = addPiece(rect);
+    if (!pixels)
+        return false;
+    copyRect(pixels->bits(), pixels->bytesPerLine(),
+             layer.constBits() + rect.top() * layer.bytesPerLine() + rect.left() * 4,
+             layer.bytesPerLine(), rect.width(), rect.height());
+    return true;
 }
 
 void LayerMemento::keepTiles(const QImage &layer, const QRect &pixelRect)
@@ -51,8 +68,9 @@ void LayerMemento::keepTiles(const QImage &layer, const QRect &pixelRect)
             std::int32_t &slot = slotOf(layer, column, row);
             if (slot != 0)
                 continue;
-            keepPiece(layer,
-                      QRect(column * TileSize, row * TileSize, TileSize, TileSize) & layer.rect());
+            if (!keepPiece(layer, QRect(column * TileSize, row * TileSize, TileSize, TileSize) &
+                                      layer.rect()))
+                throw std::bad_alloc();
             slot = static_cast<std::int32_t>(m_pieces.size());
         }
     }
@@ -70,11 +88,26 @@ const QImage &LayerMemento::tile(const QImage &layer, int column, int row)
 {
     std::int32_t &slot = slotOf(layer, column, row);
     if (slot == 0) {
-        keepPiece(layer,
-                  QRect(column * TileSize, row * TileSize, TileSize, TileSize) & layer.rect());
+        if (!keepPiece(layer,
+                       QRect(column * TileSize, row * TileSize, TileSize, TileSize) & layer.rect()))
+            throw std::bad_alloc();
         slot = static_cast<std::int32_t>(m_pieces.size());
     }
     return m_pieces[static_cast<size_t>(slot - 1)].pixels;
+}
+
+QImage *LayerMemento::tileToFill(const QImage &layer, int column, int row)
+{
+    if (isWhole())
+        return nullptr;
+    std::int32_t &slot = slotOf(layer, column, row);
+    if (slot != 0)
+        return nullptr;
+    QImage *pixels =
+        addPiece(QRect(column * TileSize, row * TileSize, TileSize, TileSize) & layer.rect());
+    if (pixels)
+        slot = static_cast<std::int32_t>(m_pieces.size());
+    return pixels;
 }
 
 void LayerMemento::keepWhole(QImage before)
@@ -125,6 +158,18 @@ void LayerMemento::swapWith(QImage &layer)
         m_whole.swap(layer);
 }
 
+void LayerMemento::reuseBuffersOf(LayerMemento &&old)
+{
+    for (Piece &piece : old.m_pieces)
+        m_spare.push_back(std::move(piece.pixels));
+    old.clear();
+}
+
+void LayerMemento::dropSpareBuffers()
+{
+    std::vector<QImage>().swap(m_spare);
+}
+
 std::int64_t LayerMemento::byteCount() const
 {
     return m_bytes;
@@ -134,6 +179,7 @@ void LayerMemento::clear()
 {
     std::vector<Piece>().swap(m_pieces);
     std::vector<std::int32_t>().swap(m_tileSlots);
+    dropSpareBuffers();
     m_whole = QImage();
     m_bytes = 0;
 }

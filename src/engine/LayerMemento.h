@@ -29,6 +29,9 @@ public:
     // The tile as kept (its rectangle of the layer, clipped to it), keeping it first if needed. For
     // a memento of pieces only.
     const QImage &tile(const QImage &layer, int column, int row);
+    // For a tile not kept yet: its piece, for the caller to fill with the tile's pixels before the
+    // layer changes there. Null when the tile is kept already (or for a whole memento).
+    QImage *tileToFill(const QImage &layer, int column, int row);
 
     // Becomes a whole memento holding before, a buffer of the layer's size and format; pieces kept
     // so far are older and are written into it first.
@@ -42,6 +45,12 @@ public:
     void copyInto(QImage &layer) const;
     // A whole memento: exchanges its buffer with layer's, so that it then holds what layer showed.
     void swapWith(QImage &layer);
+
+    // Takes over the pixel buffers of a memento no longer needed: pieces kept next reuse them
+    // instead of fresh memory, which the allocator may have handed back to the system. Whatever
+    // is not reused goes with dropSpareBuffers() or clear().
+    void reuseBuffersOf(LayerMemento &&old);
+    void dropSpareBuffers();
 
     // Bytes held by the kept pixels.
     std::int64_t byteCount() const;
@@ -58,7 +67,9 @@ private:
     int m_columns = 0;
     std::int64_t m_bytes = 0;
     QImage m_whole;
+    std::vector<QImage> m_spare;
 
-    void keepPiece(const QImage &layer, const QRect &rect);
+    bool keepPiece(const QImage &layer, const QRect &rect);
+    QImage *addPiece(const QRect &rect);
     std::int32_t &slotOf(const QImage &layer, int column, int row);
 };
