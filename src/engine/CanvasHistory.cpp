@@ -86,7 +86,12 @@ void CanvasHistory::rebuildMainLayer()
     m_pending.clear();
     if (!hasLayers())
         return;
-    QImage &main = m_main.image();
+    rebuildInto(m_main.image());
+    m_mainIsReplay = true;
+}
+
+void CanvasHistory::rebuildInto(QImage &target) const
+{
     const QImage &history = m_history.image();
     // Runs of stroke records are replayed together, the first one copying the history layer in
     // as it goes; dots and stamps are drawn one by one in between.
@@ -97,20 +102,20 @@ void CanvasHistory::rebuildMainLayer()
             std::vector<const Record *> run;
             for (; i < count && TileReplay::isTileRecord(*m_undoStack[i]); ++i)
                 run.push_back(m_undoStack[i].get());
-            TileReplay::replay(main, copied ? nullptr : &history, run);
+            TileReplay::replay(target, copied ? nullptr : &history, run);
             copied = true;
             continue;
         }
         if (!copied) {
-            std::memcpy(main.bits(), history.constBits(), static_cast<size_t>(main.sizeInBytes()));
+            std::memcpy(target.bits(), history.constBits(),
+                        static_cast<size_t>(target.sizeInBytes()));
             copied = true;
         }
-        render(main, *m_undoStack[i]);
+        render(target, *m_undoStack[i]);
         ++i;
     }
     if (!copied)
-        std::memcpy(main.bits(), history.constBits(), static_cast<size_t>(main.sizeInBytes()));
-    m_mainIsReplay = true;
+        std::memcpy(target.bits(), history.constBits(), static_cast<size_t>(target.sizeInBytes()));
 }
 
 void CanvasHistory::undo()
@@ -131,8 +136,25 @@ void CanvasHistory::undo()
         }
         return;
     }
+    // A whole buffer kept for another record is of no more use, but its memory is: the rebuild
+    // writes every pixel of the main layer anyway, so it goes there, and the buffer it replaces
+    // shows the picture after the undone record, which is what its redo brings back.
+    const bool mainWasReplay = hasLayers() && m_mainIsReplay && m_pending.isEmpty();
+    QImage spare = m_memento.isWhole() ? m_memento.takeWhole() : QImage();
     dropMementos();
-    rebuildMainLayer();
+    if (spare.isNull() || spare.size() != m_main.image().size() ||
+        spare.format() != m_main.image().format()) {
+        rebuildMainLayer();
+        return;
+    }
+    rebuildInto(spare);
+    m_main.image().swap(spare);
+    m_mainIsReplay = true;
+    if (mainWasReplay) {
+        m_memento.keepWhole(std::move(spare));
+        m_mementoRecord = record;
+        m_mementoShowsAfter = true;
+    }
 }
 
 void CanvasHistory::redo()

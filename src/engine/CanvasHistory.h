@@ -84,6 +84,7 @@ public:
 private:
     bool hasLayers() const { return !m_main.isNull(); }
     void rebuildMainLayer();
+    void rebuildInto(QImage &target) const;
     void redoKeepingBefore(const RecordPtr &record);
     void forgetMemento();
     void dropMementos();

@@ -104,7 +104,7 @@ TEST_F(CanvasFixture, UndoOfTheNewestActionGivesBackThePictureBeforeIt)
         view->undo();
         view->undo();
         expectMainEqualsReplay("two undos");
-        EXPECT_EQ(canvas().history().mementoBytes(), 0);
+        EXPECT_LE(canvas().history().mementoBytes(), layerBytes(*this)) << "for the redo only";
         // Redone without anything kept, the record keeps its pixels again on the way.
         view->redo();
         view->redo();
@@ -135,8 +135,13 @@ TEST_F(CanvasFixture, KeptPixelsFollowTheTopRecordAndItsArea)
 
     view->undo();
     EXPECT_EQ(history.mementoBytes(), layerBytes(*this));
-    view->undo(); // the first undone record is no longer at the redo stack's top
-    EXPECT_EQ(history.mementoBytes(), 0);
+    // The first undone record is no longer at the redo stack's top; the buffer its pixels took
+    // now holds the picture after the dot, for the dot's redo.
+    view->undo();
+    EXPECT_EQ(history.mementoBytes(), layerBytes(*this));
+    view->undo(); // and so on: one buffer, passed on to the redo stack's top
+    EXPECT_EQ(history.mementoBytes(), layerBytes(*this));
+    view->redo();
 
     view->redo();
     view->drawDotWithUserAction(1, {50, 50}); // a new action empties the redo stack
