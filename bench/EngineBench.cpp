@@ -3,6 +3,11 @@
 #include "engine/PixelOps.h"
 #include "platform/MainScreen.h"
 
+#if __has_include("engine/CanvasHistory.h")
+#include "engine/CanvasHistory.h"
+#define VORLA_BENCH_KEPT_PIXELS 1
+#endif
+
 #if __has_include("engine/RecordCoder.h")
 #include "engine/RecordCoder.h"
 #define VORLA_BENCH_RECORD_CODER 1
@@ -307,7 +312,18 @@ struct History {
     std::int64_t recordBytes = 0;
     std::int64_t tileBytes = 0;
     double tilesPercent = 0;
+    // The newest record alone: its tiles and what is kept beside it for its undo, against the
+    // bytes its touched tiles take as plain pixels.
+    double topTimesTiles = 0;
 };
+
+std::int64_t plainTileBytes(const Record &record)
+{
+    std::int64_t bytes = 0;
+    for (const TiledImage::Tile &tile : record.tiledImage().tiles())
+        bytes += std::int64_t(tile.rect().width()) * tile.rect().height() * 4;
+    return bytes;
+}
 
 History makeHistory(const Screen &s, int kind)
 {
@@ -348,6 +364,12 @@ History makeHistory(const Screen &s, int kind)
             h.tileBytes += std::int64_t(tile.rect().width()) * tile.rect().height() * 4;
     }
     h.tilesPercent = 100.0 * double(tiles) / 10.0 / tileCount(s);
+    const Record &top = *view.getUndoStack().back();
+    std::int64_t kept = 0;
+#ifdef VORLA_BENCH_KEPT_PIXELS
+    kept = view.canvas().history().mementoBytes();
+#endif
+    h.topTimesTiles = double(top.tiledImage().byteCount() + kept) / double(plainTileBytes(top));
     return h;
 }
 
@@ -356,6 +378,7 @@ void reportHistory(benchmark::State &state, const History &h)
     state.counters["records_MB"] = double(h.recordBytes) / 1e6;
     state.counters["mem_x_tiles"] = double(h.recordBytes) / double(h.tileBytes);
     state.counters["tiles_pct"] = h.tilesPercent;
+    state.counters["top_x_tiles"] = h.topTimesTiles;
 }
 
 void BM_Undo(benchmark::State &state)
@@ -367,6 +390,24 @@ void BM_Undo(benchmark::State &state)
         meter.start();
         h.view->undo();
         meter.stop();
+        h.view->redo();
+    }
+    meter.report(s);
+    reportHistory(state, h);
+}
+
+// Undo of the action before the newest, once the newest is undone: the undos that replay.
+void BM_UndoFurther(benchmark::State &state)
+{
+    const Screen s = screenOf(state);
+    History h = makeHistory(s, int(state.range(1)));
+    Meter meter(state);
+    for (auto _ : state) {
+        h.view->undo();
+        meter.start();
+        h.view->undo();
+        meter.stop();
+        h.view->redo();
         h.view->redo();
     }
     meter.report(s);
@@ -448,6 +489,7 @@ BENCHMARK(BM_StrokeEnd)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Undo)->Apply(historyKinds);
+BENCHMARK(BM_UndoFurther)->Apply(historyKinds);
 BENCHMARK(BM_Redo)->Apply(historyKinds);
 #ifdef VORLA_BENCH_RECORD_CODER
 BENCHMARK(BM_ArchiveStack)

@@ -22,7 +22,7 @@ constexpr qreal kCanvasScale = 2.0;
 void replay(const RecordStack &records)
 {
     // The canvas of the painting the records are restored onto.
-    Canvas canvas(kCanvasPoints);
+    Canvas canvas(kCanvasPoints, float(kCanvasScale));
     canvas.initLayersWithContext(QRectF(QPointF(0, 0), kCanvasPoints));
     QImage context(canvas.mLayer().pixelSize(), QImage::Format_ARGB32_Premultiplied);
     context.fill(0);

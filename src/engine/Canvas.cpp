@@ -1,29 +1,18 @@
 #include "engine/Canvas.h"
 
-#include "engine/CanvasView.h"
+#include "engine/CanvasRedrawTarget.h"
 #include "engine/PixelOps.h"
+#include "engine/RecordPainter.h"
 #include "engine/SegmentRaster.h"
-#include "platform/MainScreen.h"
 
 #include <QPainter>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstring>
-#include <list>
 #include <utility>
 
 namespace {
-
-// Points to device pixels for a painter on target, whatever devicePixelRatio target carries
-// (QPainter scales by the ratio itself, but never below 1).
-void applyPointTransform(QPainter &painter, const QImage &target, float scale)
-{
-    const qreal implied = std::max<qreal>(1.0, target.devicePixelRatio());
-    if (!qFuzzyCompare(implied, qreal(scale)))
-        painter.scale(qreal(scale) / implied, qreal(scale) / implied);
-}
 
 QRectF segmentBounds(QPointF from, QPointF to, qreal width)
 {
@@ -32,171 +21,11 @@ QRectF segmentBounds(QPointF from, QPointF to, qreal width)
                   std::abs(from.x() - to.x()) + width, std::abs(from.y() - to.y()) + width);
 }
 
-// Dots are drawn from values rounded as a record keeps them, so that a replay lands on the same
-// pixels as the live drawing.
-QPointF asStored(QPointF p)
-{
-    return {static_cast<float>(p.x()), static_cast<float>(p.y())};
-}
-
-QPointF dotOrigin(QPointF centre, float diameter)
-{
-    return {static_cast<float>(centre.x() - double(diameter) * 0.5),
-            static_cast<float>(centre.y() - double(diameter) * 0.5)};
-}
-
-void paintBrushDot(QImage &target, float scale, QPointF at, float size, const Color &color,
-                   int opacity)
-{
-    QPainter painter(&target);
-    applyPointTransform(painter, target, scale);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(opacity * 0.01);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color.toQColor());
-    const float d = size / scale;
-    painter.translate(dotOrigin(at, d));
-    painter.drawEllipse(QRectF(0, 0, d, d));
-}
-
-void paintEraserDot(QImage &target, float scale, QPointF at, float size, const Color &color)
-{
-    QPainter painter(&target);
-    applyPointTransform(painter, target, scale);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setCompositionMode(QPainter::CompositionMode_Clear);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color.toQColor());
-    painter.translate(dotOrigin(at, size));
-    painter.drawEllipse(QRectF(0, 0, size, size));
-}
-
-// pixels are stored vertically mirrored; drawn with their first row at the bottom they show
-// upright.
-void paintStamp(QImage &target, float scale, const QImage &pixels, QPointF at)
-{
-    QPainter painter(&target);
-    applyPointTransform(painter, target, scale);
-    const qreal w = pixels.width() / qreal(scale);
-    const qreal h = pixels.height() / qreal(scale);
-    painter.translate(at.x(), at.y() + h);
-    painter.scale(1, -1);
-    painter.drawImage(QRectF(0, 0, w, h), pixels, QRectF(pixels.rect()));
-}
-
-QPoint pixelOffset(const Record &record)
-{
-    return {qRound(record.locationX()), qRound(record.locationY())};
-}
-
-bool isTileRecord(const Record &record)
-{
-    return record.type() == RecordTypeBrushStroke || record.type() == RecordTypeEraserStroke;
-}
-
-// Replays stroke records (brush and eraser strokes, kept as tiles) onto target, in order. The
-// target is walked in bands of tile height; each band, copied first from base when one is given,
-// stays in cache while every record's tiles in it are applied, so that ten records cost about one
-// pass over memory instead of ten. Each pixel still sees the records' operations in record order,
-// so the result is bit for bit that of replaying them one after the other.
-void replayTileRecords(QImage &target, const QImage *base,
-                       const std::vector<const Record *> &records)
-{
-    constexpr int Band = TiledImage::TileSize;
-    const int bands = (target.height() + Band - 1) / Band;
-    // Row addresses are computed here once: the loops below run for every 64 pixels.
-    struct Piece {
-        int left, top, bottom, width; // in target pixels, within one band
-        const uchar *source;          // the tile's pixel for (left, top)
-        qsizetype sourceStride;
-    };
-    struct Plan {
-        bool erase;
-        int alpha;
-        std::vector<std::vector<Piece>> perBand;
-        std::list<std::vector<std::uint32_t>> uniformLines; // stable addresses
-    };
-    std::vector<Plan> plans;
-    plans.reserve(records.size());
-    for (const Record *record : records) {
-        Plan plan{record->type() == RecordTypeEraserStroke,
-                  PixelOps::alphaOfOpacity(record->opacity()),
-                  std::vector<std::vector<Piece>>(static_cast<size_t>(bands)),
-                  {}};
-        const QPoint offset = pixelOffset(*record);
-        for (const TiledImage::Tile &tile : record->tiledImage().tiles()) {
-            const QRect placed = tile.rect().translated(offset);
-            const QRect r = placed & target.rect();
-            if (r.isEmpty())
-                continue;
-            // A uniform tile reads one line of its colour over and over (a stride of 0), so it
-            // goes through the very same loop as a tile of pixels.
-            const uchar *uniformLine = nullptr;
-            if (tile.isUniform()) {
-                if (plan.uniformLines.empty() || plan.uniformLines.back().front() != tile.colour)
-                    plan.uniformLines.emplace_back(static_cast<size_t>(TiledImage::TileSize),
-                                                   tile.colour);
-                uniformLine = reinterpret_cast<const uchar *>(plan.uniformLines.back().data());
-            }
-            for (int band = r.top() / Band; band <= r.bottom() / Band; ++band) {
-                const QRect piece = r & QRect(0, band * Band, target.width(), Band);
-                const QPoint from = piece.topLeft() - placed.topLeft();
-                plan.perBand[static_cast<size_t>(band)].push_back(
-                    uniformLine ? Piece{piece.left(), piece.top(), piece.bottom(), piece.width(),
-                                        uniformLine + from.x() * 4, 0}
-                                : Piece{piece.left(), piece.top(), piece.bottom(), piece.width(),
-                                        reinterpret_cast<const uchar *>(
-                                            PixelOps::pixel(tile.pixels, from.x(), from.y())),
-                                        tile.pixels.bytesPerLine()});
-            }
-        }
-        plans.push_back(std::move(plan));
-    }
-    uchar *const targetBits = target.bits();
-    const qsizetype targetStride = target.bytesPerLine();
-    const uchar *const baseBits = base ? base->constBits() : nullptr;
-    const size_t lineBytes = static_cast<size_t>(target.width()) * 4;
-    // Band by band, the band staying in the second-level cache while the records are applied to
-    // it one after the other; each record line by line across its tiles, so that the target is
-    // walked in address order and each tile read front to back.
-    for (int band = 0; band < bands; ++band) {
-        const int top = band * Band;
-        const int height = std::min(Band, target.height() - top);
-        if (baseBits) {
-            for (int y = top; y < top + height; ++y)
-                std::memcpy(targetBits + y * targetStride, baseBits + y * base->bytesPerLine(),
-                            lineBytes);
-        }
-        for (const Plan &plan : plans) {
-            const std::vector<Piece> &pieces = plan.perBand[static_cast<size_t>(band)];
-            if (pieces.empty())
-                continue;
-            for (int y = top; y < top + height; ++y) {
-                auto *line = reinterpret_cast<std::uint32_t *>(targetBits + y * targetStride);
-                for (const Piece &piece : pieces) {
-                    if (y < piece.top || y > piece.bottom)
-                        continue;
-                    const auto *src = reinterpret_cast<const std::uint32_t *>(
-                        piece.source + (y - piece.top) * piece.sourceStride);
-                    // Tiles are separate allocations read a row at a time, side by side: too many
-                    // streams for the processor to foresee.
-                    if (piece.sourceStride != 0 && y + PixelOps::PrefetchRows <= piece.bottom)
-                        PixelOps::prefetch(src + PixelOps::PrefetchRows * piece.sourceStride / 4,
-                                           piece.width);
-                    if (plan.erase)
-                        PixelOps::eraseRow(line + piece.left, src, piece.width);
-                    else
-                        PixelOps::blendRow(line + piece.left, src, piece.width, plan.alpha);
-                }
-            }
-        }
-    }
-}
-
 } // namespace
 
-Canvas::Canvas(QSizeF sizeInPoints)
-    : m_size(sizeInPoints), m_contentsScale(static_cast<float>(MainScreen::scale()))
+Canvas::Canvas(QSizeF sizeInPoints, float contentsScale)
+    : m_size(sizeInPoints), m_contentsScale(contentsScale),
+      m_history(m_layer, m_historyLayer, contentsScale)
 {}
 
 Canvas::~Canvas() = default;
@@ -275,7 +104,7 @@ QImage Canvas::compositeImage() const
     return image;
 }
 
-void Canvas::requestDisplay(CanvasView *view, const QRectF &rectInPoints) const
+void Canvas::requestDisplay(CanvasRedrawTarget *view, const QRectF &rectInPoints) const
 {
     if (view)
         view->setNeedsDisplayInRect(rectInPoints);
@@ -294,7 +123,7 @@ QRectF pointsOf(const QRect &pixelRect, qreal scale)
 // --- drawing ---
 
 void Canvas::brushLineWithSize(float size, const Color &color, QPointF from, QPointF to,
-                               CanvasView *view)
+                               CanvasRedrawTarget *view)
 {
     if (!hasLayers())
         return;
@@ -307,19 +136,19 @@ void Canvas::brushLineWithSize(float size, const Color &color, QPointF from, QPo
     requestDisplay(view, pointsOf(pr, m_contentsScale));
 }
 
-void Canvas::brushDotWithSize(float size, const Color &color, QPointF at, CanvasView *view)
+void Canvas::brushDotWithSize(float size, const Color &color, QPointF at, CanvasRedrawTarget *view)
 {
     if (!hasLayers())
         return;
     commitPendingErase();
-    at = asStored(at);
-    paintBrushDot(m_layer.image(), m_contentsScale, at, size, color, m_opacity);
-    const float d = size / m_contentsScale;
-    requestDisplay(view, pointsOf(m_layer.pixelRect(QRectF(dotOrigin(at, d), QSizeF(d, d)), 2),
-                                  m_contentsScale));
+    at = RecordPainter::asStored(at);
+    const QRect pr = m_layer.pixelRect(RecordPainter::dotRect(at, size / m_contentsScale), 2);
+    m_history.keepMainRectBefore(pr);
+    RecordPainter::brushDot(m_layer.image(), m_contentsScale, at, size, color, m_opacity);
+    requestDisplay(view, pointsOf(pr, m_contentsScale));
 }
 
-void Canvas::eraseLineWithSize(float size, QPointF from, QPointF to, CanvasView *view)
+void Canvas::eraseLineWithSize(float size, QPointF from, QPointF to, CanvasRedrawTarget *view)
 {
     if (!hasLayers())
         return;
@@ -343,31 +172,28 @@ void Canvas::applyEraserMask(const QRect &pixelRect)
     for (int row = pixelRect.top() / T; row <= pixelRect.bottom() / T; ++row) {
         for (int column = pixelRect.left() / T; column <= pixelRect.right() / T; ++column) {
             const QRect tile = QRect(column * T, row * T, T, T) & main.rect();
-            const int index = row * m_layer.columns() + column;
-            auto base = m_eraseBase.find(index);
-            if (base == m_eraseBase.end())
-                base = m_eraseBase.emplace(index, main.copy(tile)).first;
+            const QImage &base = m_history.mainTileBefore(column, row);
             const QRect r = tile & pixelRect;
             for (int y = r.top(); y <= r.bottom(); ++y)
-                PixelOps::eraseRowFromBase(PixelOps::pixel(main, r.left(), y),
-                                           PixelOps::pixel(std::as_const(base->second),
-                                                           r.left() - tile.left(), y - tile.top()),
-                                           PixelOps::pixel(mask, r.left(), y), r.width());
+                PixelOps::eraseRowFromBase(
+                    PixelOps::pixel(main, r.left(), y),
+                    PixelOps::pixel(base, r.left() - tile.left(), y - tile.top()),
+                    PixelOps::pixel(mask, r.left(), y), r.width());
         }
     }
 }
 
-void Canvas::eraseDotWithSize(float size, QPointF at, CanvasView *view)
+void Canvas::eraseDotWithSize(float size, QPointF at, CanvasRedrawTarget *view)
 {
     if (!hasLayers())
         return;
     commitPendingErase();
-    at = asStored(at);
+    at = RecordPainter::asStored(at);
+    const QRect pr = m_layer.pixelRect(RecordPainter::dotRect(at, size), 2);
+    m_history.keepMainRectBefore(pr);
     // The fill colour does not show through the clear mode.
-    paintEraserDot(m_layer.image(), m_contentsScale, at, size, Color::black());
-    requestDisplay(view,
-                   pointsOf(m_layer.pixelRect(QRectF(dotOrigin(at, size), QSizeF(size, size)), 2),
-                            m_contentsScale));
+    RecordPainter::eraserDot(m_layer.image(), m_contentsScale, at, size, Color::black());
+    requestDisplay(view, pointsOf(pr, m_contentsScale));
 }
 
 void Canvas::updateTempLayer(int userAction)
@@ -375,7 +201,6 @@ void Canvas::updateTempLayer(int userAction)
     if (userAction == 1) {
         TiledImage mask = m_eraserLayer.dirtyTiles();
         m_eraserLayer.clearDirtyTiles();
-        m_eraseBase.clear();
         saveHistoryWithType(RecordTypeEraserStroke, std::move(mask), QPointF(0, 0));
         return;
     }
@@ -402,6 +227,22 @@ void Canvas::updateTempLayer(int userAction)
             std::uint32_t colour = 0;
             QImage pixels;
         };
+        // A stroke over nearly the whole layer is merged into another buffer, and the main
+        // layer's own buffer becomes what the history keeps for its undo: nothing is copied
+        // twice. Otherwise the history keeps each line of a touched tile just before merging it.
+        std::int64_t touchedBytes = 0;
+        for (const QRect &r : rects)
+            touchedBytes += std::int64_t(r.width()) * r.height() * 4;
+        QImage next =
+            m_history.changesMostOfMain(touchedBytes) ? m_history.spareMainBuffer() : QImage();
+        QImage &into = next.isNull() ? main : next;
+        const size_t lineBytes = static_cast<size_t>(main.width()) * 4;
+        int copiedLines = 0; // into a separate buffer, lines above this one are done
+        const auto copyLinesUpTo = [&](int end) {
+            for (; copiedLines < end; ++copiedLines)
+                std::memcpy(PixelOps::pixel(into, 0, copiedLines),
+                            PixelOps::pixel(std::as_const(main), 0, copiedLines), lineBytes);
+        };
         for (size_t first = 0; first < rects.size();) {
             size_t last = first;
             while (last < rects.size() && rects[last].y() == rects[first].y())
@@ -411,6 +252,17 @@ void Canvas::updateTempLayer(int userAction)
             const int height = rects[first].height();
             const int left = rects[first].left();
             const int width = rects[last - 1].right() + 1 - left;
+            // Where the history keeps each tile's lines before they are merged (null: kept).
+            std::vector<std::pair<uchar *, qsizetype>> keepTo(last - first, {nullptr, 0});
+            if (next.isNull()) {
+                for (size_t i = first; i < last; ++i) {
+                    if (QImage *tile = m_history.mainTileToKeep(
+                            rects[i].x() / LayerObject::TileSize, top / LayerObject::TileSize))
+                        keepTo[i - first] = {tile->bits(), tile->bytesPerLine()};
+                }
+            } else {
+                copyLinesUpTo(top + height);
+            }
             for (int y = 0; y < height; ++y) {
                 if (y + PixelOps::PrefetchRows < height) {
                     const int ahead = top + y + PixelOps::PrefetchRows;
@@ -418,7 +270,7 @@ void Canvas::updateTempLayer(int userAction)
                     PixelOps::prefetch(PixelOps::pixel(std::as_const(main), left, ahead), width);
                 }
                 std::uint32_t *brushLine = PixelOps::pixel(brush, 0, top + y);
-                std::uint32_t *mainLine = PixelOps::pixel(main, 0, top + y);
+                std::uint32_t *mainLine = PixelOps::pixel(into, 0, top + y);
                 for (size_t i = first; i < last; ++i) {
                     const QRect &r = rects[i];
                     Kept &k = kept[i - first];
@@ -433,6 +285,9 @@ void Canvas::updateTempLayer(int userAction)
                     }
                     if (!k.uniform)
                         std::copy_n(from, r.width(), PixelOps::pixel(k.pixels, 0, y));
+                    if (uchar *keep = keepTo[i - first].first)
+                        std::memcpy(keep + y * keepTo[i - first].second, mainLine + r.left(),
+                                    static_cast<size_t>(r.width()) * 4);
                     PixelOps::blendRow(mainLine + r.left(), from, r.width(), alpha);
                     std::memset(from, 0, static_cast<size_t>(r.width()) * 4);
                 }
@@ -450,6 +305,11 @@ void Canvas::updateTempLayer(int userAction)
                 snapshot.addTile(std::move(tile));
             }
             first = last;
+        }
+        if (!next.isNull()) {
+            copyLinesUpTo(main.height());
+            main.swap(next);
+            m_history.mainBufferReplaced(std::move(next));
         }
         m_brushLayer.resetDirty();
     }
@@ -479,9 +339,12 @@ void Canvas::drawStampView(const QImage &image, float canvasScale, float imgScal
     record->setImage(pixels);
     record->setLocation(p);
     record->setOpacity(m_opacity);
-    if (hasLayers())
-        renderRecordWithContext(m_layer.image(), *record);
-    pushRecord(std::move(record));
+    if (hasLayers()) {
+        m_history.keepMainRectBefore(
+            m_layer.pixelRect(RecordPainter::stampRect(pixels, m_contentsScale, p), 2));
+        m_history.render(m_layer.image(), *record);
+    }
+    m_history.push(std::move(record));
 }
 
 QImage Canvas::UIImageFromLayer(const LayerObject &layer) const
@@ -499,8 +362,7 @@ void Canvas::clearLayers()
     m_brushLayer.clear();
     m_eraserLayer.clear();
     m_layer.clear();
-    m_eraseBase.clear();
-    m_mainIsReplay = m_undoStack.empty();
+    m_history.layersReset();
 }
 
 void Canvas::restoreCanvasWithImage(const QImage &image)
@@ -509,15 +371,14 @@ void Canvas::restoreCanvasWithImage(const QImage &image)
         return;
     // A cancelled eraser stroke still pending belongs to the picture being replaced.
     m_eraserLayer.clearDirtyTiles();
-    m_eraseBase.clear();
     stretchImageInto(m_layer, image);
-    m_mainIsReplay = false;
+    m_history.layersLoaded();
 }
 
 void Canvas::stretchImageInto(LayerObject &layer, const QImage &image)
 {
-    const QRect target(0, 0, qRound(MainScreen::width() * qreal(m_contentsScale)),
-                       qRound(MainScreen::height() * qreal(m_contentsScale)));
+    const QRect target(0, 0, qRound(m_size.width() * qreal(m_contentsScale)),
+                       qRound(m_size.height() * qreal(m_contentsScale)));
     QImage &pixels = layer.image();
     pixels.fill(0);
     const QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -529,7 +390,9 @@ void Canvas::stretchImageInto(LayerObject &layer, const QImage &image)
         return;
     }
     QPainter painter(&pixels);
-    applyPointTransform(painter, pixels, 1.0f);
+    // Device pixels: the target rectangle is in pixels.
+    painter.scale(1.0 / std::max<qreal>(1.0, pixels.devicePixelRatio()),
+                  1.0 / std::max<qreal>(1.0, pixels.devicePixelRatio()));
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(QRectF(target), source, QRectF(source.rect()));
@@ -550,7 +413,7 @@ void Canvas::saveHistoryWithType(std::int32_t type, QPointF location, float size
     record->setSize(size);
     record->setLocation(location);
     record->setOpacity(m_opacity);
-    pushRecord(std::move(record));
+    m_history.push(std::move(record));
 }
 
 void Canvas::saveHistoryWithType(std::int32_t type, const QImage &image, QPointF location)
@@ -564,49 +427,12 @@ void Canvas::saveHistoryWithType(std::int32_t type, TiledImage image, QPointF lo
     record->setTiledImage(std::move(image));
     record->setLocation(location);
     record->setOpacity(m_opacity);
-    pushRecord(std::move(record));
-}
-
-void Canvas::pushRecord(RecordPtr record)
-{
-    m_undoStack.push_back(std::move(record));
-    // Normally one record at a time; a longer stack restored from elsewhere is brought back
-    // within the depth here too.
-    while (m_undoStack.size() > size_t(UndoDepth)) {
-        if (hasLayers())
-            renderRecordWithContext(m_historyLayer.image(), *m_undoStack.front());
-        m_undoStack.erase(m_undoStack.begin());
-    }
+    m_history.push(std::move(record));
 }
 
 void Canvas::renderRecordWithContext(QImage &context, const Record &record) const
 {
-    if (context.isNull())
-        return;
-    if (context.format() != QImage::Format_ARGB32_Premultiplied)
-        context.convertTo(QImage::Format_ARGB32_Premultiplied);
-    const QPointF location = record.location();
-    switch (record.type()) {
-    case RecordTypeBrushDot:
-        paintBrushDot(context, m_contentsScale, location, record.size(),
-                      record.color().value_or(Color()), record.opacity());
-        break;
-    case RecordTypeBrushStroke:
-    case RecordTypeEraserStroke: {
-        replayTileRecords(context, nullptr, {&record});
-        break;
-    }
-    case RecordTypeEraserDot:
-        paintEraserDot(context, m_contentsScale, location, record.size(),
-                       record.color().value_or(Color()));
-        break;
-    case RecordTypeStamp:
-        if (record.hasImage())
-            paintStamp(context, m_contentsScale, record.image(), location);
-        break;
-    default:
-        break;
-    }
+    m_history.render(context, record);
 }
 
 void Canvas::commitPendingErase()
@@ -617,71 +443,27 @@ void Canvas::commitPendingErase()
         return;
     TiledImage mask = m_eraserLayer.dirtyTiles();
     m_eraserLayer.clearDirtyTiles();
-    m_eraseBase.clear();
     if (mask.tiles().empty())
         return;
     saveHistoryWithType(RecordTypeEraserStroke, std::move(mask), QPointF(0, 0));
     // A new action: what was undone before it can no longer be redone.
-    m_redoStack.clear();
-}
-
-void Canvas::rebuildMainLayer()
-{
-    if (!hasLayers())
-        return;
-    QImage &main = m_layer.image();
-    const QImage &history = m_historyLayer.image();
-    // Runs of stroke records are replayed together, the first one copying the history layer in
-    // as it goes; dots and stamps are drawn one by one in between.
-    bool copied = false;
-    const RecordStack &records = m_undoStack;
-    const size_t count = records.size();
-    for (size_t i = 0; i < count;) {
-        if (isTileRecord(*records[i])) {
-            std::vector<const Record *> run;
-            for (; i < count && isTileRecord(*records[i]); ++i)
-                run.push_back(records[i].get());
-            replayTileRecords(main, copied ? nullptr : &history, run);
-            copied = true;
-            continue;
-        }
-        if (!copied) {
-            std::memcpy(main.bits(), history.constBits(), static_cast<size_t>(main.sizeInBytes()));
-            copied = true;
-        }
-        renderRecordWithContext(main, *records[i]);
-        ++i;
-    }
-    if (!copied)
-        std::memcpy(main.bits(), history.constBits(), static_cast<size_t>(main.sizeInBytes()));
-    m_mainIsReplay = true;
+    m_history.setRedoStack({});
 }
 
 void Canvas::undo()
 {
-    if (m_undoStack.empty())
+    if (m_history.undoStack().empty())
         return;
     commitPendingErase();
-    m_redoStack.push_back(m_undoStack.back());
-    m_undoStack.pop_back();
-    rebuildMainLayer();
+    m_history.undo();
 }
 
 void Canvas::redo()
 {
-    if (m_redoStack.empty())
+    if (m_history.redoStack().empty())
         return;
     commitPendingErase();
-    if (m_redoStack.empty())
-        return;
-    m_undoStack.push_back(m_redoStack.back());
-    m_redoStack.pop_back();
-    // While the main layer is the replay of the undo stack, replaying one more record on top of
-    // it gives the same pixels as replaying them all.
-    if (m_mainIsReplay && hasLayers())
-        renderRecordWithContext(m_layer.image(), *m_undoStack.back());
-    else
-        rebuildMainLayer();
+    m_history.redo();
 }
 
 void Canvas::restoreHistoryLayer()
@@ -689,16 +471,12 @@ void Canvas::restoreHistoryLayer()
     if (m_restoreHistoryLayerImage.isNull() || !hasLayers())
         return;
     stretchImageInto(m_historyLayer, m_restoreHistoryLayerImage);
-    m_mainIsReplay = false;
+    m_history.layersLoaded();
 }
 
 void Canvas::resetHistoryLayer()
 {
-    if (!hasLayers())
-        return;
-    std::memcpy(m_historyLayer.image().bits(), m_layer.image().constBits(),
-                static_cast<size_t>(m_layer.image().sizeInBytes()));
-    m_mainIsReplay = m_undoStack.empty();
+    m_history.resetHistoryLayer();
 }
 
 QImage Canvas::getHistoryLayerImg() const
@@ -709,10 +487,8 @@ QImage Canvas::getHistoryLayerImg() const
 void Canvas::restoreWithUndoStack(std::optional<RecordStack> undoStack,
                                   std::optional<RecordStack> redoStack)
 {
-    if (undoStack) {
-        m_undoStack = std::move(*undoStack);
-        m_mainIsReplay = false;
-    }
+    if (undoStack)
+        m_history.setUndoStack(std::move(*undoStack));
     if (redoStack)
-        m_redoStack = std::move(*redoStack);
+        m_history.setRedoStack(std::move(*redoStack));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/CanvasHistory.h"
 #include "engine/LayerObject.h"
 #include "engine/Record.h"
 #include "platform/Color.h"
@@ -11,14 +12,13 @@
 
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 
-class CanvasView;
+class CanvasRedrawTarget;
 class QPainter;
 
 // The painting engine: four layers of the size of the painting (main picture, brush stroke in
-// progress, eraser mask, history base), the rendering of strokes, dots and stamps into them, and
-// the undo/redo history as records replayed over the history layer.
+// progress, eraser mask, history base) and the rendering of strokes, dots and stamps into them.
+// Finished actions become records of its history (CanvasHistory), which undoes and redoes them.
 //
 // A brush stroke in progress is drawn opaque into the brush layer and shown over the main layer at
 // the brush opacity, so that its overlapping segments never build up; it is merged once, when the
@@ -30,10 +30,11 @@ class QPainter;
 class Canvas {
 public:
     // Records on the undo stack before the oldest is flattened into the history layer.
-    static constexpr int UndoDepth = 10;
+    static constexpr int UndoDepth = CanvasHistory::UndoDepth;
 
-    // The size is only remembered for the layers' creation.
-    explicit Canvas(QSizeF sizeInPoints);
+    // sizeInPoints: the painting, which the layers get at their creation and pictures loaded
+    // from outside are stretched over; contentsScale: device pixels per point.
+    Canvas(QSizeF sizeInPoints, float contentsScale);
     ~Canvas();
     Canvas(const Canvas &) = delete;
     Canvas &operator=(const Canvas &) = delete;
@@ -60,14 +61,14 @@ public:
     // One brush segment into the brush layer; size in device pixels. view (may be null) is asked
     // to redraw the touched rectangle.
     void brushLineWithSize(float size, const Color &color, QPointF from, QPointF to,
-                           CanvasView *view);
+                           CanvasRedrawTarget *view);
     // One dot at mOpacity straight into the main layer; size in device pixels. Not recorded here.
-    void brushDotWithSize(float size, const Color &color, QPointF at, CanvasView *view);
+    void brushDotWithSize(float size, const Color &color, QPointF at, CanvasRedrawTarget *view);
     // One eraser segment: clears the main layer and collects the stroke in the mask; size in
     // points.
-    void eraseLineWithSize(float size, QPointF from, QPointF to, CanvasView *view);
+    void eraseLineWithSize(float size, QPointF from, QPointF to, CanvasRedrawTarget *view);
     // Clears a circle of the main layer; size in points. Not recorded here.
-    void eraseDotWithSize(float size, QPointF at, CanvasView *view);
+    void eraseDotWithSize(float size, QPointF at, CanvasRedrawTarget *view);
     // Ends a stroke and records it: tool 1 = eraser, anything else = brush.
     void updateTempLayer(int userAction);
     // Draws a stamp into the main layer and records it. image arrives vertically mirrored (as
@@ -108,14 +109,11 @@ public:
     void restoreWithUndoStack(std::optional<RecordStack> undoStack,
                               std::optional<RecordStack> redoStack);
 
-    const RecordStack &undoStack() const { return m_undoStack; }
-    const RecordStack &redoStack() const { return m_redoStack; }
-    void setUndoStack(RecordStack stack)
-    {
-        m_undoStack = std::move(stack);
-        m_mainIsReplay = false;
-    }
-    void setRedoStack(RecordStack stack) { m_redoStack = std::move(stack); }
+    const RecordStack &undoStack() const { return m_history.undoStack(); }
+    const RecordStack &redoStack() const { return m_history.redoStack(); }
+    void setUndoStack(RecordStack stack) { m_history.setUndoStack(std::move(stack)); }
+    void setRedoStack(RecordStack stack) { m_history.setRedoStack(std::move(stack)); }
+    const CanvasHistory &history() const { return m_history; }
 
     const QImage &restoreHistoryLayerImage() const { return m_restoreHistoryLayerImage; }
     void setRestoreHistoryLayerImage(const QImage &image) { m_restoreHistoryLayerImage = image; }
@@ -127,12 +125,10 @@ public:
     const LayerObject &mHistoryLayer() const { return m_historyLayer; }
 
 private:
-    void pushRecord(RecordPtr record);
-    void rebuildMainLayer();
     void commitPendingErase();
     void applyEraserMask(const QRect &pixelRect);
     void stretchImageInto(LayerObject &layer, const QImage &image);
-    void requestDisplay(CanvasView *view, const QRectF &rectInPoints) const;
+    void requestDisplay(CanvasRedrawTarget *view, const QRectF &rectInPoints) const;
 
     QSizeF m_size;
     LayerObject m_layer;
@@ -141,15 +137,8 @@ private:
     QImage m_restoreHistoryLayerImage;
     LayerObject m_historyLayer;
     int m_opacity = 100;
-    RecordStack m_undoStack;
-    RecordStack m_redoStack;
     float m_contentsScale = 1.0f;
-
-    // Main-layer tiles as they were before the pending eraser stroke touched them, by tile index:
-    // the stroke's live erasure is recomputed from them and the mask, exactly as its replay will
-    // be.
-    std::unordered_map<int, QImage> m_eraseBase;
-    // The main layer is known to be the history layer with the undo stack replayed on it (it is
-    // not after a picture or stack was loaded from outside, until the next rebuild).
-    bool m_mainIsReplay = true;
+    // The stacks; it also keeps the main-layer tiles as they were before the live action (an
+    // eraser stroke recomputes its erasure from them and the mask, exactly as its replay will).
+    CanvasHistory m_history;
 };

@@ -6,7 +6,12 @@
 #include <QPainter>
 
 CanvasView::CanvasView(const QRectF &frame, QObject *parent)
-    : QObject(parent), m_frame(frame), m_canvas(std::make_unique<Canvas>(frame.size()))
+    : CanvasView(frame, MainScreen::scale(), parent)
+{}
+
+CanvasView::CanvasView(const QRectF &frame, qreal scale, QObject *parent)
+    : QObject(parent), m_frame(frame),
+      m_canvas(std::make_unique<Canvas>(frame.size(), static_cast<float>(scale)))
 {}
 
 CanvasView::~CanvasView() = default;
@@ -160,7 +165,7 @@ QImage CanvasView::getCanvasImage() const
 {
     if (m_canvas->hasLayers())
         return m_canvas->compositeImage();
-    const qreal scale = MainScreen::scale();
+    const qreal scale = m_canvas->contentsScale();
     QImage image(qRound(m_frame.width() * scale), qRound(m_frame.height() * scale),
                  QImage::Format_ARGB32_Premultiplied);
     image.fill(0);

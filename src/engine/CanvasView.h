@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Canvas.h"
+#include "engine/CanvasRedrawTarget.h"
 #include "engine/Record.h"
 #include "platform/Color.h"
 
@@ -22,13 +23,15 @@ class QPainter;
 // to repaint, in points) and calls drawRect() from its paint pass with a painter in points.
 //
 // Tools: 0 = brush (UserActionBrush), 1 = eraser (UserActionEraser).
-class CanvasView : public QObject {
+class CanvasView : public QObject, public CanvasRedrawTarget {
     Q_OBJECT
 public:
     using DisplayHandler = std::function<void(const QRectF &rectInPoints)>;
 
-    // frame in points; the canvas gets the frame's size and the screen scale.
+    // frame in points; the canvas gets the frame's size and the main screen's scale.
     explicit CanvasView(const QRectF &frame, QObject *parent = nullptr);
+    // The same with a scale of its own (device pixels per point).
+    CanvasView(const QRectF &frame, qreal scale, QObject *parent = nullptr);
     ~CanvasView() override;
 
     QRectF frame() const { return m_frame; }
@@ -42,7 +45,7 @@ public:
     void setDelegate(CanvasViewDelegate *delegate) { m_delegate = delegate; }
 
     void setDisplayHandler(DisplayHandler handler) { m_displayHandler = std::move(handler); }
-    void setNeedsDisplayInRect(const QRectF &rectInPoints);
+    void setNeedsDisplayInRect(const QRectF &rectInPoints) override;
     void setNeedsDisplay();
 
     // Paint pass. Creates the layers at the first call and then asks the delegate to restore the

@@ -3,7 +3,6 @@
 #include "engine/Canvas.h"
 #include "engine/CanvasView.h"
 #include "engine/CanvasViewDelegate.h"
-#include "platform/MainScreen.h"
 
 #include "TestSupport.h"
 
@@ -33,17 +32,17 @@ struct FakeDelegate : CanvasViewDelegate {
     }
 };
 
-// A canvas view the size of a configured screen, layers created, redraw requests collected.
+// A canvas view of a screen's size and scale, layers created, redraw requests collected.
 class CanvasFixture : public ::testing::Test {
 public:
     void makeView(QSizeF bounds = {320, 480}, qreal scale = 2.0, bool createLayers = true)
     {
-        MainScreen::configure(bounds, scale);
+        m_scale = scale;
         delegate.reports.clear();
         delegate.restores = 0;
         delegate.onRestore = nullptr;
         displayed.clear();
-        view = std::make_unique<CanvasView>(QRectF(QPointF(0, 0), bounds));
+        view = std::make_unique<CanvasView>(QRectF(QPointF(0, 0), bounds), scale);
         view->setDelegate(&delegate);
         view->setDisplayHandler([this](const QRectF &r) { displayed.push_back(r); });
         if (createLayers)
@@ -54,7 +53,7 @@ public:
 
     Canvas &canvas() { return view->canvas(); }
     const QImage &mainLayer() { return canvas().mLayer().image(); }
-    qreal scale() const { return MainScreen::scale(); }
+    qreal scale() const { return m_scale; }
 
     // The main layer as the history says it must be: history layer + replay of the undo stack.
     QImage replayed()
@@ -116,4 +115,7 @@ public:
     FakeDelegate delegate;
     std::vector<QRectF> displayed;
     std::unique_ptr<CanvasView> view;
+
+private:
+    qreal m_scale = 2.0;
 };

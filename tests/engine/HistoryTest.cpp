@@ -163,7 +163,7 @@ void perform(CanvasFixture &f, const Step &step)
         view.drawDotWithUserAction(1, step.a);
         break;
     case Op::Stamp: {
-        const qreal s = MainScreen::scale();
+        const qreal s = f.scale();
         QImage stamp(int(30 * s), int(30 * s), QImage::Format_ARGB32_Premultiplied);
         stamp.fill(QColor(200, 100, 0));
         stamp.setDevicePixelRatio(s);

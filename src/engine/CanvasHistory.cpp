@@ -1,0 +1,321 @@
+#include "engine/CanvasHistory.h"
+
+#include "engine/RecordPainter.h"
+#include "engine/TileReplay.h"
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+CanvasHistory::CanvasHistory(LayerObject &main, LayerObject &history, float contentsScale)
+    : m_main(main), m_history(history), m_contentsScale(contentsScale)
+{}
+
+// --- stacks ---
+
+void CanvasHistory::setUndoStack(RecordStack stack)
+{
+    m_undoStack = std::move(stack);
+    m_mainIsReplay = false;
+    dropMementos();
+}
+
+void CanvasHistory::setRedoStack(RecordStack stack)
+{
+    m_redoStack = std::move(stack);
+    dropStaleMemento();
+}
+
+void CanvasHistory::forgetMemento()
+{
+    m_memento.clear();
+    m_mementoRecord.reset();
+    m_mementoShowsAfter = false;
+}
+
+void CanvasHistory::dropMementos()
+{
+    forgetMemento();
+    m_pending.clear();
+}
+
+void CanvasHistory::dropStaleMemento()
+{
+    // Kept only for the top of either stack: memory stays bounded by one action's area.
+    const bool undoTop =
+        !m_undoStack.empty() && m_undoStack.back() == m_mementoRecord && !m_mementoShowsAfter;
+    const bool redoTop = !m_redoStack.empty() && m_redoStack.back() == m_mementoRecord;
+    if (m_mementoRecord && !undoTop && !redoTop)
+        forgetMemento();
+}
+
+void CanvasHistory::push(RecordPtr record)
+{
+    m_undoStack.push_back(record);
+    // The pixels kept while the action was drawn are its memento, provided the main layer was
+    // the replay of the stack below it.
+    if (m_mainIsReplay && hasLayers()) {
+        m_memento = std::exchange(m_pending, LayerMemento());
+        m_memento.dropSpareBuffers();
+        m_mementoRecord = std::move(record);
+        m_mementoShowsAfter = false;
+        if (!m_memento.isWhole() && changesMostOfMain(m_memento.byteCount()))
+            m_memento.makeWhole(m_main.image());
+    } else {
+        dropMementos();
+    }
+    m_pending.clear();
+    // Normally one record at a time; a longer stack restored from elsewhere is brought back
+    // within the depth here too.
+    while (m_undoStack.size() > size_t(UndoDepth)) {
+        if (hasLayers())
+            render(m_history.image(), *m_undoStack.front());
+        m_undoStack.erase(m_undoStack.begin());
+    }
+}
+
+void CanvasHistory::render(QImage &target, const Record &record) const
+{
+    RecordPainter::render(target, m_contentsScale, record);
+}
+
+// --- undo and redo ---
+
+void CanvasHistory::rebuildMainLayer()
+{
+    m_pending.clear();
+    if (!hasLayers())
+        return;
+    rebuildInto(m_main.image());
+    m_mainIsReplay = true;
+}
+
+void CanvasHistory::rebuildInto(QImage &target) const
+{
+    const QImage &history = m_history.image();
+    // Runs of stroke records are replayed together, the first one copying the history layer in
+    // as it goes; dots and stamps are drawn one by one in between.
+    bool copied = false;
+    const size_t count = m_undoStack.size();
+    for (size_t i = 0; i < count;) {
+        if (TileReplay::isTileRecord(*m_undoStack[i])) {
+            std::vector<const Record *> run;
+            for (; i < count && TileReplay::isTileRecord(*m_undoStack[i]); ++i)
+                run.push_back(m_undoStack[i].get());
+            TileReplay::replay(target, copied ? nullptr : &history, run);
+            copied = true;
+            continue;
+        }
+        if (!copied) {
+            std::memcpy(target.bits(), history.constBits(),
+                        static_cast<size_t>(target.sizeInBytes()));
+            copied = true;
+        }
+        render(target, *m_undoStack[i]);
+        ++i;
+    }
+    if (!copied)
+        std::memcpy(target.bits(), history.constBits(), static_cast<size_t>(target.sizeInBytes()));
+}
+
+void CanvasHistory::undo()
+{
+    if (m_undoStack.empty())
+        return;
+    const RecordPtr record = m_undoStack.back();
+    m_redoStack.push_back(record);
+    m_undoStack.pop_back();
+    // Live drawing not recorded yet (m_pending) is not part of the replay: rebuild.
+    if (hasLayers() && m_mainIsReplay && m_pending.isEmpty() && m_mementoRecord == record &&
+        !m_mementoShowsAfter) {
+        if (m_memento.isWhole()) {
+            m_memento.swapWith(m_main.image());
+            m_mementoShowsAfter = true;
+        } else {
+            m_memento.copyInto(m_main.image());
+        }
+        return;
+    }
+    // A whole buffer kept for another record is of no more use, but its memory is: the rebuild
+    // writes every pixel of the main layer anyway, so it goes there, and the buffer it replaces
+    // shows the picture after the undone record, which is what its redo brings back.
+    const bool mainWasReplay = hasLayers() && m_mainIsReplay && m_pending.isEmpty();
+    QImage spare = m_memento.isWhole() ? m_memento.takeWhole() : QImage();
+    dropMementos();
+    if (spare.isNull() || spare.size() != m_main.image().size() ||
+        spare.format() != m_main.image().format()) {
+        rebuildMainLayer();
+        return;
+    }
+    rebuildInto(spare);
+    m_main.image().swap(spare);
+    m_mainIsReplay = true;
+    if (mainWasReplay) {
+        m_memento.keepWhole(std::move(spare));
+        m_mementoRecord = record;
+        m_mementoShowsAfter = true;
+    }
+}
+
+void CanvasHistory::redo()
+{
+    if (m_redoStack.empty())
+        return;
+    const RecordPtr record = m_redoStack.back();
+    m_undoStack.push_back(record);
+    m_redoStack.pop_back();
+    if (!hasLayers()) {
+        dropMementos();
+        return;
+    }
+    // While the main layer is the replay of the undo stack, replaying one more record on top of
+    // it gives the same pixels as replaying them all.
+    if (!m_mainIsReplay || !m_pending.isEmpty()) {
+        dropMementos();
+        rebuildMainLayer();
+        return;
+    }
+    if (m_mementoRecord == record) {
+        if (m_mementoShowsAfter) {
+            m_memento.swapWith(m_main.image());
+            m_mementoShowsAfter = false;
+        } else {
+            // The memento still holds the pixels before the record, which its undo wrote back.
+            render(m_main.image(), *record);
+        }
+        return;
+    }
+    redoKeepingBefore(record);
+}
+
+void CanvasHistory::redoKeepingBefore(const RecordPtr &record)
+{
+    QImage &main = m_main.image();
+    const std::vector<QRect> rects = RecordPainter::touchedRects(*record, m_contentsScale, 2);
+    const bool tiles = TileReplay::isTileRecord(*record);
+    std::int64_t bytes = 0;
+    for (const QRect &r : rects) {
+        const QRect clipped = r & main.rect();
+        bytes += std::int64_t(clipped.width()) * clipped.height() * 4;
+    }
+    QImage spare = tiles && changesMostOfMain(bytes) ? spareMainBuffer() : QImage();
+    m_memento.clear();
+    m_mementoRecord = record;
+    m_mementoShowsAfter = false;
+    if (!spare.isNull()) {
+        // The replay writes the next state into another buffer as it copies the main layer in,
+        // and the main layer's own buffer becomes the memento: nothing is copied twice.
+        TileReplay::replay(spare, &main, {record.get()});
+        main.swap(spare);
+        m_memento.keepWhole(std::move(spare));
+        return;
+    }
+    for (const QRect &r : rects) {
+        if (tiles)
+            m_memento.keepTiles(main, r);
+        else
+            m_memento.keepRect(main, r);
+    }
+    if (changesMostOfMain(m_memento.byteCount()))
+        m_memento.makeWhole(main);
+    render(main, *record);
+}
+
+// --- live drawing ---
+
+void CanvasHistory::startLiveAction()
+{
+    // Once the main layer changes, what is kept for the top record is of no more use: an undo
+    // before the new record is pushed rebuilds (m_pending is not empty), and the push replaces
+    // it. Its buffers serve the new action's pieces.
+    if (m_pending.isEmpty() && m_mementoRecord) {
+        if (!m_memento.isWhole())
+            m_pending.reuseBuffersOf(std::move(m_memento));
+        forgetMemento();
+    }
+}
+
+void CanvasHistory::keepMainTilesBefore(const QRect &pixelRect)
+{
+    if (!hasLayers())
+        return;
+    startLiveAction();
+    m_pending.keepTiles(m_main.image(), pixelRect);
+}
+
+void CanvasHistory::keepMainRectBefore(const QRect &pixelRect)
+{
+    if (!hasLayers())
+        return;
+    startLiveAction();
+    m_pending.keepRect(m_main.image(), pixelRect);
+}
+
+const QImage &CanvasHistory::mainTileBefore(int column, int row)
+{
+    startLiveAction();
+    return m_pending.tile(m_main.image(), column, row);
+}
+
+QImage *CanvasHistory::mainTileToKeep(int column, int row)
+{
+    if (!hasLayers())
+        return nullptr;
+    startLiveAction();
+    return m_pending.tileToFill(m_main.image(), column, row);
+}
+
+bool CanvasHistory::changesMostOfMain(std::int64_t bytes) const
+{
+    // A whole buffer costs the layer's bytes whatever the action touched; above five sixths of
+    // them it costs at most 1.2 times what keeping the touched tiles would.
+    return hasLayers() && bytes * 6 >= std::int64_t(m_main.image().sizeInBytes()) * 5;
+}
+
+QImage CanvasHistory::spareMainBuffer()
+{
+    if (!hasLayers())
+        return {};
+    const QImage &main = m_main.image();
+    // The buffer kept for the current top record: the new state makes it stale anyway.
+    if (m_memento.isWhole()) {
+        m_mementoRecord.reset();
+        m_mementoShowsAfter = false;
+        QImage spare = m_memento.takeWhole();
+        if (spare.size() == main.size() && spare.format() == main.format())
+            return spare;
+    }
+    QImage spare(main.size(), main.format());
+    if (!spare.isNull())
+        spare.setDevicePixelRatio(main.devicePixelRatio());
+    return spare;
+}
+
+void CanvasHistory::mainBufferReplaced(QImage before)
+{
+    startLiveAction();
+    m_pending.keepWhole(std::move(before));
+}
+
+// --- pictures from elsewhere ---
+
+void CanvasHistory::layersLoaded()
+{
+    m_mainIsReplay = false;
+    dropMementos();
+}
+
+void CanvasHistory::layersReset()
+{
+    m_mainIsReplay = m_undoStack.empty();
+    dropMementos();
+}
+
+void CanvasHistory::resetHistoryLayer()
+{
+    if (!hasLayers())
+        return;
+    std::memcpy(m_history.image().bits(), m_main.image().constBits(),
+                static_cast<size_t>(m_main.image().sizeInBytes()));
+    layersReset();
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "engine/LayerMemento.h"
+#include "engine/LayerObject.h"
+#include "engine/Record.h"
+
+#include <QImage>
+#include <QRect>
+
+#include <cstdint>
+#include <optional>
+
+// The history of a painting: the undo and redo stacks of records over the history layer, which
+// holds everything older than the undo stack. The main layer equals the history layer with the
+// undo stack replayed on top of it, oldest first, bit for bit (the live action in progress
+// aside). Past UndoDepth records the oldest is drawn into the history layer for good.
+//
+// Undo of the newest action costs in proportion to the area it changed: beside the top record the
+// history keeps the main-layer pixels that action changed, as they were before it, and writes
+// them back. They are exact because main = history + replay: the main layer before an action is
+// what the stack below it replays to. The kept pixels stay with that record on the redo stack, so
+// that redo replays the record once and its undo is again a copy; they are dropped as soon as the
+// record is neither the undo stack's top nor the redo stack's. Older actions are undone by
+// rebuilding the main layer from the history layer and the stack.
+//
+// Whoever draws a live action into the main layer (a dot, an eraser stroke, the merge of a brush
+// stroke) first hands the pixels about to change to the history (keepMain...), so that the record
+// pushed for that action finds them.
+class CanvasHistory {
+public:
+    static constexpr int UndoDepth = 10;
+
+    // main and history are the canvas's layers, null until it creates them; scale in device pixels
+    // per point.
+    CanvasHistory(LayerObject &main, LayerObject &history, float contentsScale);
+
+    const RecordStack &undoStack() const { return m_undoStack; }
+    const RecordStack &redoStack() const { return m_redoStack; }
+    // Replaces the undo stack; the main layer is then no longer taken for its replay.
+    void setUndoStack(RecordStack stack);
+    void setRedoStack(RecordStack stack);
+
+    // Pushes a record whose action the main layer already shows; past UndoDepth the oldest
+    // record is flattened into the history layer.
+    void push(RecordPtr record);
+    void undo();
+    void redo();
+    // Replays one record into a layer-sized ARGB32_Premultiplied image.
+    void render(QImage &target, const Record &record) const;
+
+    // --- live drawing into the main layer ---
+    // The main layer is about to change in the tiles meeting pixelRect, or within pixelRect.
+    void keepMainTilesBefore(const QRect &pixelRect);
+    void keepMainRectBefore(const QRect &pixelRect);
+    // A main-layer tile as it was before the live action (kept now if it is not yet).
+    const QImage &mainTileBefore(int column, int row);
+    // For a main-layer tile not kept yet: where to copy its pixels before changing it (the
+    // caller does, line by line as it goes); null when it is kept already.
+    QImage *mainTileToKeep(int column, int row);
+    // Whether an action changing this many bytes of the main layer is better kept as a whole
+    // buffer of it (it changes nearly all of it).
+    bool changesMostOfMain(std::int64_t bytes) const;
+    // A buffer of the main layer's size, format and scale for the next state of the main layer
+    // (contents undefined), reused where one is at hand; null when memory is short.
+    QImage spareMainBuffer();
+    // The main layer's buffer was exchanged for one holding its next state; before is the
+    // buffer it had.
+    void mainBufferReplaced(QImage before);
+
+    // --- pictures from elsewhere ---
+    // The main or history layer was loaded from outside: main is no longer taken for the replay
+    // of the undo stack until the next rebuild.
+    void layersLoaded();
+    // Both layers were cleared or made equal: main is the replay when the undo stack is empty.
+    void layersReset();
+    // Makes the history layer a copy of the main layer; the stacks are left alone.
+    void resetHistoryLayer();
+
+    // The main layer is known to be the history layer with the undo stack replayed on it.
+    bool mainIsReplay() const { return m_mainIsReplay; }
+    // Bytes kept for undoing the top action or redoing the last undone one.
+    std::int64_t mementoBytes() const { return m_memento.byteCount(); }
+
+private:
+    bool hasLayers() const { return !m_main.isNull(); }
+    void rebuildMainLayer();
+    void rebuildInto(QImage &target) const;
+    void redoKeepingBefore(const RecordPtr &record);
+    void forgetMemento();
+    void dropMementos();
+    void dropStaleMemento();
+    void startLiveAction();
+
+    LayerObject &m_main;
+    LayerObject &m_history;
+    float m_contentsScale;
+    RecordStack m_undoStack;
+    RecordStack m_redoStack;
+    bool m_mainIsReplay = true;
+
+    // Main-layer pixels as they were before the action of m_mementoRecord (after it, once a whole
+    // buffer has been swapped back in by its undo: m_mementoShowsAfter).
+    LayerMemento m_memento;
+    RecordPtr m_mementoRecord;
+    bool m_mementoShowsAfter = false;
+    // Main-layer pixels as they were before the live action in progress: the memento of the
+    // record it will push, and the base an eraser stroke recomputes its erasure from.
+    LayerMemento m_pending;
+};

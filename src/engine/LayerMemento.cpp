@@ -1,0 +1,185 @@
+#include "engine/LayerMemento.h"
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace {
+
+void copyRect(uchar *to, qsizetype toStride, const uchar *from, qsizetype fromStride, int width,
+              int height)
+{
+    const size_t bytes = static_cast<size_t>(width) * 4;
+    if (toStride == fromStride && static_cast<size_t>(toStride) == bytes) {
+        std::memcpy(to, from, bytes * static_cast<size_t>(height));
+        return;
+    }
+    for (int y = 0; y < height; ++y)
+        std::memcpy(to + y * toStride, from + y * fromStride, bytes);
+}
+
+} // namespace
+
+std::int32_t &LayerMemento::slotOf(const QImage &layer, int column, int row)
+{
+    if (m_tileSlots.empty()) {
+        m_columns = (layer.width() + TileSize - 1) / TileSize;
+        const int rows = (layer.height() + TileSize - 1) / TileSize;
+        m_tileSlots.assign(static_cast<size_t>(m_columns) * static_cast<size_t>(rows), 0);
+    }
+    return m_tileSlots[static_cast<size_t>(row * m_columns + column)];
+}
+
+QImage *LayerMemento::addPiece(const QRect &rect)
+{
+    Piece piece{rect, {}};
+    if (!m_spare.empty()) {
+        if (m_spare.back().size() == rect.size())
+            piece.pixels = std::move(m_spare.back());
+        m_spare.pop_back();
+    }
+    if (piece.pixels.isNull())
+        piece.pixels = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    if (piece.pixels.isNull())
+        return nullptr;
+    m_bytes += piece.pixels.sizeInBytes();
+    m_pieces.push_back(std::move(piece));
+    return &m_pieces.back().pixels;
+}
+
+bool LayerMemento::keepPiece(const QImage &layer, const QRect &rect)
+{
+    QImage *pixels = addPiece(rect);
+    if (!pixels)
+        return false;
+    copyRect(pixels->bits(), pixels->bytesPerLine(),
+             layer.constBits() + rect.top() * layer.bytesPerLine() + rect.left() * 4,
+             layer.bytesPerLine(), rect.width(), rect.height());
+    return true;
+}
+
+void LayerMemento::keepTiles(const QImage &layer, const QRect &pixelRect)
+{
+    const QRect r = pixelRect & layer.rect();
+    if (r.isEmpty() || isWhole())
+        return;
+    for (int row = r.top() / TileSize; row <= r.bottom() / TileSize; ++row) {
+        for (int column = r.left() / TileSize; column <= r.right() / TileSize; ++column) {
+            std::int32_t &slot = slotOf(layer, column, row);
+            if (slot != 0)
+                continue;
+            if (!keepPiece(layer, QRect(column * TileSize, row * TileSize, TileSize, TileSize) &
+                                      layer.rect()))
+                throw std::bad_alloc();
+            slot = static_cast<std::int32_t>(m_pieces.size());
+        }
+    }
+}
+
+void LayerMemento::keepRect(const QImage &layer, const QRect &pixelRect)
+{
+    const QRect r = pixelRect & layer.rect();
+    if (r.isEmpty() || isWhole())
+        return;
+    keepPiece(layer, r);
+}
+
+const QImage &LayerMemento::tile(const QImage &layer, int column, int row)
+{
+    std::int32_t &slot = slotOf(layer, column, row);
+    if (slot == 0) {
+        if (!keepPiece(layer,
+                       QRect(column * TileSize, row * TileSize, TileSize, TileSize) & layer.rect()))
+            throw std::bad_alloc();
+        slot = static_cast<std::int32_t>(m_pieces.size());
+    }
+    return m_pieces[static_cast<size_t>(slot - 1)].pixels;
+}
+
+QImage *LayerMemento::tileToFill(const QImage &layer, int column, int row)
+{
+    if (isWhole())
+        return nullptr;
+    std::int32_t &slot = slotOf(layer, column, row);
+    if (slot != 0)
+        return nullptr;
+    QImage *pixels =
+        addPiece(QRect(column * TileSize, row * TileSize, TileSize, TileSize) & layer.rect());
+    if (pixels)
+        slot = static_cast<std::int32_t>(m_pieces.size());
+    return pixels;
+}
+
+void LayerMemento::keepWhole(QImage before)
+{
+    copyInto(before);
+    clear();
+    m_whole = std::move(before);
+    m_bytes = m_whole.sizeInBytes();
+}
+
+void LayerMemento::makeWhole(const QImage &layer)
+{
+    if (isWhole())
+        return;
+    QImage whole(layer.size(), layer.format());
+    if (whole.isNull())
+        return; // out of memory: the pieces still do
+    whole.setDevicePixelRatio(layer.devicePixelRatio());
+    std::memcpy(whole.bits(), layer.constBits(), static_cast<size_t>(layer.sizeInBytes()));
+    keepWhole(std::move(whole));
+}
+
+QImage LayerMemento::takeWhole()
+{
+    QImage whole = std::move(m_whole);
+    m_whole = QImage();
+    clear();
+    return whole;
+}
+
+void LayerMemento::copyInto(QImage &layer) const
+{
+    if (isWhole()) {
+        std::memcpy(layer.bits(), m_whole.constBits(), static_cast<size_t>(layer.sizeInBytes()));
+        return;
+    }
+    uchar *bits = m_pieces.empty() ? nullptr : layer.bits();
+    for (auto piece = m_pieces.rbegin(); piece != m_pieces.rend(); ++piece) {
+        const QRect &r = piece->rect;
+        copyRect(bits + r.top() * layer.bytesPerLine() + r.left() * 4, layer.bytesPerLine(),
+                 piece->pixels.constBits(), piece->pixels.bytesPerLine(), r.width(), r.height());
+    }
+}
+
+void LayerMemento::swapWith(QImage &layer)
+{
+    if (isWhole())
+        m_whole.swap(layer);
+}
+
+void LayerMemento::reuseBuffersOf(LayerMemento &&old)
+{
+    for (Piece &piece : old.m_pieces)
+        m_spare.push_back(std::move(piece.pixels));
+    old.clear();
+}
+
+void LayerMemento::dropSpareBuffers()
+{
+    std::vector<QImage>().swap(m_spare);
+}
+
+std::int64_t LayerMemento::byteCount() const
+{
+    return m_bytes;
+}
+
+void LayerMemento::clear()
+{
+    std::vector<Piece>().swap(m_pieces);
+    std::vector<std::int32_t>().swap(m_tileSlots);
+    dropSpareBuffers();
+    m_whole = QImage();
+    m_bytes = 0;
+}

@@ -1,0 +1,231 @@
+#include "CanvasFixture.h"
+
+#include <functional>
+#include <string>
+
+using testsupport::maxChannelDifference;
+
+namespace {
+
+QImage solidStamp(QSize pixels, qreal scale, QColor colour)
+{
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(colour);
+    image.setDevicePixelRatio(scale);
+    return image;
+}
+
+std::int64_t layerBytes(CanvasFixture &f)
+{
+    return f.canvas().mLayer().image().sizeInBytes();
+}
+
+} // namespace
+
+// The newest action is undone by writing back the pixels it changed. Whatever the action (small,
+// or over the whole layer so that the whole buffer is kept), undo must give back exactly the
+// picture before it and redo the picture after it, again and again, with the main layer still the
+// replay of the stack.
+TEST_F(CanvasFixture, UndoOfTheNewestActionGivesBackThePictureBeforeIt)
+{
+    struct Kind {
+        const char *name;
+        std::function<void(CanvasFixture &)> act;
+    };
+    const std::vector<Kind> kinds = {
+        {"sparse brush stroke",
+         [](CanvasFixture &f) {
+             f.view->resetBrushWithOpacity(45);
+             f.stroke(0, {{20, 20}, {200, 300}, {60, 400}});
+         }},
+        {"brush stroke over the whole layer",
+         [](CanvasFixture &f) { f.paintEverything(Color(0.9f, 0.2f, 0.1f, 0.6f)); }},
+        {"eraser stroke",
+         [](CanvasFixture &f) {
+             f.stroke(1, {{0, 100}, {300, 120}, {310, 300}});
+         }},
+        {"eraser stroke over the whole layer",
+         [](CanvasFixture &f) {
+             f.view->setEraserSize(120);
+             f.stroke(1, {{0, 40},
+                          {320, 40},
+                          {320, 160},
+                          {0, 160},
+                          {0, 280},
+                          {320, 280},
+                          {320, 400},
+                          {0, 400},
+                          {0, 480},
+                          {320, 480}});
+         }},
+        {"cancelled eraser pan, recorded by the undo",
+         [](CanvasFixture &f) {
+             f.stroke(1, {{150, 0}, {150, 480}}, false);
+         }},
+        {"brush dot",
+         [](CanvasFixture &f) {
+             f.view->drawDotWithUserAction(0, {77.3, 91.7});
+         }},
+        {"eraser dot",
+         [](CanvasFixture &f) {
+             f.view->drawDotWithUserAction(1, {100.25, 80.5});
+         }},
+        {"stamp",
+         [](CanvasFixture &f) {
+             f.view->drawStampView(solidStamp({33, 17}, 2, QColor(10, 200, 30, 128)), 1.5f, 1.0f,
+                                   {101.3, 57.9});
+         }},
+        {"stamp over the whole layer",
+         [](CanvasFixture &f) {
+             f.view->drawStampView(solidStamp({640, 960}, 2, QColor(0, 0, 200, 200)), 1.0f, 1.0f,
+                                   {0, 0});
+         }},
+    };
+    for (const Kind &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        makeView();
+        view->setBrushSize(40);
+        paintEverything(Color(0.1f, 0.4f, 0.8f, 0.7f));
+        stroke(0, {{0, 240}, {320, 250}});
+        const QImage before = mainLayer().copy();
+        kind.act(*this);
+        const QImage after = mainLayer().copy();
+        ASSERT_GT(maxChannelDifference(before, after), 0) << "the action changed nothing";
+        for (int round = 0; round < 2; ++round) {
+            view->undo();
+            EXPECT_EQ(maxChannelDifference(mainLayer(), before), 0) << "undo, round " << round;
+            EXPECT_GT(canvas().history().mementoBytes(), 0) << "kept for the redo";
+            expectMainEqualsReplay("after undo");
+            view->redo();
+            EXPECT_EQ(maxChannelDifference(mainLayer(), after), 0) << "redo, round " << round;
+            expectMainEqualsReplay("after redo");
+        }
+        // Undoing further goes back through the replay.
+        view->undo();
+        view->undo();
+        expectMainEqualsReplay("two undos");
+        EXPECT_LE(canvas().history().mementoBytes(), layerBytes(*this)) << "for the redo only";
+        // Redone without anything kept, the record keeps its pixels again on the way.
+        view->redo();
+        view->redo();
+        EXPECT_EQ(maxChannelDifference(mainLayer(), after), 0);
+        view->undo();
+        EXPECT_EQ(maxChannelDifference(mainLayer(), before), 0);
+        expectMainEqualsReplay("undo after redos");
+    }
+}
+
+// What is kept is about the area the action changed, for the top record only.
+TEST_F(CanvasFixture, KeptPixelsFollowTheTopRecordAndItsArea)
+{
+    const CanvasHistory &history = canvas().history();
+    EXPECT_EQ(history.mementoBytes(), 0);
+
+    stroke(0, {{10, 10}, {40, 10}}); // two tiles, with the anti-aliasing margin at most four
+    EXPECT_GT(history.mementoBytes(), 0);
+    EXPECT_LE(history.mementoBytes(), 4 * 64 * 64 * 4);
+
+    // The kept pixels move to the new top record: a dot of 10 pixels, with the margin.
+    view->drawDotWithUserAction(0, {200, 300});
+    EXPECT_GT(history.mementoBytes(), 0);
+    EXPECT_LE(history.mementoBytes(), 16 * 16 * 4);
+
+    paintEverything();
+    EXPECT_EQ(history.mementoBytes(), layerBytes(*this)) << "the whole buffer, no more";
+
+    view->undo();
+    EXPECT_EQ(history.mementoBytes(), layerBytes(*this));
+    // The first undone record is no longer at the redo stack's top; the buffer its pixels took
+    // now holds the picture after the dot, for the dot's redo.
+    view->undo();
+    EXPECT_EQ(history.mementoBytes(), layerBytes(*this));
+    view->undo(); // and so on: one buffer, passed on to the redo stack's top
+    EXPECT_EQ(history.mementoBytes(), layerBytes(*this));
+    view->redo();
+
+    view->redo();
+    view->drawDotWithUserAction(1, {50, 50}); // a new action empties the redo stack
+    EXPECT_LE(history.mementoBytes(), 46 * 46 * 4);
+    EXPECT_EQ(view->getRedoStack().size(), 0u);
+
+    view->clearVorla();
+    EXPECT_EQ(history.mementoBytes(), 0);
+}
+
+// Where the main layer is not known to be the replay, or holds drawing not recorded yet, undo
+// rebuilds it: the picture afterwards is the replay, not the pixels kept before.
+TEST_F(CanvasFixture, UndoRebuildsWhereTheKeptPixelsCannotBeTrusted)
+{
+    stroke(0, {{20, 20}, {300, 20}});
+    view->setBrushSize(60);
+    stroke(0, {{20, 100}, {300, 100}});
+
+    // A dot drawn straight through the canvas and never recorded.
+    canvas().brushDotWithSize(60, Color(1, 0, 0, 1), {160, 100}, view.get());
+    view->undo();
+    expectMainEqualsReplay("after an unrecorded dot");
+    EXPECT_EQ(alphaAt(mainLayer(), {160, 100}), 0);
+
+    // A picture loaded over the painting while the stacks stay.
+    view->redo();
+    view->restoreWithImage(solidStamp({640, 960}, 1, QColor(0, 255, 0)));
+    view->undo();
+    expectMainEqualsReplay("after a loaded picture");
+
+    // A new painting from a picture: the next action's undo gives the picture back.
+    const QImage picture = solidStamp({640, 960}, 1, QColor(200, 0, 0, 128));
+    view->resetWithImage(picture);
+    const QImage loaded = mainLayer().copy();
+    stroke(0, {{20, 200}, {300, 200}});
+    view->undo();
+    EXPECT_EQ(maxChannelDifference(mainLayer(), loaded), 0);
+    EXPECT_GT(canvas().history().mementoBytes(), 0);
+}
+
+// Past the undo depth the oldest record is flattened into the history layer; the newest one
+// still undoes by its kept pixels, and a long script of actions, undos and redos keeps the main
+// layer the replay of the stack after every step.
+TEST_F(CanvasFixture, KeptPixelsAgreeWithTheReplayThroughALongScript)
+{
+    view->setEraserSize(30);
+    view->setBrushSize(50);
+    unsigned seed = 7;
+    auto next = [&seed](unsigned range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    for (int step = 0; step < 60; ++step) {
+        const qreal x = next(320), y = next(480);
+        switch (next(8)) {
+        case 0:
+        case 1:
+            view->resetBrushWithOpacity(int(20 + next(81)));
+            view->setBrushColor(Color(next(10) / 10.0f, 0.5f, 0.3f, 1));
+            stroke(0, {{x, y}, {qreal(next(320)), qreal(next(480))}});
+            break;
+        case 2:
+            stroke(1, {{x, y}, {qreal(next(320)), qreal(next(480))}}, next(4) != 0);
+            break;
+        case 3:
+            view->drawDotWithUserAction(int(next(2)), {x, y});
+            break;
+        case 4:
+            if (next(4) == 0)
+                paintEverything(Color(0.2f, next(10) / 10.0f, 0.7f, 0.5f));
+            else
+                view->drawStampView(solidStamp({30, 30}, 2, QColor(250, 120, 0)), 1.0f, 1.0f,
+                                    {x, y});
+            break;
+        case 5:
+        case 6:
+            view->undo();
+            break;
+        default:
+            view->redo();
+            break;
+        }
+        ASSERT_LE(view->getUndoStack().size(), 10u);
+        if (!canvas().mEraserLayer().isDirty())
+            expectMainEqualsReplay(("step " + std::to_string(step)).c_str());
+    }
+}
