@@ -198,7 +198,7 @@ void Canvas::eraseDotWithSize(float size, QPointF at, CanvasRedrawTarget *view)
 
 void Canvas::updateTempLayer(int userAction)
 {
-    if (userAction == 1) {
+    if (userAction == UserActionEraser) {
         TiledImage mask = m_eraserLayer.dirtyTiles();
         m_eraserLayer.clearDirtyTiles();
         saveHistoryWithType(RecordTypeEraserStroke, std::move(mask), QPointF(0, 0));

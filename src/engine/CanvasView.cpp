@@ -69,13 +69,13 @@ void CanvasView::erasePoint(QPointF point)
 
 void CanvasView::handlePanEnd(int userAction)
 {
-    m_canvas->updateTempLayer(userAction == 1 ? 1 : 0);
+    m_canvas->updateTempLayer(userAction == UserActionEraser ? UserActionEraser : UserActionBrush);
     updateUndoRedoState(true);
 }
 
 void CanvasView::drawDotWithUserAction(int userAction, QPointF location)
 {
-    if (userAction == 1) {
+    if (userAction == UserActionEraser) {
         erasePoint(location);
         m_canvas->saveHistoryWithType(RecordTypeEraserDot, location, m_eraserSize, m_brushColor);
     } else {
