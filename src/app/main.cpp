@@ -64,7 +64,11 @@ int main(int argc, char **argv)
         QStringLiteral("input-script"),
         QStringLiteral("Play synthesized input from FILE after launch (for automated tests)."),
         QStringLiteral("FILE"));
-    parser.addOptions({documentsOption, settingsOption, screenOption, scaleCli, scriptOption});
+    const QCommandLineOption galleryOption(
+        QStringLiteral("open-gallery"),
+        QStringLiteral("Open the gallery of saved paintings at launch (also Ctrl+G; Ctrl+S saves into it)."));
+    parser.addOptions({documentsOption, settingsOption, screenOption, scaleCli, scriptOption,
+                       galleryOption});
     parser.process(app);
 
     const auto fail = [](const QString &message) {
@@ -116,6 +120,8 @@ int main(int argc, char **argv)
 
     AppDelegate delegate;
     delegate.didFinishLaunching(store);
+    if (parser.isSet(galleryOption))
+        delegate.openGallery();
     InputScript player(&delegate, script);
     if (!script.isEmpty())
         player.start();

@@ -2,6 +2,7 @@
 
 #include "app/AppHub.h"
 #include "engine/CanvasView.h"
+#include "gallery/GalleryStore.h"
 #include "painting/BoardItem.h"
 #include "painting/CanvasItem.h"
 #include "painting/EyeDropperView.h"
@@ -406,13 +407,32 @@ QImage PaintingViewController::createThumbWithImage(const QImage &image)
     return thumb;
 }
 
-void PaintingViewController::saveToCameraRoll()
+bool PaintingViewController::saveToCameraRoll(QString *error)
 {
     resetScrollView(false);
     const QImage image = ViewRenderer::renderView(view(), view()->size(), MainScreen::scale());
-    QString error;
-    if (PhotoLibrary::save(image, &error).isEmpty())
-        qWarning("cannot save the painting to the photo library: %s", qPrintable(error));
+    QString why;
+    if (PhotoLibrary::save(image, &why).isEmpty()) {
+        qWarning("cannot save the painting to the photo library: %s", qPrintable(why));
+        if (error)
+            *error = why;
+        return false;
+    }
+    return true;
+}
+
+bool PaintingViewController::saveToGallery(QString *error)
+{
+    resetScrollView(false);
+    GalleryStore store(Utility::DocumentsPath());
+    QString why;
+    if (!store.addEntry(getCanvasImage(), m_bgImage, getThumbImage(), nullptr, &why)) {
+        qWarning("cannot save the painting into the gallery: %s", qPrintable(why));
+        if (error)
+            *error = why;
+        return false;
+    }
+    return true;
 }
 
 // --- backup ---
