@@ -162,8 +162,8 @@ void AppDelegate::rotateTo(InterfaceOrientation orientation)
 
 void AppDelegate::openGallery()
 {
-    GalleryNavigationController *gallery =
-        GalleryViewController::openGallery(m_toolkitViewController.get(), m_paintingViewController.get());
+    GalleryNavigationController *gallery = GalleryViewController::openGallery(
+        m_toolkitViewController.get(), m_paintingViewController.get());
     if (!gallery || gallery->property("vorlaWindowWatch").toBool())
         return;
     gallery->setProperty("vorlaWindowWatch", true);
@@ -184,9 +184,9 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Hide && m_window &&
         m_window->size() != MainScreen::bounds().toSize() &&
         !m_toolkitViewController->modalViewController()) {
-        Q_UNUSED(watched)
-        m_window->setFixedSize(MainScreen::bounds().toSize());
-        m_toolkitViewController->view()->setGeometry(QRect(QPoint(0, 0), MainScreen::bounds().toSize()));
+        const QSize portrait = MainScreen::bounds().toSize();
+        m_window->setFixedSize(portrait);
+        m_toolkitViewController->view()->setGeometry(QRect(QPoint(0, 0), portrait));
     }
     return QObject::eventFilter(watched, event);
 }

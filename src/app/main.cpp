@@ -66,7 +66,8 @@ int main(int argc, char **argv)
         QStringLiteral("FILE"));
     const QCommandLineOption galleryOption(
         QStringLiteral("open-gallery"),
-        QStringLiteral("Open the gallery of saved paintings at launch (also Ctrl+G; Ctrl+S saves into it)."));
+        QStringLiteral("Open the gallery of saved paintings at launch (also Ctrl+G; Ctrl+S "
+                       "saves the painting into it)."));
     parser.addOptions({documentsOption, settingsOption, screenOption, scaleCli, scriptOption,
                        galleryOption});
     parser.process(app);

@@ -5,8 +5,8 @@
 #include "gallery/GalleryStore.h"
 #include "painting/PaintingViewController.h"
 #include "platform/PhotoLibrary.h"
-#include "platform/mail/MailComposeViewController.h"
 #include "platform/UserDefaults.h"
+#include "platform/mail/MailComposeViewController.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Images.h"
@@ -49,7 +49,8 @@ void GalleryDetailViewController::createToolbarItems()
     auto *layout = new QHBoxLayout(m_toolbar);
     layout->setContentsMargins(8, 0, 8, 0);
     layout->setSpacing(0);
-    const auto item = [this](const char *image, const char *name, void (GalleryDetailViewController::*slot)()) {
+    const auto item = [this](const char *image, const char *name,
+                             void (GalleryDetailViewController::*slot)()) {
         auto *button = new Button(m_toolbar);
         button->setObjectName(QLatin1String(name));
         button->setImage(Images::named(QLatin1String(image)));
@@ -58,7 +59,8 @@ void GalleryDetailViewController::createToolbarItems()
         return button;
     };
     m_actionItem = item("action.png", "actionItem", &GalleryDetailViewController::action);
-    m_previousItem = item("left_arrow.png", "previousItem", &GalleryDetailViewController::previousAction);
+    m_previousItem =
+        item("left_arrow.png", "previousItem", &GalleryDetailViewController::previousAction);
     m_editItem = item("compose.png", "editItem", &GalleryDetailViewController::editAction);
     m_nextItem = item("right_arrow.png", "nextItem", &GalleryDetailViewController::nextAction);
     m_deleteItem = item("trash.png", "deleteItem", &GalleryDetailViewController::deleteAction);
@@ -279,9 +281,9 @@ QString GalleryDetailViewController::mailBody()
 
 void GalleryDetailViewController::displayComposerSheet()
 {
-    MailComposeViewController *composer =
-        m_mailSettings ? MailComposeViewController::create(*m_mailSettings)
-                       : MailComposeViewController::create();
+    MailComposeViewController *composer = m_mailSettings
+                                              ? MailComposeViewController::create(*m_mailSettings)
+                                              : MailComposeViewController::create();
     // No way to send mail from here: the choice does nothing.
     if (!composer)
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gallery/GalleryScreen.h"
+#include "painting/PaintingViewController.h"
 #include "platform/mail/MailComposeViewControllerDelegate.h"
 #include "platform/ui/ActionSheetDelegate.h"
 
@@ -12,7 +13,6 @@
 
 class Button;
 class GalleryImageView;
-#include "painting/PaintingViewController.h"
 class UserDefaults;
 
 // One painting of the gallery at full size, with paging to its neighbours, saving to the

@@ -4,7 +4,8 @@
 
 #include <cmath>
 
-GalleryImageView::GalleryImageView(QWidget *parent) : QWidget(parent) {}
+GalleryImageView::GalleryImageView(QWidget *parent) : QWidget(parent)
+{}
 
 void GalleryImageView::setImage(const QImage &image)
 {

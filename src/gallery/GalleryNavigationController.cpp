@@ -111,7 +111,8 @@ void GalleryNavigationController::updateBar()
     const bool canGoBack = m_stack.size() > 1;
     if (canGoBack) {
         const QString below = m_stack.at(m_stack.size() - 2)->title();
-        m_backButton->setText(QStringLiteral("‹ ") + (below.isEmpty() ? QStringLiteral("返回") : below));
+        m_backButton->setText(QStringLiteral("‹ ") +
+                              (below.isEmpty() ? QStringLiteral("返回") : below));
     }
     m_backButton->setVisible(canGoBack);
     layOut();

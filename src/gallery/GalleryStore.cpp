@@ -84,8 +84,7 @@ QImage readImage(const QString &path, qreal scale)
 GalleryStore::GalleryStore(const QString &folder)
     : m_folder(folder.isEmpty() ? Documents::path() : QDir::cleanPath(folder)),
       m_random([] { return QRandomGenerator::global()->generate(); })
-{
-}
+{}
 
 QString GalleryStore::indexPath() const
 {
@@ -155,7 +154,8 @@ std::optional<QStringList> GalleryStore::unarchiveIndex(const QByteArray &data, 
     for (const PlistUid uid : *elements) {
         const QVariant object = objects.value(static_cast<qsizetype>(uid.value));
         if (object.typeId() != QMetaType::QString) {
-            setError(error, QStringLiteral("entry %1 of the index is not a name").arg(names.size()));
+            setError(error,
+                     QStringLiteral("entry %1 of the index is not a name").arg(names.size()));
             return std::nullopt;
         }
         names.append(object.toString());
@@ -170,7 +170,8 @@ std::optional<QStringList> GalleryStore::readIndex(QString *problem) const
         return std::nullopt;
     if (!file.open(QIODevice::ReadOnly)) {
         // Unreadable for now (permissions): not damaged, so nothing is rewritten.
-        setError(problem, QStringLiteral("cannot read %1: %2").arg(indexPath(), file.errorString()));
+        setError(problem,
+                 QStringLiteral("cannot read %1: %2").arg(indexPath(), file.errorString()));
         return entryNamesOnDisk();
     }
     const QByteArray data = file.readAll();
@@ -247,8 +248,8 @@ QString GalleryStore::chooseName(const QStringList &index) const
     return {};
 }
 
-bool GalleryStore::addEntry(const QImage &painting, const QImage &background,
-                            const QImage &thumb, QString *name, QString *error) const
+bool GalleryStore::addEntry(const QImage &painting, const QImage &background, const QImage &thumb,
+                            QString *name, QString *error) const
 {
     if (painting.isNull()) {
         setError(error, QStringLiteral("there is no painting to save"));
@@ -284,7 +285,8 @@ bool GalleryStore::addEntry(const QImage &painting, const QImage &background,
     };
     for (const Part &part : parts) {
         if (part.data.isEmpty()) {
-            setError(error, QStringLiteral("cannot encode %1").arg(QFileInfo(part.path).fileName()));
+            setError(error,
+                     QStringLiteral("cannot encode %1").arg(QFileInfo(part.path).fileName()));
             undo();
             return false;
         }

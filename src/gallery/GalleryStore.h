@@ -48,7 +48,8 @@ public:
 
     // The index's archive form, and back (nothing when data is no archive of strings).
     static QByteArray archiveIndex(const QStringList &names);
-    static std::optional<QStringList> unarchiveIndex(const QByteArray &data, QString *error = nullptr);
+    static std::optional<QStringList> unarchiveIndex(const QByteArray &data,
+                                                     QString *error = nullptr);
 
     static bool existInArray(const QStringList &array, const QString &file);
     // Whether a string is a name this gallery could have given.

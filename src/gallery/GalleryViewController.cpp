@@ -15,7 +15,8 @@
 #include <QScroller>
 #include <QVBoxLayout>
 
-GalleryViewController::GalleryViewController(QObject *parent) : GalleryScreen(QString(), parent) {}
+GalleryViewController::GalleryViewController(QObject *parent) : GalleryScreen(QString(), parent)
+{}
 
 void GalleryViewController::loadView()
 {
@@ -156,7 +157,7 @@ void GalleryViewController::placeCountLabel()
 }
 
 void GalleryViewController::willRotateToInterfaceOrientation(InterfaceOrientation orientation,
-                                                            double duration)
+                                                             double duration)
 {
     Q_UNUSED(duration)
     setColumnsForOrientation(orientation);
@@ -181,8 +182,8 @@ GalleryNavigationController *GalleryViewController::openGallery(ToolkitViewContr
 {
     if (!toolkit)
         return nullptr;
-    auto *navigation = toolkit->findChild<GalleryNavigationController *>(
-        QString(), Qt::FindDirectChildrenOnly);
+    auto *navigation =
+        toolkit->findChild<GalleryNavigationController *>(QString(), Qt::FindDirectChildrenOnly);
     if (!navigation) {
         auto *list = new GalleryViewController;
         navigation = new GalleryNavigationController(list, toolkit);

@@ -2,7 +2,9 @@
 
 #include "gallery/GalleryScreen.h"
 #include "gallery/GalleryViewDelegate.h"
+#include "painting/PaintingViewController.h"
 
+#include <QLabel>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -11,10 +13,8 @@
 
 class GalleryNavigationController;
 class PaintingCell;
-#include "painting/PaintingViewController.h"
 class ToolkitViewController;
 class UserDefaults;
-#include <QLabel>
 class QScrollArea;
 class QVBoxLayout;
 

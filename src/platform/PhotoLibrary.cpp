@@ -11,7 +11,8 @@ QString PhotoLibrary::folder()
 {
     QString path = qEnvironmentVariable("VORLA_PHOTOS");
     if (path.isEmpty())
-        path = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QStringLiteral("/Vorla");
+        path = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) +
+               QStringLiteral("/Vorla");
     QDir().mkpath(path);
     return path;
 }
@@ -31,5 +32,6 @@ QString PhotoLibrary::save(const QImage &image, QString *error)
             *error = QStringLiteral("cannot encode the picture");
         return {};
     }
-    return UniqueFile::write(folder(), QStringLiteral("Vorla-") + stem, QStringLiteral(".png"), png, error);
+    return UniqueFile::write(folder(), QStringLiteral("Vorla-") + stem, QStringLiteral(".png"), png,
+                             error);
 }

@@ -53,7 +53,8 @@ QString UniqueFile::write(const QString &folder, const QString &stem, const QStr
 
     QString written;
     for (int n = 1; failure.isEmpty() && n <= kMaxAttempts; ++n) {
-        const QString name = n == 1 ? stem + suffix : QStringLiteral("%1-%2%3").arg(stem).arg(n).arg(suffix);
+        const QString name =
+            n == 1 ? stem + suffix : QStringLiteral("%1-%2%3").arg(stem).arg(n).arg(suffix);
         const QString path = dir + QLatin1Char('/') + name;
         // link() fails rather than replace a file that is there, however it got there.
         if (::link(temp.constData(), path.toLocal8Bit().constData()) == 0) {
@@ -66,7 +67,8 @@ QString UniqueFile::write(const QString &folder, const QString &stem, const QStr
     ::unlink(temp.constData());
     if (written.isEmpty()) {
         if (error)
-            *error = failure.isEmpty() ? QStringLiteral("no free file name in %1").arg(dir) : failure;
+            *error =
+                failure.isEmpty() ? QStringLiteral("no free file name in %1").arg(dir) : failure;
         return {};
     }
     AtomicFile::syncFolder(dir);

@@ -31,8 +31,10 @@ namespace {
 
 bool near(QColor a, QColor b, int tolerance = 3)
 {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance &&
+           std::abs(a.alpha() - b.alpha()) <= tolerance;
 }
 
 // The whole app in its window, its documents in a temporary folder, with the gallery open
@@ -75,7 +77,8 @@ protected:
         list = qobject_cast<GalleryViewController *>(navigation->viewControllers().value(0));
         ASSERT_TRUE(list);
         list->setMailSettings(settings.get());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return navigation->isAppeared() && list->isAppeared(); }));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return navigation->isAppeared() && list->isAppeared(); }));
     }
 
     QWidget *window() const { return app->window(); }
@@ -86,7 +89,8 @@ protected:
     void clickOn(QWidget *widget)
     {
         ASSERT_TRUE(widget && widget->isVisible());
-        QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, centreOf(widget));
+        QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          centreOf(widget));
         QCoreApplication::processEvents();
     }
     void tapOn(QWidget *widget)
@@ -197,7 +201,8 @@ TEST_F(GalleryScreens, DetailComposesThePaintingOverItsBackgroundAndTurnsWithThe
     QImage painting(320, 480, QImage::Format_ARGB32_Premultiplied);
     painting.fill(Qt::transparent);
     painting.setPixelColor(10, 10, Qt::red);
-    ASSERT_TRUE(store.addEntry(painting, picture({320, 480}, Qt::blue), picture({72, 108}, Qt::gray)));
+    ASSERT_TRUE(
+        store.addEntry(painting, picture({320, 480}, Qt::blue), picture({72, 108}, Qt::gray)));
     ASSERT_TRUE(store.addEntry(painting, QImage(), picture({72, 108}, Qt::gray)));
     openGallery();
     openEntry(0);
@@ -252,7 +257,8 @@ TEST_F(GalleryScreens, EditHandsThePicturesBackToThePaintingScreenUnlessCancelle
     QImage painting(320, 480, QImage::Format_ARGB32_Premultiplied);
     painting.fill(Qt::transparent);
     painting.setPixelColor(100, 100, Qt::green);
-    ASSERT_TRUE(store.addEntry(painting, picture({320, 480}, Qt::blue), picture({72, 108}, Qt::gray)));
+    ASSERT_TRUE(
+        store.addEntry(painting, picture({320, 480}, Qt::blue), picture({72, 108}, Qt::gray)));
     PaintingViewController *screen = app->paintingViewController();
     const QImage before = screen->getCanvasImage();
 
@@ -316,7 +322,8 @@ TEST_F(GalleryScreens, SavingIntoTheGalleryChecksCapacityAndReportsFailure)
     if (!lock.isLocked())
         GTEST_SKIP() << "this file system cannot make a folder read-only for this user";
     EXPECT_FALSE(app->saveToGallery());
-    EXPECT_TRUE(lastSheetTitle().startsWith(QStringLiteral("无法保存至沃拉画库"))) << lastSheetTitle().toStdString();
+    EXPECT_TRUE(lastSheetTitle().startsWith(QStringLiteral("无法保存至沃拉画库")))
+        << lastSheetTitle().toStdString();
     EXPECT_EQ(filesIn(store.folder()), before);
     ASSERT_TRUE(indexFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(indexFile.readAll(), indexBefore);

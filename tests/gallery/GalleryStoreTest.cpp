@@ -32,18 +32,21 @@ protected:
 
 TEST_F(Store, IndexIsAKeyedArchiveOfAMutableArrayOfNames)
 {
-    const QStringList names{QStringLiteral("12345"), QStringLiteral("10000"), QStringLiteral("99998")};
+    const QStringList names{QStringLiteral("12345"), QStringLiteral("10000"),
+                            QStringLiteral("99998")};
     const QByteArray data = GalleryStore::archiveIndex(names);
     const std::optional<QVariant> tree = PropertyList::fromData(data);
     ASSERT_TRUE(tree);
     const QVariantMap top = tree->toMap();
     EXPECT_EQ(top.value(QStringLiteral("$archiver")).toString(), QStringLiteral("NSKeyedArchiver"));
     const QVariantList objects = top.value(QStringLiteral("$objects")).toList();
-    const PlistUid root = top.value(QStringLiteral("$top")).toMap().value(QStringLiteral("root")).value<PlistUid>();
+    const PlistUid root =
+        top.value(QStringLiteral("$top")).toMap().value(QStringLiteral("root")).value<PlistUid>();
     const QVariantMap array = objects.value(qsizetype(root.value)).toMap();
     const PlistUid cls = array.value(QStringLiteral("$class")).value<PlistUid>();
-    EXPECT_EQ(objects.value(qsizetype(cls.value)).toMap().value(QStringLiteral("$classname")).toString(),
-              QStringLiteral("NSMutableArray"));
+    EXPECT_EQ(
+        objects.value(qsizetype(cls.value)).toMap().value(QStringLiteral("$classname")).toString(),
+        QStringLiteral("NSMutableArray"));
     QStringList stored;
     for (const QVariant &ref : array.value(QStringLiteral("NS.objects")).toList())
         stored << objects.value(qsizetype(ref.value<PlistUid>().value)).toString();
@@ -92,11 +95,13 @@ TEST_F(Store, SavedEntryIsLastWithItsFilesAndNoBackgroundFileWithoutBackground)
     fill(store, 2);
     store.setRandomSource(sequence({500, 501}));
     QString plain;
-    ASSERT_TRUE(store.addEntry(picture({32, 48}, Qt::red), QImage(), picture({8, 12}, Qt::gray), &plain));
+    ASSERT_TRUE(
+        store.addEntry(picture({32, 48}, Qt::red), QImage(), picture({8, 12}, Qt::gray), &plain));
     EXPECT_EQ(plain, QStringLiteral("10500"));
     QString withBg;
     const QImage bg = picture({40, 30}, Qt::blue);
-    ASSERT_TRUE(store.addEntry(picture({32, 48}, Qt::red), bg, picture({8, 12}, Qt::gray), &withBg));
+    ASSERT_TRUE(
+        store.addEntry(picture({32, 48}, Qt::red), bg, picture({8, 12}, Qt::gray), &withBg));
 
     const QStringList index = store.entries();
     ASSERT_EQ(index.size(), 4);
@@ -108,7 +113,8 @@ TEST_F(Store, SavedEntryIsLastWithItsFilesAndNoBackgroundFileWithoutBackground)
     EXPECT_EQ(QImageReader(store.paintingPath(plain)).format(), "png");
     EXPECT_EQ(QImageReader(store.thumbPath(plain)).format(), "jpeg");
     EXPECT_EQ(QImageReader(store.backgroundPath(withBg)).format(), "jpeg");
-    EXPECT_EQ(store.background(withBg).size(), QSize(40, 30)) << "the background keeps its own size";
+    EXPECT_EQ(store.background(withBg).size(), QSize(40, 30))
+        << "the background keeps its own size";
     EXPECT_EQ(store.painting(withBg).pixelColor(5, 5), QColor(Qt::red));
 }
 
@@ -186,7 +192,8 @@ TEST_F(Store, UnreadableIndexIsKeptAsideAndTheGalleryRebuiltWithoutLoss)
 TEST_F(Store, IndexNamesThatAreNoEntryNamesAreLeftOut)
 {
     ASSERT_TRUE(store.writeIndex({QStringLiteral("10001"), QStringLiteral("../../etc/passwd"),
-                                  QStringLiteral("1234"), QStringLiteral("99999"), QStringLiteral("20002")}));
+                                  QStringLiteral("1234"), QStringLiteral("99999"),
+                                  QStringLiteral("20002")}));
     EXPECT_EQ(store.entries(), (QStringList{QStringLiteral("10001"), QStringLiteral("20002")}));
 }
 

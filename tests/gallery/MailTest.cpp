@@ -26,9 +26,9 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QTextBrowser>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 
 using namespace gallerytest;
 
@@ -116,12 +116,14 @@ public:
 // A Python that has aiosmtpd; empty when there is none.
 QString pythonWithAiosmtpd()
 {
-    for (const QString &candidate : {QStringLiteral("/usr/bin/python3"), testsupport::findProgram(QStringLiteral("python3"))}) {
+    for (const QString &candidate : {QStringLiteral("/usr/bin/python3"),
+                                     testsupport::findProgram(QStringLiteral("python3"))}) {
         if (candidate.isEmpty() || !QFile::exists(candidate))
             continue;
         QProcess probe;
         probe.start(candidate, {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")});
-        if (probe.waitForFinished(20000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+        if (probe.waitForFinished(20000) && probe.exitStatus() == QProcess::NormalExit &&
+            probe.exitCode() == 0)
             return candidate;
     }
     return {};
@@ -207,13 +209,16 @@ TEST_F(Mail, ThePaintingIsMailedAsAStandardMessageThroughTheSmtpAccount)
 {
     const QString python = pythonWithAiosmtpd();
     if (python.isEmpty())
-        GTEST_SKIP() << "python3 with aiosmtpd (Debian's python3-aiosmtpd, installed by scripts/setup) is missing";
+        GTEST_SKIP() << "python3 with aiosmtpd (Debian's python3-aiosmtpd, installed by "
+                        "scripts/setup) is missing";
     const QString received = dir.filePath(QStringLiteral("received.eml"));
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(python, {QStringLiteral("-W"), QStringLiteral("ignore"), writeScript(dir, QStringLiteral("server.py"), kServer), received,
+    server.start(python, {QStringLiteral("-W"), QStringLiteral("ignore"),
+                          writeScript(dir, QStringLiteral("server.py"), kServer), received,
                           QStringLiteral("painter"), QStringLiteral("s3cret")});
     ASSERT_TRUE(server.waitForStarted(20000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.canReadLine(); }, 30000)) << "the server did not start";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.canReadLine(); }, 30000))
+        << "the server did not start";
     const QByteArray portLine = server.readLine().trimmed();
     ASSERT_TRUE(portLine.startsWith("PORT ")) << portLine.toStdString();
     const int port = portLine.mid(5).toInt();
@@ -223,7 +228,8 @@ TEST_F(Mail, ThePaintingIsMailedAsAStandardMessageThroughTheSmtpAccount)
     settings->setObject(QStringLiteral("none"), QStringLiteral("MailSmtpSecurity"));
     settings->setObject(QStringLiteral("painter"), QStringLiteral("MailSmtpUser"));
     settings->setObject(QStringLiteral("painter@example.com"), QStringLiteral("MailFrom"));
-    keyring.passwords.insert(QStringLiteral("painter@127.0.0.1:%1").arg(port), QStringLiteral("s3cret"));
+    keyring.passwords.insert(QStringLiteral("painter@127.0.0.1:%1").arg(port),
+                             QStringLiteral("s3cret"));
 
     GalleryStore store;
     QImage painting(320, 480, QImage::Format_ARGB32_Premultiplied);
@@ -239,7 +245,8 @@ TEST_F(Mail, ThePaintingIsMailedAsAStandardMessageThroughTheSmtpAccount)
     EXPECT_EQ(composer->route(), MailComposeViewController::Route::Smtp);
     EXPECT_EQ(composer->subjectField()->text(), QStringLiteral("我的沃拉画"));
     EXPECT_TRUE(composer->bodyView()->toPlainText().contains(QStringLiteral("沃拉画板")));
-    EXPECT_TRUE(composer->attachmentLabel()->accessibleName().startsWith(QStringLiteral("vorla.jpg")));
+    EXPECT_TRUE(
+        composer->attachmentLabel()->accessibleName().startsWith(QStringLiteral("vorla.jpg")));
 
     // Sending without a recipient is not possible.
     click(composer->sendButton());
@@ -258,21 +265,26 @@ TEST_F(Mail, ThePaintingIsMailedAsAStandardMessageThroughTheSmtpAccount)
 
     QProcess reader;
     const QString payload = dir.filePath(QStringLiteral("attachment.bin"));
-    reader.start(python, {writeScript(dir, QStringLiteral("reader.py"), kReader), received, payload});
+    reader.start(python,
+                 {writeScript(dir, QStringLiteral("reader.py"), kReader), received, payload});
     ASSERT_TRUE(reader.waitForFinished(30000));
     ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
     const QJsonObject mail = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
     EXPECT_EQ(mail.value(QStringLiteral("subject")).toString(), QStringLiteral("我的沃拉画"));
     EXPECT_EQ(mail.value(QStringLiteral("to")).toString(), QStringLiteral("friend@example.com"));
-    EXPECT_EQ(mail.value(QStringLiteral("multipart")).toString(), QStringLiteral("multipart/mixed"));
+    EXPECT_EQ(mail.value(QStringLiteral("multipart")).toString(),
+              QStringLiteral("multipart/mixed"));
     const QString html = mail.value(QStringLiteral("html")).toString();
-    EXPECT_TRUE(html.contains(QStringLiteral("这张图片由iPhone软件“沃拉画板”创作而成. 沃拉画板是一款非常有意思的软件。<br />")))
+    EXPECT_TRUE(html.contains(QStringLiteral(
+        "这张图片由iPhone软件“沃拉画板”创作而成. 沃拉画板是一款非常有意思的软件。<br />")))
         << html.toStdString();
     EXPECT_TRUE(html.contains(QStringLiteral(">下载iPhone沃拉画板软件</a>")));
     const QJsonArray attachments = mail.value(QStringLiteral("attachments")).toArray();
     ASSERT_EQ(attachments.size(), 1);
-    EXPECT_EQ(attachments[0].toObject().value(QStringLiteral("filename")).toString(), QStringLiteral("vorla.jpg"));
-    EXPECT_EQ(attachments[0].toObject().value(QStringLiteral("type")).toString(), QStringLiteral("image/jpg"));
+    EXPECT_EQ(attachments[0].toObject().value(QStringLiteral("filename")).toString(),
+              QStringLiteral("vorla.jpg"));
+    EXPECT_EQ(attachments[0].toObject().value(QStringLiteral("type")).toString(),
+              QStringLiteral("image/jpg"));
     QImage jpeg;
     ASSERT_TRUE(jpeg.load(payload, "JPEG"));
     EXPECT_EQ(jpeg.size(), QSize(320, 480));
@@ -293,7 +305,8 @@ TEST_F(Mail, WithoutAccountOrMailClientTheComposerCannotBeCreatedAndTheChoiceDoe
     EXPECT_EQ(MailComposeViewController::create(*settings), nullptr);
 
     GalleryStore store;
-    ASSERT_TRUE(store.addEntry(picture({320, 480}, Qt::red), QImage(), picture({72, 108}, Qt::gray)));
+    ASSERT_TRUE(
+        store.addEntry(picture({320, 480}, Qt::red), QImage(), picture({72, 108}, Qt::gray)));
     GalleryNavigationController *navigation = chooseEmail();
     qputenv("PATH", path);
     EXPECT_EQ(navigation->modalViewController(), nullptr);

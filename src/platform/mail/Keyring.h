@@ -32,5 +32,6 @@ private:
 class SystemKeyring : public Keyring {
 public:
     std::optional<QString> readPassword(const QString &key, QString *error = nullptr) override;
-    bool writePassword(const QString &key, const QString &password, QString *error = nullptr) override;
+    bool writePassword(const QString &key, const QString &password,
+                       QString *error = nullptr) override;
 };

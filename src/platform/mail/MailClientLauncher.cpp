@@ -14,8 +14,8 @@ QString MailClientLauncher::program()
 
 QString MailClientLauncher::outboxFolder()
 {
-    const QString folder =
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Outbox");
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                           QStringLiteral("/Outbox");
     QDir().mkpath(folder);
     return folder;
 }
@@ -32,9 +32,9 @@ bool MailClientLauncher::open(const MailMessage &message, QString *error)
                           QStringLiteral("--body"), message.plainTextBody()};
     for (const MailMessage::Attachment &attachment : message.attachments) {
         const QFileInfo name(attachment.fileName);
-        const QString path = UniqueFile::write(outboxFolder(), name.completeBaseName(),
-                                               QLatin1Char('.') + name.suffix(), attachment.data,
-                                               error);
+        const QString path =
+            UniqueFile::write(outboxFolder(), name.completeBaseName(),
+                              QLatin1Char('.') + name.suffix(), attachment.data, error);
         if (path.isEmpty())
             return false;
         arguments << QStringLiteral("--attach") << path;

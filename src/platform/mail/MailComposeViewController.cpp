@@ -1,5 +1,6 @@
 #include "platform/mail/MailComposeViewController.h"
 
+#include "platform/ImageDecoder.h"
 #include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
 #include "platform/mail/Keyring.h"
@@ -18,7 +19,8 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-MailComposeViewController *MailComposeViewController::create(UserDefaults &settings, QObject *parent)
+MailComposeViewController *MailComposeViewController::create(UserDefaults &settings,
+                                                             QObject *parent)
 {
     QString why;
     std::optional<SmtpAccount> account = SmtpAccount::fromSettings(settings, &why);
@@ -114,7 +116,8 @@ void MailComposeViewController::loadView()
         "#mailBar QPushButton#sendButton { background: #2f6fd6; }"
         "#mailBar QPushButton:pressed { background: #5a5a5e; }"
         "#mailBar QPushButton:disabled { color: #999; }"
-        "QLineEdit { border: none; border-bottom: 1px solid #ddd; padding: 6px 2px; font-size: 15px; }"
+        "QLineEdit { border: none; border-bottom: 1px solid #ddd; padding: 6px 2px; font-size: "
+        "15px; }"
         "QTextBrowser { border: none; font-size: 15px; }"
         "#statusLabel { color: #555; padding: 4px 8px; }"
         "#statusLabel[error=\"true\"] { color: #c0392b; }"));
@@ -172,11 +175,16 @@ void MailComposeViewController::loadView()
     QScroller::grabGesture(m_bodyView->viewport(), QScroller::TouchGesture);
     layout->addWidget(m_bodyView, 1);
 
+    auto *attachments = new QHBoxLayout;
+    attachments->setContentsMargins(8, 6, 8, 8);
+    m_attachmentPicture = new QLabel(root);
+    m_attachmentPicture->setObjectName(QStringLiteral("attachmentPicture"));
     m_attachmentLabel = new QLabel(root);
     m_attachmentLabel->setObjectName(QStringLiteral("attachmentLabel"));
     m_attachmentLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_attachmentLabel->setContentsMargins(8, 6, 8, 8);
-    layout->addWidget(m_attachmentLabel);
+    attachments->addWidget(m_attachmentPicture);
+    attachments->addWidget(m_attachmentLabel, 1);
+    layout->addLayout(attachments);
 
     connect(m_cancelButton, &QPushButton::clicked, this, &MailComposeViewController::cancel);
     connect(m_sendButton, &QPushButton::clicked, this, &MailComposeViewController::send);
@@ -194,22 +202,24 @@ void MailComposeViewController::updateAttachments()
         return;
     if (m_message.attachments.isEmpty()) {
         m_attachmentLabel->hide();
+        m_attachmentPicture->hide();
         return;
     }
     const MailMessage::Attachment &first = m_message.attachments.constFirst();
     const QImage picture = first.mimeType.startsWith(QLatin1String("image/"))
-                               ? QImage::fromData(first.data)
+                               ? ImageDecoder::decode(first.data)
                                : QImage();
     QStringList names;
     for (const MailMessage::Attachment &attachment : m_message.attachments)
-        names << QStringLiteral("%1 (%2 KB)").arg(attachment.fileName).arg((attachment.data.size() + 1023) / 1024);
-    if (!picture.isNull()) {
-        m_attachmentLabel->setPixmap(QPixmap::fromImage(
-            picture.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-        m_attachmentLabel->setToolTip(names.join(QStringLiteral("\n")));
-    } else {
-        m_attachmentLabel->setText(names.join(QStringLiteral("\n")));
-    }
+        names << QStringLiteral("%1 (%2 KB)")
+                     .arg(attachment.fileName)
+                     .arg((attachment.data.size() + 1023) / 1024);
+    m_attachmentPicture->setPixmap(
+        picture.isNull() ? QPixmap()
+                         : QPixmap::fromImage(picture.scaled(96, 96, Qt::KeepAspectRatio,
+                                                             Qt::SmoothTransformation)));
+    m_attachmentPicture->setVisible(!picture.isNull());
+    m_attachmentLabel->setText(names.join(QStringLiteral("\n")));
     m_attachmentLabel->setAccessibleName(names.join(QStringLiteral(", ")));
     m_attachmentLabel->show();
 }
@@ -254,12 +264,14 @@ void MailComposeViewController::send()
             password = typed;
         } else {
             QString why;
-            const std::optional<QString> stored = Keyring::shared().readPassword(m_account->keyringKey(), &why);
+            const std::optional<QString> stored =
+                Keyring::shared().readPassword(m_account->keyringKey(), &why);
             if (!stored || stored->isEmpty()) {
                 auto *form = m_passwordField->parentWidget()->findChild<QFormLayout *>();
                 if (form)
                     form->setRowVisible(m_passwordField, true);
-                showStatus(QStringLiteral("请输入邮件帐户 %1 的密码。").arg(m_account->user), false);
+                showStatus(QStringLiteral("请输入邮件帐户 %1 的密码。").arg(m_account->user),
+                           false);
                 m_passwordField->setFocus();
                 return;
             }
@@ -275,7 +287,8 @@ void MailComposeViewController::send()
         if (sent && !typed.isEmpty()) {
             QString why;
             if (!Keyring::shared().writePassword(m_account->keyringKey(), typed, &why))
-                qWarning("mail: the password could not be kept in the keyring: %s", qPrintable(why));
+                qWarning("mail: the password could not be kept in the keyring: %s",
+                         qPrintable(why));
         }
         finish(sent ? MailComposeResult::Sent : MailComposeResult::Failed, error);
     });

@@ -39,7 +39,8 @@ public:
     void setToRecipients(const QStringList &recipients);
     void setSubject(const QString &subject);
     void setMessageBody(const QString &body, bool isHtml);
-    void addAttachmentData(const QByteArray &data, const QString &mimeType, const QString &fileName);
+    void addAttachmentData(const QByteArray &data, const QString &mimeType,
+                           const QString &fileName);
 
     // The message as it stands, with what the user typed.
     MailMessage message() const;
@@ -80,6 +81,7 @@ private:
     QLineEdit *m_passwordField = nullptr;
     QTextBrowser *m_bodyView = nullptr;
     QLabel *m_attachmentLabel = nullptr;
+    QLabel *m_attachmentPicture = nullptr;
     QLabel *m_statusLabel = nullptr;
     QPushButton *m_sendButton = nullptr;
     QPushButton *m_cancelButton = nullptr;

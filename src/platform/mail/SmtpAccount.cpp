@@ -11,7 +11,8 @@ std::optional<SmtpAccount> SmtpAccount::fromSettings(const UserDefaults &setting
     account.host = settings.objectForKey(QStringLiteral("MailSmtpServer")).toString().trimmed();
     if (account.host.isEmpty())
         return std::nullopt;
-    const QString security = settings.objectForKey(QStringLiteral("MailSmtpSecurity")).toString().trimmed().toLower();
+    const QString security =
+        settings.objectForKey(QStringLiteral("MailSmtpSecurity")).toString().trimmed().toLower();
     if (security == QLatin1String("starttls")) {
         account.security = Security::StartTls;
         account.port = 587;
@@ -23,7 +24,8 @@ std::optional<SmtpAccount> SmtpAccount::fromSettings(const UserDefaults &setting
         account.port = 465;
     } else {
         if (error)
-            *error = QStringLiteral("MailSmtpSecurity must be tls, starttls or none, not \"%1\"").arg(security);
+            *error = QStringLiteral("MailSmtpSecurity must be tls, starttls or none, not \"%1\"")
+                         .arg(security);
         return std::nullopt;
     }
     const qint64 port = settings.integerForKey(QStringLiteral("MailSmtpPort"));
@@ -45,7 +47,8 @@ bool SmtpAccount::isUsable(QString *error) const
             *error = why;
         return false;
     };
-    static const QRegularExpression hostPattern(QStringLiteral("^[A-Za-z0-9.-]+$|^\\[[0-9A-Fa-f:.]+\\]$"));
+    static const QRegularExpression hostPattern(
+        QStringLiteral("^[A-Za-z0-9.-]+$|^\\[[0-9A-Fa-f:.]+\\]$"));
     if (!hostPattern.match(host).hasMatch())
         return fail(QStringLiteral("\"%1\" is not a server name").arg(host));
     if (port < 1 || port > 65535)

@@ -40,7 +40,8 @@ bool setError(QString *error, const QString &message)
 QByteArray rfc2822Date()
 {
     return QLocale::c()
-        .toString(QDateTime::currentDateTimeUtc(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss +0000"))
+        .toString(QDateTime::currentDateTimeUtc(),
+                  QStringLiteral("ddd, dd MMM yyyy HH:mm:ss +0000"))
         .toLatin1();
 }
 
@@ -49,8 +50,8 @@ QByteArray safeFileName(const QString &name)
 {
     QByteArray out;
     for (const QChar c : name) {
-        if (c.unicode() > 0x20 && c.unicode() < 0x7f && c != QLatin1Char('"') && c != QLatin1Char('\\') &&
-            c != QLatin1Char('/'))
+        if (c.unicode() > 0x20 && c.unicode() < 0x7f && c != QLatin1Char('"') &&
+            c != QLatin1Char('\\') && c != QLatin1Char('/'))
             out.append(char(c.unicode()));
         else
             out.append('_');
@@ -60,7 +61,8 @@ QByteArray safeFileName(const QString &name)
 
 } // namespace
 
-SmtpSender::SmtpSender(QObject *parent) : QObject(parent) {}
+SmtpSender::SmtpSender(QObject *parent) : QObject(parent)
+{}
 
 SmtpSender::~SmtpSender()
 {
@@ -125,7 +127,8 @@ bool SmtpSender::send(const SmtpAccount &account, const QString &password,
     const QByteArray body = message.body.toUtf8();
     curl_mimepart *text = curl_mime_addpart(mime.get());
     curl_mime_data(text, body.constData(), size_t(body.size()));
-    curl_mime_type(text, message.bodyIsHtml ? "text/html; charset=utf-8" : "text/plain; charset=utf-8");
+    curl_mime_type(text,
+                   message.bodyIsHtml ? "text/html; charset=utf-8" : "text/plain; charset=utf-8");
     curl_mime_encoder(text, "quoted-printable");
     std::unique_ptr<curl_slist, ListDeleter> inlineHeader(
         curl_slist_append(nullptr, "Content-Disposition: inline"));
@@ -166,7 +169,8 @@ bool SmtpSender::send(const SmtpAccount &account, const QString &password,
     if (result != CURLE_OK) {
         const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer)
                                               : QString::fromUtf8(curl_easy_strerror(result));
-        return setError(error, QStringLiteral("the mail server did not take the message: %1").arg(detail));
+        return setError(error,
+                        QStringLiteral("the mail server did not take the message: %1").arg(detail));
     }
     return true;
 }
