@@ -106,12 +106,15 @@ protected:
     {
         return qobject_cast<GalleryDetailViewController *>(navigation->topViewController());
     }
-    // Opens the entry at index position i by its thumbnail.
-    void openEntry(int i)
+    // Opens the entry at index position i by its thumbnail, with the mouse or a finger.
+    void openEntry(int i, bool finger = false)
     {
         PaintingCell *cell = list->cellForRow(i / list->columns());
         ASSERT_TRUE(cell);
-        clickOn(cell->buttons().value(i % list->columns()));
+        if (finger)
+            tapOn(cell->buttons().value(i % list->columns()));
+        else
+            clickOn(cell->buttons().value(i % list->columns()));
         ASSERT_TRUE(detail());
     }
     // Answers the action sheet showing in the detail with the button of that title.
@@ -178,7 +181,7 @@ TEST_F(GalleryScreens, DetailPagesWithTitleAndEnabledArrows)
 {
     addEntries(3);
     openGallery();
-    openEntry(1);
+    openEntry(1, true);
     EXPECT_EQ(navigation->titleLabel()->text(), QStringLiteral("2 / 3"));
     EXPECT_TRUE(detail()->previousItem()->isEnabled());
     EXPECT_TRUE(detail()->nextItem()->isEnabled());

@@ -228,8 +228,6 @@ TEST_F(Mail, ThePaintingIsMailedAsAStandardMessageThroughTheSmtpAccount)
     settings->setObject(QStringLiteral("none"), QStringLiteral("MailSmtpSecurity"));
     settings->setObject(QStringLiteral("painter"), QStringLiteral("MailSmtpUser"));
     settings->setObject(QStringLiteral("painter@example.com"), QStringLiteral("MailFrom"));
-    keyring.passwords.insert(QStringLiteral("painter@127.0.0.1:%1").arg(port),
-                             QStringLiteral("s3cret"));
 
     GalleryStore store;
     QImage painting(320, 480, QImage::Format_ARGB32_Premultiplied);
@@ -255,6 +253,13 @@ TEST_F(Mail, ThePaintingIsMailedAsAStandardMessageThroughTheSmtpAccount)
 
     composer->toField()->setFocus();
     QTest::keyClicks(composer->toField(), QStringLiteral("friend@example.com"));
+    // The keyring has no password yet: the composer asks for it and sends nothing.
+    click(composer->sendButton());
+    EXPECT_GE(keyring.reads, 1);
+    ASSERT_TRUE(composer->passwordField()->isVisible());
+    EXPECT_EQ(navigation->modalViewController(), composer);
+    composer->passwordField()->setFocus();
+    QTest::keyClicks(composer->passwordField(), QStringLiteral("s3cret"));
     click(composer->sendButton());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !navigation->modalViewController(); }, 60000))
         << "the composer goes once the message is sent";
@@ -262,6 +267,13 @@ TEST_F(Mail, ThePaintingIsMailedAsAStandardMessageThroughTheSmtpAccount)
         << "no failure to report";
     ASSERT_TRUE(server.waitForFinished(30000));
     EXPECT_EQ(server.exitCode(), 0);
+    // The password that worked is kept in the keyring, and nowhere in the settings.
+    EXPECT_EQ(keyring.passwords.value(QStringLiteral("painter@127.0.0.1:%1").arg(port)),
+              QStringLiteral("s3cret"));
+    settings->synchronize();
+    QFile prefs(settings->filePath());
+    ASSERT_TRUE(prefs.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(prefs.readAll().contains("s3cret"));
 
     QProcess reader;
     const QString payload = dir.filePath(QStringLiteral("attachment.bin"));

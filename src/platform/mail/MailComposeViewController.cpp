@@ -145,6 +145,7 @@ void MailComposeViewController::loadView()
     layout->addWidget(bar);
 
     auto *form = new QFormLayout;
+    m_form = form;
     form->setContentsMargins(8, 4, 8, 4);
     form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_toField = new QLineEdit(root);
@@ -263,13 +264,19 @@ void MailComposeViewController::send()
         if (!typed.isEmpty()) {
             password = typed;
         } else {
+            // The keyring may wait for the desktop's answer with the event loop running: neither
+            // a second send nor a cancel may come in between.
+            m_sendButton->setEnabled(false);
+            m_cancelButton->setEnabled(false);
             QString why;
             const std::optional<QString> stored =
                 Keyring::shared().readPassword(m_account->keyringKey(), &why);
+            m_sendButton->setEnabled(true);
+            m_cancelButton->setEnabled(true);
             if (!stored || stored->isEmpty()) {
-                auto *form = m_passwordField->parentWidget()->findChild<QFormLayout *>();
-                if (form)
-                    form->setRowVisible(m_passwordField, true);
+                if (!why.isEmpty())
+                    qWarning("mail: the keyring could not be read: %s", qPrintable(why));
+                m_form->setRowVisible(m_passwordField, true);
                 showStatus(QStringLiteral("请输入邮件帐户 %1 的密码。").arg(m_account->user),
                            false);
                 m_passwordField->setFocus();

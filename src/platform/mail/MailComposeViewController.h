@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -82,6 +83,7 @@ private:
     QTextBrowser *m_bodyView = nullptr;
     QLabel *m_attachmentLabel = nullptr;
     QLabel *m_attachmentPicture = nullptr;
+    QFormLayout *m_form = nullptr;
     QLabel *m_statusLabel = nullptr;
     QPushButton *m_sendButton = nullptr;
     QPushButton *m_cancelButton = nullptr;
