@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 
 GalleryNavigationController::GalleryNavigationController(GalleryScreen *root, QObject *parent)
@@ -202,6 +203,10 @@ void GalleryNavigationController::presentModalViewController(ViewController *con
     screen->setGeometry(view()->rect());
     screen->raise();
     screen->show();
+    // Laid out now rather than on the next turn of the event loop: its controls are where they
+    // are drawn from the first touch on.
+    if (screen->layout())
+        screen->layout()->activate();
 }
 
 void GalleryNavigationController::dismissModalViewControllerAnimated(bool animated)

@@ -89,6 +89,7 @@ protected:
     void clickOn(QWidget *widget)
     {
         ASSERT_TRUE(widget && widget->isVisible());
+        QCoreApplication::processEvents(); // pending layouts first
         QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                           centreOf(widget));
         QCoreApplication::processEvents();
@@ -96,6 +97,7 @@ protected:
     void tapOn(QWidget *widget)
     {
         ASSERT_TRUE(widget && widget->isVisible());
+        QCoreApplication::processEvents(); // pending layouts first
         const QPoint p = centreOf(widget);
         QTest::touchEvent(window()->windowHandle(), testsupport::touchDevice()).press(0, p);
         QTest::touchEvent(window()->windowHandle(), testsupport::touchDevice()).release(0, p);

@@ -167,8 +167,11 @@ protected:
     void click(QWidget *widget)
     {
         ASSERT_TRUE(widget && widget->isVisible());
-        QTest::mouseClick(app->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                          widget->mapTo(app->window(), widget->rect().center()));
+        QCoreApplication::processEvents(); // pending layouts first
+        const QPoint p = widget->mapTo(app->window(), widget->rect().center());
+        QWidget *hit = app->window()->childAt(p);
+        ASSERT_TRUE(hit == widget || widget->isAncestorOf(hit)) << "something covers the control";
+        QTest::mouseClick(app->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, p);
         QCoreApplication::processEvents();
     }
 
@@ -247,7 +250,9 @@ TEST_F(Mail, ThePaintingIsMailedAsAStandardMessageThroughTheSmtpAccount)
         composer->attachmentLabel()->accessibleName().startsWith(QStringLiteral("vorla.jpg")));
 
     // Sending without a recipient is not possible.
+    const QPointer<MailComposeViewController> stillThere(composer);
     click(composer->sendButton());
+    ASSERT_TRUE(stillThere);
     EXPECT_TRUE(composer->statusLabel()->isVisible());
     EXPECT_EQ(navigation->modalViewController(), composer);
 
