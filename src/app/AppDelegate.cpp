@@ -2,6 +2,8 @@
 
 #include "app/AnalyticsTracker.h"
 #include "engine/CanvasView.h"
+#include "gallery/GalleryNavigationController.h"
+#include "gallery/GalleryViewController.h"
 #include "painting/PaintingViewController.h"
 #include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
@@ -10,6 +12,7 @@
 #include "platform/ui/NotificationBanner.h"
 #include "toolkit/ToolkitViewController.h"
 
+#include <QEvent>
 #include <QIcon>
 #include <QKeySequence>
 #include <QShortcut>
@@ -125,6 +128,8 @@ void AppDelegate::installShortcuts()
     add(QKeySequence(QStringLiteral("Ctrl++")), [zoomBy] { zoomBy(1.25); });
     add(QKeySequence(QStringLiteral("Ctrl+-")), [zoomBy] { zoomBy(0.8); });
     add(QKeySequence(QStringLiteral("Ctrl+R")), [this] { rotate(); });
+    add(QKeySequence(QStringLiteral("Ctrl+G")), [this] { openGallery(); });
+    add(QKeySequence(QStringLiteral("Ctrl+S")), [this] { saveToGallery(); });
 }
 
 QWidget *AppDelegate::window() const
@@ -140,9 +145,56 @@ void AppDelegate::rotate()
     int i = 0;
     while (order[i] != m_orientation)
         ++i;
-    m_orientation = order[(i + 1) % 4];
+    rotateTo(order[(i + 1) % 4]);
+}
+
+void AppDelegate::rotateTo(InterfaceOrientation orientation)
+{
+    m_orientation = orientation;
     if (m_toolkitViewController->shouldAutorotateToInterfaceOrientation(m_orientation))
         m_toolkitViewController->willRotateToInterfaceOrientation(m_orientation, 0.3);
+    // The gallery turns with the phone; the window takes the turned screen's shape while it
+    // shows, and the painting screen's own shape again once it is closed.
+    auto *gallery = qobject_cast<GalleryNavigationController *>(
+        m_toolkitViewController->modalViewController());
+    if (!gallery)
+        return;
+    gallery->rotateToInterfaceOrientation(m_orientation);
+    const QSize size = gallery->view()->size();
+    m_window->setFixedSize(size);
+    m_toolkitViewController->view()->setGeometry(QRect(QPoint(0, 0), size));
+    gallery->view()->setGeometry(QRect(QPoint(0, 0), size));
+}
+
+void AppDelegate::openGallery()
+{
+    GalleryNavigationController *gallery = GalleryViewController::openGallery(
+        m_toolkitViewController.get(), m_paintingViewController.get());
+    if (!gallery || gallery->property("vorlaWindowWatch").toBool())
+        return;
+    gallery->setProperty("vorlaWindowWatch", true);
+    gallery->view()->installEventFilter(this);
+    if (gallery->interfaceOrientation() != m_orientation)
+        rotateTo(m_orientation);
+}
+
+bool AppDelegate::saveToGallery()
+{
+    return GalleryViewController::saveToGallery(m_paintingViewController.get(),
+                                                m_toolkitViewController->view());
+}
+
+bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    // The gallery closed: back to the painting screen's portrait window.
+    if (event->type() == QEvent::Hide && m_window &&
+        m_window->size() != MainScreen::bounds().toSize() &&
+        !m_toolkitViewController->modalViewController()) {
+        const QSize portrait = MainScreen::bounds().toSize();
+        m_window->setFixedSize(portrait);
+        m_toolkitViewController->view()->setGeometry(QRect(QPoint(0, 0), portrait));
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 // --- life ---

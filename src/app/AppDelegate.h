@@ -66,6 +66,12 @@ public:
 
     // Turns the simulated phone to the next orientation (a desktop stand-in for rotating it).
     void rotate();
+    void rotateTo(InterfaceOrientation orientation);
+
+    // The gallery over the toolkit (Ctrl+G, --open-gallery) until the More panel opens it, and
+    // saving the painting into it (Ctrl+S).
+    void openGallery();
+    bool saveToGallery();
     InterfaceOrientation orientation() const { return m_orientation; }
 
     // --- hub ---
@@ -107,6 +113,9 @@ public:
     void setCustomColor(int slot, const Color &value) override;
 
     static constexpr int CustomColorCount = 5;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void loadViewControllers();

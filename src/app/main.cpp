@@ -36,11 +36,14 @@ struct CommandLine {
           inputScript(QStringLiteral("input-script"),
                       QStringLiteral("Play synthesized input from FILE after launch (for "
                                      "automated tests)."),
-                      QStringLiteral("FILE"))
+                      QStringLiteral("FILE")),
+          openGallery(QStringLiteral("open-gallery"),
+                      QStringLiteral("Open the gallery of saved paintings at launch (also Ctrl+G; "
+                                     "Ctrl+S saves the painting into it)."))
     {
         parser.setApplicationDescription(QStringLiteral("Vorla, a finger-painting app."));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({documents, settings, screen, scale});
+        parser.addOptions({documents, settings, screen, scale, openGallery});
 #ifdef VORLA_INPUT_SCRIPTS
         parser.addOption(inputScript);
 #endif
@@ -79,6 +82,7 @@ struct CommandLine {
     QCommandLineOption screen;
     QCommandLineOption scale;
     QCommandLineOption inputScript;
+    QCommandLineOption openGallery;
 };
 
 } // namespace
@@ -198,6 +202,8 @@ int main(int argc, char **argv)
     delegate.didFinishLaunching(store);
     QObject::connect(&instance, &SingleInstance::messageReceived, &delegate,
                      [&delegate](const QJsonObject &) { delegate.bringToFront(); });
+    if (parser.isSet(options.openGallery))
+        delegate.openGallery();
 #ifdef VORLA_INPUT_SCRIPTS
     InputScript player(&delegate, script);
     if (!script.isEmpty())

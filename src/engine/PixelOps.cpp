@@ -124,8 +124,14 @@ struct Ops {
 
 } // namespace sse2
 
+// GCC takes the level from its target pragma; clang ignores that pragma and takes an attribute
+// applied to every function of the region instead.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 namespace avx2 {
 
@@ -173,14 +179,22 @@ struct Ops {
 
 } // namespace avx2
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 // Sixteen pixels at a time where the processor has AVX-512 with byte and word instructions:
 // about a third faster again than AVX2, which counts when an undo replays ten screen-sized
 // strokes. (This file is compiled without floating-point contraction, which AVX-512 would
 // otherwise bring, so that the segment coverage stays that of the other levels.)
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512bw"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512bw")
+#endif
 
 namespace avx512 {
 
@@ -231,7 +245,11 @@ struct Ops {
 
 } // namespace avx512
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 #endif
 

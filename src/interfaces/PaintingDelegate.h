@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QString>
 
 // The painting screen as the toolkit's panels see it.
 class PaintingDelegate {
@@ -10,7 +11,9 @@ public:
 
     virtual void newVorla() = 0;
     virtual void resetBgImageWithImage(const QImage &image) = 0;
-    virtual void saveToCameraRoll() = 0;
+    // false (and why) when the picture could not be saved.
+    virtual bool saveToCameraRoll(QString *error = nullptr) = 0;
+    virtual bool saveToGallery(QString *error = nullptr) = 0;
     virtual QImage getCanvasImageWithBg() = 0;
     virtual QPointF contentOffsetForScrollView() const = 0;
     virtual float scaleForScrollView() const = 0;

@@ -2,8 +2,8 @@
 
 #include "painting/PaintingRestorer.h"
 
-#include "interfaces/AppHub.h"
 #include "engine/CanvasView.h"
+#include "gallery/GalleryStore.h"
 #include "interfaces/AppHub.h"
 #include "interfaces/ToolkitDelegate.h"
 #include "painting/BoardItem.h"
@@ -434,16 +434,36 @@ QImage PaintingViewController::createThumbWithImage(const QImage &image)
 
 bool PaintingViewController::existInArray(const QStringList &array, const QString &file)
 {
-    return array.contains(file);
+    // The gallery store, which has no widgets, holds the one implementation.
+    return GalleryStore::existInArray(array, file);
 }
 
-void PaintingViewController::saveToCameraRoll()
+bool PaintingViewController::saveToCameraRoll(QString *error)
 {
     resetScrollView(false);
     const QImage image = ViewRenderer::renderView(view(), view()->size(), MainScreen::scale());
-    QString error;
-    if (PhotoLibrary::save(image, &error).isEmpty())
-        qWarning("cannot save the painting to the photo library: %s", qPrintable(error));
+    QString why;
+    if (PhotoLibrary::save(image, &why).isEmpty()) {
+        qWarning("cannot save the painting to the photo library: %s", qPrintable(why));
+        if (error)
+            *error = why;
+        return false;
+    }
+    return true;
+}
+
+bool PaintingViewController::saveToGallery(QString *error)
+{
+    resetScrollView(false);
+    GalleryStore store(Utility::DocumentsPath());
+    QString why;
+    if (!store.addEntry(getCanvasImage(), m_bgImage, getThumbImage(), nullptr, &why)) {
+        qWarning("cannot save the painting into the gallery: %s", qPrintable(why));
+        if (error)
+            *error = why;
+        return false;
+    }
+    return true;
 }
 
 // --- backup ---

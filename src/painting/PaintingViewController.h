@@ -81,7 +81,10 @@ public:
     static QImage createThumbWithImage(const QImage &image);
     // Whether one of the strings equals the file name.
     static bool existInArray(const QStringList &array, const QString &file);
-    void saveToCameraRoll() override;
+    // Both save the painting as the user sees it at zoom 1; false (and why) when nothing could
+    // be saved, in which case nothing was left behind.
+    bool saveToCameraRoll(QString *error = nullptr) override;
+    bool saveToGallery(QString *error = nullptr) override;
 
     // --- backup ---
     // Writes the backup; false (and why) when it could not be written, the older backup kept.

@@ -1,18 +1,18 @@
 #include "platform/PhotoLibrary.h"
 
-#include "platform/AtomicFile.h"
 #include "platform/PngCodec.h"
+#include "platform/UniqueFile.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QStandardPaths>
 
 QString PhotoLibrary::folder()
 {
     QString path = qEnvironmentVariable("VORLA_PHOTOS");
     if (path.isEmpty())
-        path = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QStringLiteral("/Vorla");
+        path = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) +
+               QStringLiteral("/Vorla");
     QDir().mkpath(path);
     return path;
 }
@@ -24,13 +24,14 @@ QString PhotoLibrary::save(const QImage &image, QString *error)
             *error = QStringLiteral("there is no picture to save");
         return {};
     }
-    const QString dir = folder();
     const QString stem = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString path = dir + QStringLiteral("/Vorla-") + stem + QStringLiteral(".png");
-    for (int n = 2; QFile::exists(path); ++n)
-        path = dir + QStringLiteral("/Vorla-%1-%2.png").arg(stem).arg(n);
     // Compressed properly: this file leaves the app, unlike the quick backup.
-    if (!AtomicFile::write(path, PngCodec::encode(image, 6), error))
+    const QByteArray png = PngCodec::encode(image, 6);
+    if (png.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("cannot encode the picture");
         return {};
-    return path;
+    }
+    return UniqueFile::write(folder(), QStringLiteral("Vorla-") + stem, QStringLiteral(".png"), png,
+                             error);
 }

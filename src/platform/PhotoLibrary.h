@@ -7,6 +7,7 @@
 class PhotoLibrary {
 public:
     static QString folder();
-    // Saves the picture as a new PNG file; its path, or an empty string with error set.
+    // Saves the picture as a new PNG file that never replaces another picture; its path, or an
+    // empty string with error set (nothing is left behind then).
     static QString save(const QImage &image, QString *error = nullptr);
 };

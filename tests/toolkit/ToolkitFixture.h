@@ -34,7 +34,8 @@ class FakePaintingDelegate : public PaintingDelegate {
 public:
     void newVorla() override {}
     void resetBgImageWithImage(const QImage &) override {}
-    void saveToCameraRoll() override {}
+    bool saveToCameraRoll(QString * = nullptr) override { return true; }
+    bool saveToGallery(QString * = nullptr) override { return true; }
     QImage getCanvasImageWithBg() override { return {}; }
     QPointF contentOffsetForScrollView() const override { return {}; }
     float scaleForScrollView() const override { return 1.0f; }

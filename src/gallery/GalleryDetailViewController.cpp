@@ -1,0 +1,316 @@
+#include "gallery/GalleryDetailViewController.h"
+
+#include "gallery/GalleryImageView.h"
+#include "gallery/GalleryNavigationController.h"
+#include "gallery/GalleryStore.h"
+#include "painting/PaintingViewController.h"
+#include "platform/PhotoLibrary.h"
+#include "platform/UserDefaults.h"
+#include "platform/mail/MailComposeViewController.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Images.h"
+#include "platform/ui/ViewLoader.h"
+#include "interfaces/ToolkitDelegate.h"
+
+#include <QBuffer>
+#include <QHBoxLayout>
+#include <QPainter>
+
+#include <cmath>
+
+GalleryDetailViewController::GalleryDetailViewController(const QString &nibName, QObject *parent)
+    : GalleryScreen(nibName, parent)
+{
+    ViewLoader::registerViewClass<GalleryImageView>(QStringLiteral("GalleryImageView"));
+}
+
+void GalleryDetailViewController::viewDidLoad()
+{
+    view()->setAttribute(Qt::WA_StyledBackground);
+    m_paintingView = outlet<GalleryImageView>(QStringLiteral("paintingView"));
+    m_toolbar = outlet<QWidget>(QStringLiteral("toolbar"));
+    if (m_toolbar)
+        m_toolbar->setAttribute(Qt::WA_StyledBackground);
+    createToolbarItems();
+}
+
+void GalleryDetailViewController::viewWillAppear(bool animated)
+{
+    Q_UNUSED(animated)
+    loadPainting();
+    rotateImageView();
+}
+
+void GalleryDetailViewController::createToolbarItems()
+{
+    if (!m_toolbar)
+        return;
+    auto *layout = new QHBoxLayout(m_toolbar);
+    layout->setContentsMargins(8, 0, 8, 0);
+    layout->setSpacing(0);
+    const auto item = [this](const char *image, const char *name,
+                             void (GalleryDetailViewController::*slot)()) {
+        auto *button = new Button(m_toolbar);
+        button->setObjectName(QLatin1String(name));
+        button->setImage(Images::named(QLatin1String(image)));
+        button->setFixedSize(44, 44);
+        connect(button, &Button::clicked, this, slot);
+        return button;
+    };
+    m_actionItem = item("action.png", "actionItem", &GalleryDetailViewController::action);
+    m_previousItem =
+        item("left_arrow.png", "previousItem", &GalleryDetailViewController::previousAction);
+    m_editItem = item("compose.png", "editItem", &GalleryDetailViewController::editAction);
+    m_nextItem = item("right_arrow.png", "nextItem", &GalleryDetailViewController::nextAction);
+    m_deleteItem = item("trash.png", "deleteItem", &GalleryDetailViewController::deleteAction);
+    const Button *items[] = {m_actionItem, m_previousItem, m_editItem, m_nextItem, m_deleteItem};
+    for (int i = 0; i < 5; ++i) {
+        if (i > 0)
+            layout->addStretch(1);
+        layout->addWidget(const_cast<Button *>(items[i]));
+    }
+}
+
+std::optional<QString> GalleryDetailViewController::previousFileName() const
+{
+    const qsizetype i = m_galleryArray.indexOf(m_filename);
+    if (i <= 0)
+        return std::nullopt;
+    return m_galleryArray.at(i - 1);
+}
+
+std::optional<QString> GalleryDetailViewController::nextFileName() const
+{
+    const qsizetype i = m_galleryArray.indexOf(m_filename);
+    if (i < 0 || i + 1 >= m_galleryArray.size())
+        return std::nullopt;
+    return m_galleryArray.at(i + 1);
+}
+
+QImage GalleryDetailViewController::createPaintingWithBgImage(const QImage &bgImage,
+                                                              const QImage &canvasImage)
+{
+    if (canvasImage.isNull())
+        return bgImage;
+    // One pixel for each pixel of the painting: a finer picture would only be stretched. The
+    // white of the painting screen's board lies under it all, as a mail's JPEG has no
+    // transparency to show.
+    QImage composed(canvasImage.size(), QImage::Format_ARGB32_Premultiplied);
+    composed.fill(Qt::white);
+    QPainter painter(&composed);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!bgImage.isNull()) {
+        QImage bg = bgImage;
+        bg.setDevicePixelRatio(1.0);
+        painter.drawImage(QPointF(0, 0), bg);
+    }
+    QImage canvas = canvasImage;
+    canvas.setDevicePixelRatio(1.0);
+    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(composed.size())), canvas);
+    painter.end();
+    return composed;
+}
+
+void GalleryDetailViewController::loadPainting()
+{
+    view();
+    const GalleryStore store;
+    m_galleryArray = store.entries();
+    const QImage bg = store.background(m_filename);
+    const QImage canvas = store.painting(m_filename);
+    if (m_paintingView)
+        m_paintingView->setImage(createPaintingWithBgImage(bg, canvas));
+    setTitle(QStringLiteral("%1 / %2")
+                 .arg(m_galleryArray.indexOf(m_filename) + 1)
+                 .arg(m_galleryArray.size()));
+    if (m_previousItem)
+        m_previousItem->setEnabled(previousFileName().has_value());
+    if (m_nextItem)
+        m_nextItem->setEnabled(nextFileName().has_value());
+}
+
+void GalleryDetailViewController::rotateImageView()
+{
+    if (!m_paintingView)
+        return;
+    // The painting keeps its place on the device's screen while bar and title turn.
+    switch (interfaceOrientation()) {
+    case InterfaceOrientation::LandscapeRight:
+        m_paintingView->setRotation(3.0 * M_PI / 2.0);
+        break;
+    case InterfaceOrientation::LandscapeLeft:
+        m_paintingView->setRotation(M_PI / 2.0);
+        break;
+    default:
+        m_paintingView->setRotation(0.0);
+        break;
+    }
+}
+
+void GalleryDetailViewController::didRotateFromInterfaceOrientation(InterfaceOrientation)
+{
+    rotateImageView();
+}
+
+void GalleryDetailViewController::previousAction()
+{
+    if (const std::optional<QString> name = previousFileName()) {
+        m_filename = *name;
+        loadPainting();
+    }
+}
+
+void GalleryDetailViewController::nextAction()
+{
+    if (const std::optional<QString> name = nextFileName()) {
+        m_filename = *name;
+        loadPainting();
+    }
+}
+
+void GalleryDetailViewController::action()
+{
+    auto *sheet = new ActionSheet(QString(), this, QStringLiteral("取消"), QString(),
+                                  {QStringLiteral("保存到相簿"), QStringLiteral("Email给朋友")});
+    sheet->setTag(kActionSheetTag);
+    sheet->showInView(view());
+}
+
+void GalleryDetailViewController::editAction()
+{
+    auto *sheet = new ActionSheet(QStringLiteral("你确定要放弃当前的沃拉画?"), this,
+                                  QStringLiteral("取消"), QString(), {QStringLiteral("编辑")});
+    sheet->setTag(kEditSheetTag);
+    sheet->showInView(view());
+}
+
+void GalleryDetailViewController::deleteAction()
+{
+    auto *sheet = new ActionSheet(QString(), this, QStringLiteral("取消"), QStringLiteral("删除"));
+    sheet->setTag(kDeleteSheetTag);
+    sheet->showInView(view());
+}
+
+void GalleryDetailViewController::showMessage(const QString &text)
+{
+    auto *sheet = new ActionSheet(text, nullptr, QString(), QStringLiteral("确定"));
+    sheet->showInView(view());
+}
+
+void GalleryDetailViewController::actionSheetClickedButtonAtIndex(ActionSheet *actionSheet,
+                                                                  int buttonIndex)
+{
+    switch (actionSheet->tag()) {
+    case kActionSheetTag:
+        if (buttonIndex == 0) {
+            QString why;
+            const QImage shown = m_paintingView ? m_paintingView->image() : QImage();
+            if (PhotoLibrary::save(shown, &why).isEmpty()) {
+                qWarning("gallery: cannot save to the photo library: %s", qPrintable(why));
+                showMessage(QStringLiteral("无法保存到相簿:%1").arg(why));
+            }
+        } else if (buttonIndex == 1) {
+            displayComposerSheet();
+        }
+        break;
+    case kEditSheetTag:
+        if (buttonIndex == 0) {
+            editPainting();
+            dismissFromController();
+        }
+        break;
+    case kDeleteSheetTag:
+        if (buttonIndex == 0)
+            deletePainting();
+        break;
+    default:
+        break;
+    }
+}
+
+void GalleryDetailViewController::editPainting()
+{
+    const GalleryStore store;
+    const QImage bg = store.background(m_filename);
+    const QImage painting = store.painting(m_filename);
+    if (painting.isNull()) {
+        showMessage(QStringLiteral("这张沃拉画无法读取。"));
+        return;
+    }
+    if (m_painting)
+        m_painting->resetPaintingWithImage(painting, bg);
+}
+
+void GalleryDetailViewController::dismissFromController()
+{
+    GalleryNavigationController *navigation = navigationController();
+    if (navigation && navigation->toolkitDelegate())
+        navigation->toolkitDelegate()->dismissController(true);
+}
+
+void GalleryDetailViewController::deletePainting()
+{
+    const std::optional<QString> previous = previousFileName();
+    const std::optional<QString> next = nextFileName();
+    const GalleryStore store;
+    QString why;
+    if (!store.deleteEntry(m_galleryArray, m_filename, &why)) {
+        qWarning("gallery: cannot delete %s: %s", qPrintable(m_filename), qPrintable(why));
+        showMessage(QStringLiteral("无法删除这张沃拉画:%1").arg(why));
+        return;
+    }
+    if (next)
+        m_filename = *next;
+    else if (previous)
+        m_filename = *previous;
+    if (m_galleryArray.isEmpty()) {
+        if (GalleryNavigationController *navigation = navigationController())
+            navigation->popViewControllerAnimated(true);
+        return;
+    }
+    loadPainting();
+}
+
+QString GalleryDetailViewController::mailBody()
+{
+    return QStringLiteral("这张图片由iPhone软件“沃拉画板”创作而成. 沃拉画板是一款非常有意思的软件。"
+                          "<br /><a href=\"%1\">下载iPhone沃拉画板软件</a>")
+        .arg(kAppLink);
+}
+
+void GalleryDetailViewController::displayComposerSheet()
+{
+    MailComposeViewController *composer = m_mailSettings
+                                              ? MailComposeViewController::create(*m_mailSettings)
+                                              : MailComposeViewController::create();
+    // No way to send mail from here: the choice does nothing.
+    if (!composer)
+        return;
+    composer->setMailComposeDelegate(this);
+    composer->setSubject(kMailSubject);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImage shown = m_paintingView ? m_paintingView->image() : QImage();
+    shown.convertTo(QImage::Format_RGB32);
+    shown.save(&buffer, "JPEG", 95);
+    composer->addAttachmentData(jpeg, QStringLiteral("image/jpg"), QStringLiteral("vorla.jpg"));
+    composer->setMessageBody(mailBody(), true);
+    if (GalleryNavigationController *navigation = navigationController())
+        navigation->presentModalViewController(composer, true);
+    else
+        composer->view()->show();
+}
+
+void GalleryDetailViewController::mailComposeControllerDidFinishWithResult(
+    MailComposeViewController *controller, MailComposeResult result, const QString &error)
+{
+    if (GalleryNavigationController *navigation = navigationController();
+        navigation && navigation->modalViewController() == controller)
+        navigation->dismissModalViewControllerAnimated(true);
+    else
+        controller->deleteLater();
+    if (result == MailComposeResult::Failed)
+        showMessage(QStringLiteral("邮件没有发出:%1").arg(error));
+}

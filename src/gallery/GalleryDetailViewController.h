@@ -1,0 +1,94 @@
+#pragma once
+
+#include "gallery/GalleryScreen.h"
+#include "painting/PaintingViewController.h"
+#include "platform/mail/MailComposeViewControllerDelegate.h"
+#include "platform/ui/ActionSheetDelegate.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QStringList>
+
+#include <optional>
+
+class Button;
+class GalleryImageView;
+class UserDefaults;
+
+// One painting of the gallery at full size, with paging to its neighbours, saving to the
+// photo library, mailing, editing it again on the painting screen and deleting it.
+class GalleryDetailViewController : public GalleryScreen,
+                                    public ActionSheetDelegate,
+                                    public MailComposeViewControllerDelegate {
+    Q_OBJECT
+public:
+    enum : int { kActionSheetTag = 1, kEditSheetTag = 3, kDeleteSheetTag = 5 };
+    static inline const QString kMailSubject = QStringLiteral("我的沃拉画");
+    static inline const QString kAppLink = QStringLiteral("https://vorla.example.org/app");
+
+    // nibName: "GalleryDetailView" (the tall variant is chosen by the screen).
+    explicit GalleryDetailViewController(const QString &nibName, QObject *parent = nullptr);
+
+    QString filename() const { return m_filename; }
+    void setFilename(const QString &name) { m_filename = name; }
+    QStringList galleryArray() const { return m_galleryArray; }
+
+    void setPaintingViewController(PaintingViewController *painting) { m_painting = painting; }
+    // The settings the mail composer takes its account from; the app's own when not set.
+    void setMailSettings(UserDefaults *settings) { m_mailSettings = settings; }
+
+    GalleryImageView *paintingView() const { return m_paintingView; }
+    QWidget *toolbar() const { return m_toolbar; }
+    Button *actionItem() const { return m_actionItem; }
+    Button *previousItem() const { return m_previousItem; }
+    Button *editItem() const { return m_editItem; }
+    Button *nextItem() const { return m_nextItem; }
+    Button *deleteItem() const { return m_deleteItem; }
+
+    void loadPainting();
+    std::optional<QString> previousFileName() const;
+    std::optional<QString> nextFileName() const;
+    // The painting with its background, as shown.
+    static QImage createPaintingWithBgImage(const QImage &bgImage, const QImage &canvasImage);
+    void rotateImageView();
+
+    void editPainting();
+    void dismissFromController();
+    void deletePainting();
+    void displayComposerSheet();
+    // The HTML body of the mail.
+    static QString mailBody();
+
+    void actionSheetClickedButtonAtIndex(ActionSheet *actionSheet, int buttonIndex) override;
+    void mailComposeControllerDidFinishWithResult(MailComposeViewController *controller,
+                                                  MailComposeResult result,
+                                                  const QString &error) override;
+    void didRotateFromInterfaceOrientation(InterfaceOrientation from) override;
+
+public slots:
+    void action();
+    void previousAction();
+    void nextAction();
+    void editAction();
+    void deleteAction();
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+private:
+    void createToolbarItems();
+    void showMessage(const QString &text);
+
+    QString m_filename;
+    QStringList m_galleryArray;
+    QPointer<PaintingViewController> m_painting;
+    UserDefaults *m_mailSettings = nullptr;
+    GalleryImageView *m_paintingView = nullptr;
+    QWidget *m_toolbar = nullptr;
+    Button *m_actionItem = nullptr;
+    Button *m_previousItem = nullptr;
+    Button *m_editItem = nullptr;
+    Button *m_nextItem = nullptr;
+    Button *m_deleteItem = nullptr;
+};

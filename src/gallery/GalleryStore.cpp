@@ -1,0 +1,338 @@
+#include "gallery/GalleryStore.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/Documents.h"
+#include "platform/ImageDecoder.h"
+#include "platform/KeyedArchiver.h"
+#include "platform/KeyedUnarchiver.h"
+#include "platform/MainScreen.h"
+#include "platform/PropertyList.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+const QString kRootKey = QStringLiteral("root");
+const QStringList kMutableArrayClasses{QStringLiteral("NSMutableArray"), QStringLiteral("NSArray"),
+                                       QStringLiteral("NSObject")};
+constexpr quint32 kFirstName = 10000;
+constexpr quint32 kNameRange = 89999;
+// The index can never hold this many names; a source that keeps repeating itself must not
+// hang the app.
+constexpr int kMaxDraws = 1'000'000;
+
+void setError(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+}
+
+QByteArray encodeJpeg(const QImage &image, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    // JPEG has no transparency: what is transparent shows the white board it lay on.
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    {
+        QImage source = image;
+        source.setDevicePixelRatio(1.0);
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, source);
+    }
+    if (!flat.save(&buffer, "JPEG", quality))
+        return {};
+    return bytes;
+}
+
+QByteArray encodePng(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return {};
+    return bytes;
+}
+
+QImage readImage(const QString &path, qreal scale)
+{
+    if (!QFileInfo::exists(path))
+        return {};
+    QString why;
+    QImage image = ImageDecoder::decodeFile(path, &why);
+    if (image.isNull()) {
+        qWarning("gallery: %s", qPrintable(why));
+        return {};
+    }
+    image.setDevicePixelRatio(scale);
+    return image;
+}
+
+} // namespace
+
+GalleryStore::GalleryStore(const QString &folder)
+    : m_folder(folder.isEmpty() ? Documents::path() : QDir::cleanPath(folder)),
+      m_random([] { return QRandomGenerator::global()->generate(); })
+{}
+
+QString GalleryStore::indexPath() const
+{
+    return m_folder + QLatin1Char('/') + IndexName;
+}
+
+QString GalleryStore::paintingPath(const QString &name) const
+{
+    return m_folder + QLatin1Char('/') + name + QStringLiteral(".png");
+}
+
+QString GalleryStore::backgroundPath(const QString &name) const
+{
+    return m_folder + QLatin1Char('/') + name + QStringLiteral(".bg");
+}
+
+QString GalleryStore::thumbPath(const QString &name) const
+{
+    return m_folder + QLatin1Char('/') + name + QStringLiteral(".thumb");
+}
+
+bool GalleryStore::existInArray(const QStringList &array, const QString &file)
+{
+    return array.contains(file);
+}
+
+bool GalleryStore::isEntryName(const QString &name)
+{
+    if (name.size() != 5)
+        return false;
+    for (const QChar c : name) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    const uint value = name.toUInt();
+    return value >= kFirstName && value < kFirstName + kNameRange;
+}
+
+QByteArray GalleryStore::archiveIndex(const QStringList &names)
+{
+    KeyedArchiver archiver;
+    QList<PlistUid> elements;
+    elements.reserve(names.size());
+    for (const QString &name : names)
+        elements.append(archiver.addString(name));
+    archiver.encodeArray(kRootKey, elements, kMutableArrayClasses);
+    return archiver.encodedData();
+}
+
+std::optional<QStringList> GalleryStore::unarchiveIndex(const QByteArray &data, QString *error)
+{
+    KeyedUnarchiver unarchiver(data);
+    const std::optional<QList<PlistUid>> elements = unarchiver.decodeArray(kRootKey);
+    if (unarchiver.hasError()) {
+        setError(error, unarchiver.errorString());
+        return std::nullopt;
+    }
+    // An archive whose root is nothing is an empty gallery, as an earlier version may write.
+    if (!elements)
+        return QStringList();
+    // The unarchiver has checked every reference; the strings are read from the objects table.
+    const std::optional<QVariant> tree = PropertyList::fromData(data);
+    const QVariantList objects =
+        tree ? tree->toMap().value(QStringLiteral("$objects")).toList() : QVariantList();
+    QStringList names;
+    names.reserve(elements->size());
+    for (const PlistUid uid : *elements) {
+        const QVariant object = objects.value(static_cast<qsizetype>(uid.value));
+        if (object.typeId() != QMetaType::QString) {
+            setError(error,
+                     QStringLiteral("entry %1 of the index is not a name").arg(names.size()));
+            return std::nullopt;
+        }
+        names.append(object.toString());
+    }
+    return names;
+}
+
+std::optional<QStringList> GalleryStore::readIndex(QString *problem) const
+{
+    QFile file(indexPath());
+    if (!file.exists())
+        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Unreadable for now (permissions): not damaged, so nothing is rewritten.
+        setError(problem,
+                 QStringLiteral("cannot read %1: %2").arg(indexPath(), file.errorString()));
+        return entryNamesOnDisk();
+    }
+    const QByteArray data = file.readAll();
+    QString why;
+    std::optional<QStringList> names = unarchiveIndex(data, &why);
+    if (!names) {
+        setError(problem, QStringLiteral("the gallery index is damaged (%1)").arg(why));
+        return recover(data, problem);
+    }
+    // Names become file names: anything else in the index is not ours and is left out.
+    names->erase(std::remove_if(names->begin(), names->end(),
+                                [](const QString &n) { return !isEntryName(n); }),
+                 names->end());
+    return names;
+}
+
+QStringList GalleryStore::entryNamesOnDisk() const
+{
+    QDir dir(m_folder);
+    const QFileInfoList files =
+        dir.entryInfoList({QStringLiteral("*.png")}, QDir::Files | QDir::NoDotAndDotDot);
+    QList<QFileInfo> entries;
+    for (const QFileInfo &info : files) {
+        if (isEntryName(info.completeBaseName()))
+            entries.append(info);
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const QFileInfo &a, const QFileInfo &b) {
+        const qint64 ta = a.lastModified().toMSecsSinceEpoch();
+        const qint64 tb = b.lastModified().toMSecsSinceEpoch();
+        if (ta != tb)
+            return ta < tb;
+        return a.fileName() < b.fileName();
+    });
+    QStringList names;
+    for (const QFileInfo &info : entries)
+        names.append(info.completeBaseName());
+    return names;
+}
+
+std::optional<QStringList> GalleryStore::recover(const QByteArray &damaged, QString *problem) const
+{
+    const QStringList names = entryNamesOnDisk();
+    // Keep the damaged index aside first; only once it is safe is it replaced.
+    QString aside = m_folder + QLatin1Char('/') + DamagedIndexName;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = m_folder + QLatin1Char('/') + DamagedIndexName + QStringLiteral("-%1").arg(n);
+    QString error;
+    if (!AtomicFile::writeNew(aside, damaged, &error) || !writeIndex(names, &error)) {
+        if (problem)
+            *problem += QStringLiteral("; rebuilt from the files but not written: %1").arg(error);
+        return names;
+    }
+    if (problem)
+        *problem += QStringLiteral("; kept as %1 and rebuilt from %2 paintings")
+                        .arg(QFileInfo(aside).fileName())
+                        .arg(names.size());
+    return names;
+}
+
+bool GalleryStore::writeIndex(const QStringList &names, QString *error) const
+{
+    return AtomicFile::write(indexPath(), archiveIndex(names), error);
+}
+
+QString GalleryStore::chooseName(const QStringList &index) const
+{
+    for (int draw = 0; draw < kMaxDraws; ++draw) {
+        const QString name = QString::number(kFirstName + m_random() % kNameRange);
+        // Files left by an index that was replaced are not overwritten either.
+        if (!existInArray(index, name) && !QFileInfo::exists(paintingPath(name)) &&
+            !QFileInfo::exists(backgroundPath(name)) && !QFileInfo::exists(thumbPath(name)))
+            return name;
+    }
+    return {};
+}
+
+bool GalleryStore::addEntry(const QImage &painting, const QImage &background, const QImage &thumb,
+                            QString *name, QString *error) const
+{
+    if (painting.isNull()) {
+        setError(error, QStringLiteral("there is no painting to save"));
+        return false;
+    }
+    if (!QFileInfo(m_folder).isDir()) {
+        setError(error, QStringLiteral("the folder %1 does not exist").arg(m_folder));
+        return false;
+    }
+    QString problem;
+    QStringList index = readIndex(&problem).value_or(QStringList());
+    const QString entry = chooseName(index);
+    if (entry.isEmpty()) {
+        setError(error, QStringLiteral("no free name for a new painting"));
+        return false;
+    }
+
+    struct Part {
+        QString path;
+        QByteArray data;
+    };
+    QList<Part> parts;
+    if (!background.isNull())
+        parts.append({backgroundPath(entry), encodeJpeg(background, 100)});
+    parts.append({paintingPath(entry), encodePng(painting)});
+    parts.append({thumbPath(entry), encodeJpeg(thumb, 70)});
+
+    QStringList written;
+    const auto undo = [&] {
+        for (const QString &path : written)
+            QFile::remove(path);
+        AtomicFile::syncFolder(m_folder);
+    };
+    for (const Part &part : parts) {
+        if (part.data.isEmpty()) {
+            setError(error,
+                     QStringLiteral("cannot encode %1").arg(QFileInfo(part.path).fileName()));
+            undo();
+            return false;
+        }
+        if (!AtomicFile::write(part.path, part.data, error)) {
+            undo();
+            return false;
+        }
+        written.append(part.path);
+    }
+    index.append(entry);
+    if (!writeIndex(index, error)) {
+        undo();
+        return false;
+    }
+    if (name)
+        *name = entry;
+    return true;
+}
+
+bool GalleryStore::deleteEntry(QStringList &index, const QString &name, QString *error) const
+{
+    // The index goes first: should it fail, the entry is still complete and still listed.
+    QStringList remaining = index;
+    remaining.removeAll(name);
+    if (!writeIndex(remaining, error))
+        return false;
+    index = remaining;
+    if (isEntryName(name)) {
+        QFile::remove(backgroundPath(name));
+        QFile::remove(paintingPath(name));
+        QFile::remove(thumbPath(name));
+    }
+    return true;
+}
+
+QImage GalleryStore::painting(const QString &name) const
+{
+    return isEntryName(name) ? readImage(paintingPath(name), MainScreen::scale()) : QImage();
+}
+
+QImage GalleryStore::background(const QString &name) const
+{
+    return isEntryName(name) ? readImage(backgroundPath(name), 1.0) : QImage();
+}
+
+QImage GalleryStore::thumbnail(const QString &name) const
+{
+    return isEntryName(name) ? readImage(thumbPath(name), MainScreen::scale()) : QImage();
+}

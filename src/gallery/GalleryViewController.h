@@ -1,0 +1,87 @@
+#pragma once
+
+#include "gallery/GalleryScreen.h"
+#include "gallery/GalleryViewDelegate.h"
+#include "painting/PaintingViewController.h"
+
+#include <QLabel>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+
+#include <optional>
+
+class GalleryNavigationController;
+class PaintingCell;
+class ToolkitViewController;
+class UserDefaults;
+class QScrollArea;
+class QVBoxLayout;
+
+// The gallery list: every painting of the gallery as a grid of thumbnails (4 a row in portrait,
+// 6 in landscape), oldest first, with the count below; a thumbnail opens the detail screen.
+// The index is read again each time the list appears.
+class GalleryViewController : public GalleryScreen, public GalleryViewDelegate {
+    Q_OBJECT
+public:
+    static constexpr int kFooterHeight = 60;
+
+    explicit GalleryViewController(QObject *parent = nullptr);
+
+    // The painting screen that an entry edited again goes back to.
+    void setPaintingViewController(PaintingViewController *painting) { m_painting = painting; }
+    PaintingViewController *paintingViewController() const { return m_painting; }
+    // The settings the detail's mail composer takes its account from; the app's own when unset.
+    void setMailSettings(UserDefaults *settings) { m_mailSettings = settings; }
+
+    // Shows the gallery over the toolkit, in a navigation container made on first use and kept
+    // by the toolkit; it opens on the list.
+    static GalleryNavigationController *openGallery(ToolkitViewController *toolkit,
+                                                    PaintingViewController *painting);
+    // Saves the painting into the gallery as the user asked: refused with a message when the
+    // gallery is full, otherwise saved and confirmed, or the failure shown. Sheets appear in
+    // sheetParent. true when it was saved.
+    static bool saveToGallery(PaintingViewController *painting, QWidget *sheetParent);
+
+    // The index as last read; nothing while no index file was ever found.
+    std::optional<QStringList> galleryArray() const { return m_galleryArray; }
+    int columns() const { return m_columns; }
+    int screenWidth() const { return m_screenWidth; }
+    QLabel *lbPaintingCount() const { return m_lbPaintingCount; }
+    QScrollArea *tableView() const { return m_tableView; }
+    QWidget *footerView() const { return m_footerView; }
+
+    int numberOfRows() const;
+    PaintingCell *cellForRow(int row) const;
+
+    void initColumns();
+    void loadGalleryArray();
+    void loadFooterView();
+    void reloadData();
+
+    void loadPainting(int name) override;
+
+    void willRotateToInterfaceOrientation(InterfaceOrientation orientation,
+                                          double duration) override;
+
+protected:
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+private:
+    void setColumnsForOrientation(InterfaceOrientation orientation);
+    void placeCountLabel();
+
+    std::optional<QStringList> m_galleryArray;
+    int m_columns = 4;
+    int m_screenWidth = 320;
+    QPointer<QLabel> m_lbPaintingCount;
+    QScrollArea *m_tableView = nullptr;
+    QWidget *m_rowsView = nullptr;
+    QVBoxLayout *m_rowsLayout = nullptr;
+    QWidget *m_footerView = nullptr;
+    QList<PaintingCell *> m_cells;
+    QPointer<PaintingViewController> m_painting;
+    UserDefaults *m_mailSettings = nullptr;
+};

@@ -1,0 +1,76 @@
+#include "platform/UniqueFile.h"
+
+#include "platform/AtomicFile.h"
+
+#include <QDir>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kMaxAttempts = 10000;
+
+QString describe(const char *what, const QString &path, int err)
+{
+    return QStringLiteral("%1 %2: %3")
+        .arg(QLatin1String(what), path, QString::fromLocal8Bit(std::strerror(err)));
+}
+
+} // namespace
+
+QString UniqueFile::write(const QString &folder, const QString &stem, const QString &suffix,
+                          const QByteArray &data, QString *error)
+{
+    const QString dir = QDir(folder).absolutePath();
+    QByteArray temp = (dir + QStringLiteral("/.") + stem + QStringLiteral(".XXXXXX")).toLocal8Bit();
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        if (error)
+            *error = describe("cannot create a file in", dir, errno);
+        return {};
+    }
+    ::fchmod(fd, 0644);
+    QString failure;
+    const char *p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0 && failure.isEmpty()) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0 && errno != EINTR)
+            failure = describe("cannot write", dir, errno);
+        if (n > 0) {
+            p += n;
+            left -= n;
+        }
+    }
+    if (failure.isEmpty() && ::fdatasync(fd) != 0)
+        failure = describe("cannot flush", dir, errno);
+    if (::close(fd) != 0 && errno != EINTR && failure.isEmpty())
+        failure = describe("cannot close", dir, errno);
+
+    QString written;
+    for (int n = 1; failure.isEmpty() && n <= kMaxAttempts; ++n) {
+        const QString name =
+            n == 1 ? stem + suffix : QStringLiteral("%1-%2%3").arg(stem).arg(n).arg(suffix);
+        const QString path = dir + QLatin1Char('/') + name;
+        // link() fails rather than replace a file that is there, however it got there.
+        if (::link(temp.constData(), path.toLocal8Bit().constData()) == 0) {
+            written = path;
+            break;
+        }
+        if (errno != EEXIST)
+            failure = describe("cannot create", path, errno);
+    }
+    ::unlink(temp.constData());
+    if (written.isEmpty()) {
+        if (error)
+            *error =
+                failure.isEmpty() ? QStringLiteral("no free file name in %1").arg(dir) : failure;
+        return {};
+    }
+    AtomicFile::syncFolder(dir);
+    return written;
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/mail/MailComposeViewControllerDelegate.h"
+#include "platform/mail/MailMessage.h"
+#include "platform/mail/SmtpAccount.h"
+#include "platform/ui/ViewController.h"
+
+#include <QPointer>
+
+#include <optional>
+
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTextBrowser;
+class SmtpSender;
+class UserDefaults;
+
+// The mail composer: a screen with the recipients, the subject, the HTML body and the
+// attachments, and send and cancel. It sends through the SMTP account of the settings (its
+// password from the keyring, asked for and kept there when the keyring has none) or, where no
+// account is set up, hands the message to the desktop's mail client. Where neither is possible
+// it cannot be created: create() gives nothing.
+class MailComposeViewController : public ViewController {
+    Q_OBJECT
+public:
+    enum class Route { Smtp, MailClient };
+
+    // The composer, or nothing when mail cannot be sent from here.
+    static MailComposeViewController *create(UserDefaults &settings, QObject *parent = nullptr);
+    static MailComposeViewController *create(QObject *parent = nullptr);
+    static bool canSendMail(const UserDefaults &settings);
+
+    ~MailComposeViewController() override;
+
+    Route route() const { return m_route; }
+    void setMailComposeDelegate(MailComposeViewControllerDelegate *delegate);
+
+    void setToRecipients(const QStringList &recipients);
+    void setSubject(const QString &subject);
+    void setMessageBody(const QString &body, bool isHtml);
+    void addAttachmentData(const QByteArray &data, const QString &mimeType,
+                           const QString &fileName);
+
+    // The message as it stands, with what the user typed.
+    MailMessage message() const;
+
+    QLineEdit *toField() const { return m_toField; }
+    QLineEdit *subjectField() const { return m_subjectField; }
+    QLineEdit *passwordField() const { return m_passwordField; }
+    QTextBrowser *bodyView() const { return m_bodyView; }
+    QLabel *attachmentLabel() const { return m_attachmentLabel; }
+    QLabel *statusLabel() const { return m_statusLabel; }
+    QPushButton *sendButton() const { return m_sendButton; }
+    QPushButton *cancelButton() const { return m_cancelButton; }
+
+public slots:
+    void send();
+    void cancel();
+
+protected:
+    void loadView() override;
+
+private:
+    MailComposeViewController(Route route, std::optional<SmtpAccount> account, QObject *parent);
+    void finish(MailComposeResult result, const QString &error);
+    void updateAttachments();
+    void showStatus(const QString &text, bool error);
+
+    Route m_route;
+    std::optional<SmtpAccount> m_account;
+    MailMessage m_message;
+    MailComposeViewControllerDelegate *m_delegate = nullptr;
+    QPointer<QObject> m_delegateGuard;
+    bool m_delegateIsObject = false;
+    SmtpSender *m_sender = nullptr;
+    bool m_finished = false;
+
+    QLineEdit *m_toField = nullptr;
+    QLineEdit *m_subjectField = nullptr;
+    QLineEdit *m_passwordField = nullptr;
+    QTextBrowser *m_bodyView = nullptr;
+    QLabel *m_attachmentLabel = nullptr;
+    QLabel *m_attachmentPicture = nullptr;
+    QFormLayout *m_form = nullptr;
+    QLabel *m_statusLabel = nullptr;
+    QPushButton *m_sendButton = nullptr;
+    QPushButton *m_cancelButton = nullptr;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/mail/MailMessage.h"
+#include "platform/mail/SmtpAccount.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+
+// Sends a MailMessage as a standard MIME message (multipart/mixed: the body, then each
+// attachment in base64) through an SMTP account with libcurl. The transfer runs on a thread of
+// its own so that the screen stays responsive; finished() comes back on the sender's thread.
+class SmtpSender : public QObject {
+    Q_OBJECT
+public:
+    static constexpr long ConnectTimeoutSeconds = 20;
+    static constexpr long TransferTimeoutSeconds = 120;
+
+    explicit SmtpSender(QObject *parent = nullptr);
+    ~SmtpSender() override;
+
+    // Sends at once, blocking; false (and why) when the server did not take the message.
+    static bool send(const SmtpAccount &account, const QString &password,
+                     const MailMessage &message, QString *error = nullptr);
+
+    void start(const SmtpAccount &account, const QString &password, const MailMessage &message);
+    bool isRunning() const { return m_thread != nullptr; }
+
+    // A header value in RFC 2047 form when it is not plain ASCII.
+    static QByteArray encodeHeader(const QString &value);
+
+signals:
+    void finished(bool sent, const QString &error);
+
+private:
+    QPointer<QThread> m_thread;
+};

@@ -1,0 +1,91 @@
+#include "GalleryFixture.h"
+
+#include <QFile>
+#include <QPainter>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace gallerytest {
+
+QImage picture(QSize points, QColor color, qreal scale)
+{
+    QImage image(points * scale, QImage::Format_ARGB32_Premultiplied);
+    image.fill(color);
+    image.setDevicePixelRatio(scale);
+    return image;
+}
+
+GalleryStore::RandomSource sequence(std::deque<quint32> values)
+{
+    auto shared = std::make_shared<std::deque<quint32>>(std::move(values));
+    return [shared]() -> quint32 {
+        if (shared->empty())
+            return 0;
+        const quint32 v = shared->front();
+        shared->pop_front();
+        return v;
+    };
+}
+
+QStringList fill(GalleryStore &store, int count)
+{
+    auto next = std::make_shared<quint32>(0);
+    store.setRandomSource([next] { return (*next)++; });
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        QString name;
+        if (!store.addEntry(picture({32, 48}, QColor(10 * (i % 25), 0, 0)), QImage(),
+                            picture({8, 12}, Qt::gray), &name))
+            return names;
+        names << name;
+    }
+    return names;
+}
+
+LockedFolder::LockedFolder(const QString &path) : m_path(path)
+{
+    if (::geteuid() != 0) {
+        m_byMode = QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        m_locked = m_byMode;
+        return;
+    }
+    m_locked = setImmutable(true);
+}
+
+LockedFolder::~LockedFolder()
+{
+    if (!m_locked)
+        return;
+    if (m_byMode)
+        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner);
+    else
+        setImmutable(false);
+}
+
+bool LockedFolder::setImmutable(bool on)
+{
+    const int fd = ::open(m_path.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+QStringList filesIn(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+} // namespace gallerytest
