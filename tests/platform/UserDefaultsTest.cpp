@@ -58,6 +58,17 @@ TEST(UserDefaults, AWriteThatFailsKeepsTheOldFileAndSaysSo)
         store.setObject(QString(4000, QLatin1Char('x')), QStringLiteral("Padding"));
         store.setInteger(7, QStringLiteral("AppBrushSize"));
         FileSizeLimit full(before.size() + 64);
+        // Where the file system does not hold writes to the process's limit, nothing here can
+        // stand for a full disk.
+        {
+            QFile probe(dir.filePath(QStringLiteral("probe")));
+            const bool grew = probe.open(QIODevice::WriteOnly) &&
+                              probe.write(QByteArray(4096, 'p')) == 4096 && probe.flush();
+            probe.close();
+            probe.remove();
+            if (grew)
+                GTEST_SKIP() << "this file system ignores the file-size limit";
+        }
         EXPECT_FALSE(store.synchronize());
     }
     // Leaving the store (and whatever it writes by itself) never touches the file either.
