@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <csignal>
-#include <sys/resource.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,26 +19,48 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Files may grow to at most limit bytes while it lives (a full disk, as far as writes see it).
-class FileSizeLimit {
+// The folder takes no new file and no rename while it lives, as a full or read-only disk would
+// refuse them: immutable for root (who writes into read-only folders anyway), read-only for
+// anyone else.
+class LockedFolder {
 public:
-    explicit FileSizeLimit(rlim_t limit)
+    explicit LockedFolder(const QString &path) : m_path(path)
     {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = m_old;
-        limited.rlim_cur = limit;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
+        if (::geteuid() == 0)
+            m_locked = m_immutable = setImmutable(true);
+        else
+            m_locked =
+                QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     }
-    ~FileSizeLimit()
+    ~LockedFolder()
     {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
+        if (m_immutable)
+            setImmutable(false);
+        else if (m_locked)
+            QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner);
     }
+    bool locked() const { return m_locked; }
 
 private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
+    bool setImmutable(bool on) const
+    {
+        const int fd = ::open(m_path.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (ok) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return ok;
+    }
+
+    QString m_path;
+    bool m_locked = false;
+    bool m_immutable = false;
 };
 
 } // namespace
@@ -57,18 +81,9 @@ TEST(UserDefaults, AWriteThatFailsKeepsTheOldFileAndSaysSo)
         EXPECT_EQ(store.integerForKey(QStringLiteral("AppBrushSize")), 42);
         store.setObject(QString(4000, QLatin1Char('x')), QStringLiteral("Padding"));
         store.setInteger(7, QStringLiteral("AppBrushSize"));
-        FileSizeLimit full(before.size() + 64);
-        // Where the file system does not hold writes to the process's limit, nothing here can
-        // stand for a full disk.
-        {
-            QFile probe(dir.filePath(QStringLiteral("probe")));
-            const bool grew = probe.open(QIODevice::WriteOnly) &&
-                              probe.write(QByteArray(4096, 'p')) == 4096 && probe.flush();
-            probe.close();
-            probe.remove();
-            if (grew)
-                GTEST_SKIP() << "this file system ignores the file-size limit";
-        }
+        LockedFolder full(dir.path());
+        if (!full.locked())
+            GTEST_SKIP() << "the settings folder cannot be locked here";
         EXPECT_FALSE(store.synchronize());
     }
     // Leaving the store (and whatever it writes by itself) never touches the file either.
