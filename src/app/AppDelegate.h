@@ -106,7 +106,7 @@ public:
     Color brushColor() const override { return m_brushColor; }
     void setBrushColor(const Color &value) { m_brushColor = value; }
     bool eyeDropperEnabled() const override { return m_eyeDropperEnabled; }
-    void setEyeDropperEnabled(bool value) { m_eyeDropperEnabled = value; }
+    void setEyeDropperEnabled(bool value) override { m_eyeDropperEnabled = value; }
 
     // Slots 1 to 5 of the colour panel's custom colours.
     Color customColor(int slot) const override;

@@ -20,6 +20,8 @@ public:
     virtual int eraserSize() const = 0;
     virtual Color brushColor() const = 0;
     virtual bool eyeDropperEnabled() const = 0;
+    // Takes effect on the painting screen's long press at once; kept with the other settings.
+    virtual void setEyeDropperEnabled(bool value) = 0;
     // The colour panel's custom colours, slots 1 to 5, set directly (they are not the brush).
     // A hub that keeps none (a test's) answers white, the stored default, and keeps nothing.
     virtual Color customColor(int slot) const
@@ -37,6 +39,16 @@ public:
     virtual void resetBrushWithOpacity(int opacity) = 0;
     virtual void resetEraseWithSize(int size) = 0;
     virtual void resetBrushWithColor(const Color &color) = 0;
+
+    // Sharing through the networks' own applications. A pending request (the network's application
+    // opened this one asking for a picture) is answered instead of starting a new message. A hub
+    // that shares nothing (a test's) has no request pending and sends nothing.
+    virtual bool wechatReq() const { return false; }
+    virtual void uploadToWechat() {}
+    virtual void respToWechat() {}
+    virtual bool weiboReq() const { return false; }
+    virtual bool uploadToWeibo() { return false; }
+    virtual bool respToWeibo() { return false; }
 
     // Shows a transient banner with the text.
     virtual void notifyWithString(const QString &text) = 0;

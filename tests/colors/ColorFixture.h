@@ -25,6 +25,7 @@ public:
     int eraserSize() const override { return 50; }
     Color brushColor() const override { return brush; }
     bool eyeDropperEnabled() const override { return true; }
+    void setEyeDropperEnabled(bool) override {}
     Color customColor(int slot) const override { return custom[slot - 1]; }
     void setCustomColor(int slot, const Color &color) override
     {

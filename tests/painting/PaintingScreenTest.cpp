@@ -66,6 +66,7 @@ public:
     int eraserSize() const override { return 20; }
     Color brushColor() const override { return Color::black(); }
     bool eyeDropperEnabled() const override { return eyeDropper; }
+    void setEyeDropperEnabled(bool value) override { eyeDropper = value; }
     void resetBrushWithSize(int) override {}
     void resetBrushWithOpacity(int) override {}
     void resetEraseWithSize(int) override {}

@@ -11,7 +11,8 @@ public:
     int brushSize() const override { return m_brushSize; }
     int eraserSize() const override { return m_eraserSize; }
     Color brushColor() const override { return m_brushColor; }
-    bool eyeDropperEnabled() const override { return true; }
+    bool eyeDropperEnabled() const override { return m_eyeDropperEnabled; }
+    void setEyeDropperEnabled(bool value) override { m_eyeDropperEnabled = value; }
 
     void resetBrushWithSize(int size) override
     {
@@ -35,6 +36,7 @@ public:
     int m_brushSize = 5;
     int m_eraserSize = 50;
     Color m_brushColor = Color::black();
+    bool m_eyeDropperEnabled = true;
     QList<int> sizeCalls;
     QList<int> opacityCalls;
     QList<int> eraserCalls;
