@@ -85,6 +85,8 @@ void AppDelegate::loadViewControllers()
 {
     QWidget *toolkitView = m_toolkitViewController->view();
     toolkitView->setParent(m_window.get());
+    connect(m_toolkitViewController.get(), &ViewController::modalViewControllerChanged, this,
+            &AppDelegate::fitWindowToScreen);
 
     m_paintingViewController =
         std::make_unique<PaintingViewController>(QStringLiteral("PaintingView"));
@@ -153,28 +155,36 @@ void AppDelegate::rotateTo(InterfaceOrientation orientation)
     m_orientation = orientation;
     if (m_toolkitViewController->shouldAutorotateToInterfaceOrientation(m_orientation))
         m_toolkitViewController->willRotateToInterfaceOrientation(m_orientation, 0.3);
-    // The gallery turns with the phone; the window takes the turned screen's shape while it
-    // shows, and the painting screen's own shape again once it is closed.
-    auto *gallery = qobject_cast<GalleryNavigationController *>(
-        m_toolkitViewController->modalViewController());
-    if (!gallery)
+    if (auto *gallery = qobject_cast<GalleryNavigationController *>(
+            m_toolkitViewController->modalViewController()))
+        gallery->rotateToInterfaceOrientation(m_orientation);
+    fitWindowToScreen();
+}
+
+void AppDelegate::fitWindowToScreen()
+{
+    // The painting screen stays upright on a desktop; a presented screen that turns with the
+    // phone gives the window the turned screen's shape while it shows.
+    ViewController *modal = m_toolkitViewController->modalViewController();
+    InterfaceOrientation shown = InterfaceOrientation::Portrait;
+    if (auto *gallery = qobject_cast<GalleryNavigationController *>(modal))
+        shown = gallery->interfaceOrientation();
+    else if (modal)
+        shown = modal->interfaceOrientation();
+    QSize size = MainScreen::bounds().toSize();
+    if (isLandscape(shown))
+        size.transpose();
+    if (!m_window || m_window->size() == size)
         return;
-    gallery->rotateToInterfaceOrientation(m_orientation);
-    const QSize size = gallery->view()->size();
     m_window->setFixedSize(size);
     m_toolkitViewController->view()->setGeometry(QRect(QPoint(0, 0), size));
-    gallery->view()->setGeometry(QRect(QPoint(0, 0), size));
 }
 
 void AppDelegate::openGallery()
 {
     GalleryNavigationController *gallery = GalleryViewController::openGallery(
         m_toolkitViewController.get(), m_paintingViewController.get());
-    if (!gallery || gallery->property("vorlaWindowWatch").toBool())
-        return;
-    gallery->setProperty("vorlaWindowWatch", true);
-    gallery->view()->installEventFilter(this);
-    if (gallery->interfaceOrientation() != m_orientation)
+    if (gallery && gallery->interfaceOrientation() != m_orientation)
         rotateTo(m_orientation);
 }
 
@@ -182,19 +192,6 @@ bool AppDelegate::saveToGallery()
 {
     return GalleryViewController::saveToGallery(m_paintingViewController.get(),
                                                 m_toolkitViewController->view());
-}
-
-bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
-{
-    // The gallery closed: back to the painting screen's portrait window.
-    if (event->type() == QEvent::Hide && m_window &&
-        m_window->size() != MainScreen::bounds().toSize() &&
-        !m_toolkitViewController->modalViewController()) {
-        const QSize portrait = MainScreen::bounds().toSize();
-        m_window->setFixedSize(portrait);
-        m_toolkitViewController->view()->setGeometry(QRect(QPoint(0, 0), portrait));
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 // --- life ---

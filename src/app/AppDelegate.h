@@ -114,11 +114,9 @@ public:
 
     static constexpr int CustomColorCount = 5;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void loadViewControllers();
+    void fitWindowToScreen();
     void installShortcuts();
 
     UserDefaults *m_store = nullptr;

@@ -8,10 +8,13 @@
 #include "colors/ColorToolDelegate.h"
 #include "painting/Utility.h"
 #include "platform/Color.h"
+#include "platform/MainScreen.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/ViewLoader.h"
 #include "interfaces/ToolkitDelegate.h"
+
+#include <algorithm>
 
 #include <QKeySequence>
 #include <QLabel>
@@ -92,6 +95,7 @@ void ColorPickerViewController::viewDidLoad()
     auto *picker = new CMColorPicker(QPoint(10, 0), root);
     connect(picker, &CMColorPicker::valueChanged, this, &ColorPickerViewController::colorChanged);
     picker->setProperty("tag", kPickerTag);
+    picker->setObjectName(QStringLiteral("colorPicker"));
     picker->show();
 
     m_selectionView = outlet<ColorSwatchView>(QStringLiteral("selectionView"));
@@ -159,6 +163,74 @@ void ColorPickerViewController::viewDidLoad()
             if (ColorSlotButton *button = pickerView->colorBtn(slot))
                 connect(button, &QAbstractButton::clicked, this,
                         [this, button] { savedColorButtonAction(button); });
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rotation
+
+bool ColorPickerViewController::shouldAutorotateToInterfaceOrientation(InterfaceOrientation) const
+{
+    return true;
+}
+
+void ColorPickerViewController::willRotateToInterfaceOrientation(InterfaceOrientation orientation,
+                                                                 double duration)
+{
+    ViewController::willRotateToInterfaceOrientation(orientation, duration);
+    if (isViewLoaded())
+        layoutForOrientation(orientation);
+}
+
+void ColorPickerViewController::layoutForOrientation(InterfaceOrientation orientation)
+{
+    QWidget *root = view();
+    if (m_portraitFrames.isEmpty())
+        for (QWidget *child : root->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (!child->objectName().isEmpty())
+                m_portraitFrames.insert(child->objectName(), child->geometry());
+    const auto place = [root](const char *name, const QRect &frame) {
+        if (QWidget *widget = root->findChild<QWidget *>(QLatin1String(name),
+                                                         Qt::FindDirectChildrenOnly))
+            widget->setGeometry(frame);
+    };
+    if (!isLandscape(orientation)) {
+        for (auto it = m_portraitFrames.cbegin(); it != m_portraitFrames.cend(); ++it)
+            place(it.key().toLatin1().constData(), it.value());
+        return;
+    }
+
+    // Sideways the screen is 320 points high and 480 or 568 wide: the wheel keeps its size at
+    // the top left, the swatch and the two buttons share the band under it, and the slots and the
+    // three component rows stack in the column to its right.
+    const int width = int(MainScreen::height());
+    constexpr int column = 308;
+    const int columnWidth = width - column - 6;
+    place("colorPicker", QRect(QPoint(2, 4), CMColorPicker::kSize));
+    place("selectionView", QRect(20, 250, 64, 64));
+    place("btnCancel", QRect(100, 260, 92, 44));
+    place("btnDone", QRect(204, 260, 92, 44));
+    place("lbSlotsCaption", QRect(column, 8, columnWidth, 16));
+    const int slot = std::min(40, (columnWidth - 16) / 5);
+    static const char *const slotNames[] = {"colorBtn1", "colorBtn2", "colorBtn3", "colorBtn4",
+                                        "colorBtn5"};
+    for (int i = 0; i < 5; ++i)
+        place(slotNames[i], QRect(column + i * (slot + 4), 28, slot, slot));
+    const struct {
+        const char *caption, *label, *reduce, *slider, *increase;
+    } rows[] = {
+        {"lbRCaption", "labelR", "btnReduceR", "slR", "btnIncreaseR"},
+        {"lbGCaption", "labelG", "btnReduceG", "slG", "btnIncreaseG"},
+        {"lbBCaption", "labelB", "btnReduceB", "slB", "btnIncreaseB"},
+    };
+    int top = 28 + slot + 14;
+    for (const auto &row : rows) {
+        place(row.caption, QRect(column, top, 16, 16));
+        place(row.label, QRect(column + columnWidth - 40, top, 40, 16));
+        place(row.reduce, QRect(column, top + 18, 30, 30));
+        place(row.slider, QRect(column + 32, top + 18, columnWidth - 64, 30));
+        place(row.increase, QRect(column + columnWidth - 30, top + 18, 30, 30));
+        top += 58;
     }
 }
 

@@ -4,7 +4,9 @@
 #include "platform/Color.h"
 #include "platform/ui/ViewController.h"
 
+#include <QHash>
 #include <QPointer>
+#include <QRect>
 
 class CMColorPicker;
 class ColorPickerView;
@@ -50,6 +52,12 @@ public:
     QLabel *labelG() const { return m_labelG; }
     QLabel *labelB() const { return m_labelB; }
 
+    // Every way the phone is held: held sideways the wheel stays on the left and the slots, the
+    // sliders and the buttons move beside and below it.
+    bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const override;
+    void willRotateToInterfaceOrientation(InterfaceOrientation orientation,
+                                          double duration = 0.0) override;
+
 public slots:
     void colorChanged();
     void slAction();
@@ -73,7 +81,10 @@ private:
     void increase(Slider *slider);
     void reduce(Slider *slider);
     void close();
+    void layoutForOrientation(InterfaceOrientation orientation);
 
+    // The interface file's frames, by object name, to return to when held upright again.
+    QHash<QString, QRect> m_portraitFrames;
     QPointer<ColorSwatchView> m_selectionView;
     Slider *m_slR = nullptr;
     Slider *m_slG = nullptr;

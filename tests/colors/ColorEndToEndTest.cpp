@@ -14,6 +14,7 @@
 #include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Slider.h"
 #include "toolkit/ToolkitViewController.h"
 
 #include <gtest/gtest.h>
@@ -28,9 +29,9 @@ namespace {
 // The whole application, as main() builds it, in a window of a 320 x 480 screen.
 class ColorsInTheApp : public ::testing::Test {
 protected:
-    void start()
+    void start(int screenHeight = 480)
     {
-        MainScreen::configure({320, 480}, 1.0);
+        MainScreen::configure({320, qreal(screenHeight)}, 1.0);
         Documents::setOverride(dir.filePath(QStringLiteral("Documents")));
         store = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("prefs.ini")));
         AppDelegate::initialize(*store);
@@ -159,4 +160,77 @@ TEST_F(ColorsInTheApp, ACustomColourStoredInThePickerIsThereAfterARestart)
     tap(centreOf(slot));
     EXPECT_EQ(app->brushColor(), chosen);
     EXPECT_TRUE(slot->isSelected());
+}
+
+TEST_F(ColorsInTheApp, ThePickerTurnsWithThePhoneAndStaysUsable)
+{
+    for (const int height : {480, 568}) {
+        SCOPED_TRACE(height);
+        start(height);
+        ColorPickerViewController *picker = openPicker();
+        ASSERT_NE(picker, nullptr);
+        QWidget *root = picker->view();
+        QHash<QString, QRect> upright;
+        for (QWidget *child : root->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (!child->objectName().isEmpty())
+                upright.insert(child->objectName(), child->geometry());
+        ASSERT_GE(upright.size(), 20);
+
+        app->rotateTo(InterfaceOrientation::LandscapeLeft);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(app->window()->size(), QSize(height, 320));
+        EXPECT_EQ(root->geometry(), QRect(0, 0, height, 320));
+        // Every control lies inside the turned screen and none covers another.
+        QList<QWidget *> shown;
+        for (QWidget *child : root->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (upright.contains(child->objectName()) && child->isVisible())
+                shown << child;
+        for (int i = 0; i < shown.size(); ++i) {
+            EXPECT_TRUE(root->rect().contains(shown[i]->geometry()))
+                << shown[i]->objectName().toStdString();
+            for (int j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+                    << shown[i]->objectName().toStdString() << " and "
+                    << shown[j]->objectName().toStdString();
+        }
+
+        // Sideways it still mixes and stores: the wheel, a plus button, a drag onto a slot.
+        tap(at(picker->colorPicker()->brightnessSlider(), {19, 10}));
+        tap(at(picker->colorPicker()->colorWheel(), {102, 52}));
+        const int blue = int(picker->slB()->value());
+        click(centreOf(root->findChild<QWidget *>(QStringLiteral("btnIncreaseB"))));
+        EXPECT_EQ(int(picker->slB()->value()), blue + 1);
+        const Color chosen = picker->selectionView()->backgroundColor();
+        const QPoint from = centreOf(picker->selectionView());
+        const QPoint to = centreOf(picker->colorPickerView()->colorBtn(5));
+        QTest::touchEvent(handle(), testsupport::touchDevice()).press(0, from);
+        QTest::touchEvent(handle(), testsupport::touchDevice()).move(0, (from + to) / 2);
+        QTest::touchEvent(handle(), testsupport::touchDevice()).release(0, to);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(app->customColor(5), chosen);
+
+        // Upright again: the interface file's layout, exactly.
+        app->rotateTo(InterfaceOrientation::Portrait);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(app->window()->size(), QSize(320, height));
+        for (auto it = upright.cbegin(); it != upright.cend(); ++it)
+            EXPECT_EQ(root->findChild<QWidget *>(it.key())->geometry(), it.value())
+                << it.key().toStdString();
+
+        // Opened while the phone is held sideways, it comes up sideways; once it is gone the
+        // painting screen has its upright window back.
+        tap(centreOf(root->findChild<QWidget *>(QStringLiteral("btnCancel"))));
+        waitUntilGone(picker);
+        app->rotateTo(InterfaceOrientation::LandscapeRight);
+        EXPECT_EQ(app->window()->size(), QSize(320, height)) << "the painting screen stays upright";
+        // The colour tab is still open: its picker button alone.
+        tap(centreOf(panel()->view()->findChild<QWidget *>(QStringLiteral("btnColorPicker"))));
+        ASSERT_TRUE(QTest::qWaitFor([picker] { return picker->isAppeared(); }));
+        EXPECT_EQ(app->window()->size(), QSize(height, 320));
+        EXPECT_EQ(picker->interfaceOrientation(), InterfaceOrientation::LandscapeRight);
+        tap(centreOf(picker->view()->findChild<QWidget *>(QStringLiteral("btnDone"))));
+        waitUntilGone(picker);
+        EXPECT_EQ(app->window()->size(), QSize(320, height));
+        stop();
+    }
 }

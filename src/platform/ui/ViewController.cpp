@@ -186,6 +186,7 @@ void ViewController::presentModalViewController(ViewController *controller, bool
         screen->setGeometry(frame);
         screen->raise();
         screen->show();
+        emit modalViewControllerChanged();
         return;
     }
     controller->beginAppearanceTransition(true, true);
@@ -203,6 +204,7 @@ void ViewController::presentModalViewController(ViewController *controller, bool
     });
     m_modalAnimation = slide;
     slide->start(QAbstractAnimation::DeleteWhenStopped);
+    emit modalViewControllerChanged();
 }
 
 void ViewController::dismissModalViewControllerAnimated(bool animated)
@@ -241,15 +243,16 @@ void ViewController::finishDismissal(ViewController *controller, bool animated)
 {
     if (controller->m_presentingViewController == this && m_modalViewController != controller)
         controller->m_presentingViewController = nullptr;
-    if (!controller->isViewLoaded())
-        return;
-    QWidget *screen = controller->view();
-    screen->hide();
-    // A screen taken back must not wait in this view, where it would take touches.
-    if (m_modalViewController != controller)
-        screen->setParent(nullptr);
-    if (animated)
-        controller->endAppearanceTransition();
+    if (controller->isViewLoaded()) {
+        QWidget *screen = controller->view();
+        screen->hide();
+        // A screen taken back must not wait in this view, where it would take touches.
+        if (m_modalViewController != controller)
+            screen->setParent(nullptr);
+        if (animated)
+            controller->endAppearanceTransition();
+    }
+    emit modalViewControllerChanged();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -93,6 +93,10 @@ public:
     // ends in "-568h" is taken as it is. Empty, with a warning, when neither file exists.
     static QString interfacePath(const QString &nibName);
 
+signals:
+    // A screen was presented here, or the one presented here has gone (after its slide).
+    void modalViewControllerChanged();
+
 protected:
     // Builds the root view. The default loads the interface file, or makes an empty view the size
     // of the main screen when there is no file name.
