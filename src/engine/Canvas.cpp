@@ -227,9 +227,10 @@ void Canvas::updateTempLayer(int userAction)
             std::uint32_t colour = 0;
             QImage pixels;
         };
-        // A stroke over nearly the whole layer is merged into another buffer, and the main
-        // layer's own buffer becomes what the history keeps for its undo: nothing is copied
-        // twice. Otherwise the history keeps each line of a touched tile just before merging it.
+        // A stroke over nearly the whole layer is blended from the main layer into another
+        // buffer, and the main layer's own buffer becomes what the history keeps for its undo:
+        // nothing is copied twice. Otherwise the history keeps each line of a touched tile just
+        // before merging it.
         std::int64_t touchedBytes = 0;
         for (const QRect &r : rects)
             touchedBytes += std::int64_t(r.width()) * r.height() * 4;
@@ -252,16 +253,15 @@ void Canvas::updateTempLayer(int userAction)
             const int height = rects[first].height();
             const int left = rects[first].left();
             const int width = rects[last - 1].right() + 1 - left;
-            // Where the history keeps each tile's lines before they are merged (null: kept).
-            std::vector<std::pair<uchar *, qsizetype>> keepTo(last - first, {nullptr, 0});
-            if (next.isNull()) {
-                for (size_t i = first; i < last; ++i) {
-                    if (QImage *tile = m_history.mainTileToKeep(
-                            rects[i].x() / LayerObject::TileSize, top / LayerObject::TileSize))
-                        keepTo[i - first] = {tile->bits(), tile->bytesPerLine()};
-                }
+            // Where the history keeps each tile's lines before they are merged (no pixels: kept).
+            std::vector<LayerMemento::TileFill> keepTo(last - first);
+            const bool apart = !next.isNull();
+            if (!apart) {
+                for (size_t i = first; i < last; ++i)
+                    keepTo[i - first] = m_history.mainTileToKeep(
+                        rects[i].x() / LayerObject::TileSize, top / LayerObject::TileSize);
             } else {
-                copyLinesUpTo(top + height);
+                copyLinesUpTo(top);
             }
             for (int y = 0; y < height; ++y) {
                 if (y + PixelOps::PrefetchRows < height) {
@@ -271,27 +271,59 @@ void Canvas::updateTempLayer(int userAction)
                 }
                 std::uint32_t *brushLine = PixelOps::pixel(brush, 0, top + y);
                 std::uint32_t *mainLine = PixelOps::pixel(into, 0, top + y);
+                const std::uint32_t *baseLine = PixelOps::pixel(std::as_const(main), 0, top + y);
+                int done = 0; // into another buffer: pixels left of this are written
                 for (size_t i = first; i < last; ++i) {
                     const QRect &r = rects[i];
+                    const size_t bytes = static_cast<size_t>(r.width()) * 4;
+                    if (apart && r.left() > done)
+                        std::memcpy(mainLine + done, baseLine + done,
+                                    static_cast<size_t>(r.left() - done) * 4);
+                    done = r.right() + 1;
                     Kept &k = kept[i - first];
                     std::uint32_t *from = brushLine + r.left();
                     if (y == 0)
                         k.colour = from[0];
-                    if (k.uniform && !PixelOps::rowIsUniform(from, r.width(), k.colour)) {
-                        k.uniform = false;
-                        k.pixels = QImage(r.size(), QImage::Format_ARGB32_Premultiplied);
-                        for (int above = 0; above < y; ++above)
-                            std::fill_n(PixelOps::pixel(k.pixels, 0, above), r.width(), k.colour);
-                    }
-                    if (!k.uniform)
+                    // A line the stroke left blank changes nothing: it is neither merged nor
+                    // kept for the undo (most lines of a tile a thin stroke crosses).
+                    bool blank;
+                    if (k.uniform && PixelOps::rowIsUniform(from, r.width(), k.colour)) {
+                        blank = k.colour == 0;
+                    } else {
+                        if (k.uniform) {
+                            k.uniform = false;
+                            k.pixels = QImage(r.size(), QImage::Format_ARGB32_Premultiplied);
+                            for (int above = 0; above < y; ++above)
+                                std::fill_n(PixelOps::pixel(k.pixels, 0, above), r.width(),
+                                            k.colour);
+                        }
                         std::copy_n(from, r.width(), PixelOps::pixel(k.pixels, 0, y));
-                    if (uchar *keep = keepTo[i - first].first)
-                        std::memcpy(keep + y * keepTo[i - first].second, mainLine + r.left(),
-                                    static_cast<size_t>(r.width()) * 4);
-                    PixelOps::blendRow(mainLine + r.left(), from, r.width(), alpha);
-                    std::memset(from, 0, static_cast<size_t>(r.width()) * 4);
+                        blank = PixelOps::rowIsTransparent(from, r.width());
+                    }
+                    const LayerMemento::TileFill &keep = keepTo[i - first];
+                    if (blank) {
+                        if (apart)
+                            std::memcpy(mainLine + r.left(), baseLine + r.left(), bytes);
+                        else if (keep.unchangedLines)
+                            *keep.unchangedLines |= std::uint64_t(1) << y;
+                        continue;
+                    }
+                    if (keep.pixels)
+                        std::memcpy(keep.pixels + y * keep.bytesPerLine, mainLine + r.left(),
+                                    bytes);
+                    if (apart)
+                        PixelOps::blendRowFromBase(mainLine + r.left(), baseLine + r.left(), from,
+                                                   r.width(), alpha);
+                    else
+                        PixelOps::blendRow(mainLine + r.left(), from, r.width(), alpha);
+                    std::memset(from, 0, bytes);
                 }
+                if (apart && done < main.width())
+                    std::memcpy(mainLine + done, baseLine + done,
+                                static_cast<size_t>(main.width() - done) * 4);
             }
+            if (apart)
+                copiedLines = top + height;
             for (size_t i = first; i < last; ++i) {
                 Kept &k = kept[i - first];
                 if (k.uniform && k.colour == 0)

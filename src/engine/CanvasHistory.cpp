@@ -257,10 +257,10 @@ const QImage &CanvasHistory::mainTileBefore(int column, int row)
     return m_pending.tile(m_main.image(), column, row);
 }
 
-QImage *CanvasHistory::mainTileToKeep(int column, int row)
+LayerMemento::TileFill CanvasHistory::mainTileToKeep(int column, int row)
 {
     if (!hasLayers())
-        return nullptr;
+        return {};
     startLiveAction();
     return m_pending.tileToFill(m_main.image(), column, row);
 }

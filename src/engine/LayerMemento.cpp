@@ -1,5 +1,6 @@
 #include "engine/LayerMemento.h"
 
+#include <bit>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -32,7 +33,7 @@ std::int32_t &LayerMemento::slotOf(const QImage &layer, int column, int row)
 
 QImage *LayerMemento::addPiece(const QRect &rect)
 {
-    Piece piece{rect, {}};
+    Piece piece{rect, {}, 0};
     if (!m_spare.empty()) {
         if (m_spare.back().size() == rect.size())
             piece.pixels = std::move(m_spare.back());
@@ -58,6 +59,28 @@ bool LayerMemento::keepPiece(const QImage &layer, const QRect &rect)
     return true;
 }
 
+void LayerMemento::complete(Piece &piece, const QImage &layer)
+{
+    for (std::uint64_t lines = piece.unchangedLines; lines != 0; lines &= lines - 1) {
+        const int y = std::countr_zero(lines);
+        std::memcpy(piece.pixels.scanLine(y),
+                    layer.constScanLine(piece.rect.top() + y) + piece.rect.left() * 4,
+                    static_cast<size_t>(piece.rect.width()) * 4);
+    }
+    piece.unchangedLines = 0;
+}
+
+void LayerMemento::completeTilesMeeting(const QImage &layer, const QRect &pixelRect)
+{
+    if (m_tileSlots.empty())
+        return;
+    for (int row = pixelRect.top() / TileSize; row <= pixelRect.bottom() / TileSize; ++row)
+        for (int column = pixelRect.left() / TileSize; column <= pixelRect.right() / TileSize;
+             ++column)
+            if (const std::int32_t slot = slotOf(layer, column, row); slot != 0)
+                complete(m_pieces[static_cast<size_t>(slot - 1)], layer);
+}
+
 void LayerMemento::keepTiles(const QImage &layer, const QRect &pixelRect)
 {
     const QRect r = pixelRect & layer.rect();
@@ -66,8 +89,10 @@ void LayerMemento::keepTiles(const QImage &layer, const QRect &pixelRect)
     for (int row = r.top() / TileSize; row <= r.bottom() / TileSize; ++row) {
         for (int column = r.left() / TileSize; column <= r.right() / TileSize; ++column) {
             std::int32_t &slot = slotOf(layer, column, row);
-            if (slot != 0)
+            if (slot != 0) {
+                complete(m_pieces[static_cast<size_t>(slot - 1)], layer);
                 continue;
+            }
             if (!keepPiece(layer, QRect(column * TileSize, row * TileSize, TileSize, TileSize) &
                                       layer.rect()))
                 throw std::bad_alloc();
@@ -81,6 +106,7 @@ void LayerMemento::keepRect(const QImage &layer, const QRect &pixelRect)
     const QRect r = pixelRect & layer.rect();
     if (r.isEmpty() || isWhole())
         return;
+    completeTilesMeeting(layer, r);
     keepPiece(layer, r);
 }
 
@@ -93,21 +119,24 @@ const QImage &LayerMemento::tile(const QImage &layer, int column, int row)
             throw std::bad_alloc();
         slot = static_cast<std::int32_t>(m_pieces.size());
     }
-    return m_pieces[static_cast<size_t>(slot - 1)].pixels;
+    Piece &piece = m_pieces[static_cast<size_t>(slot - 1)];
+    complete(piece, layer);
+    return piece.pixels;
 }
 
-QImage *LayerMemento::tileToFill(const QImage &layer, int column, int row)
+LayerMemento::TileFill LayerMemento::tileToFill(const QImage &layer, int column, int row)
 {
     if (isWhole())
-        return nullptr;
+        return {};
     std::int32_t &slot = slotOf(layer, column, row);
     if (slot != 0)
-        return nullptr;
+        return {};
     QImage *pixels =
         addPiece(QRect(column * TileSize, row * TileSize, TileSize, TileSize) & layer.rect());
-    if (pixels)
-        slot = static_cast<std::int32_t>(m_pieces.size());
-    return pixels;
+    if (!pixels)
+        return {};
+    slot = static_cast<std::int32_t>(m_pieces.size());
+    return {pixels->bits(), pixels->bytesPerLine(), &m_pieces.back().unchangedLines};
 }
 
 void LayerMemento::keepWhole(QImage before)
@@ -147,8 +176,16 @@ void LayerMemento::copyInto(QImage &layer) const
     uchar *bits = m_pieces.empty() ? nullptr : layer.bits();
     for (auto piece = m_pieces.rbegin(); piece != m_pieces.rend(); ++piece) {
         const QRect &r = piece->rect;
-        copyRect(bits + r.top() * layer.bytesPerLine() + r.left() * 4, layer.bytesPerLine(),
-                 piece->pixels.constBits(), piece->pixels.bytesPerLine(), r.width(), r.height());
+        uchar *to = bits + r.top() * layer.bytesPerLine() + r.left() * 4;
+        if (piece->unchangedLines == 0) {
+            copyRect(to, layer.bytesPerLine(), piece->pixels.constBits(),
+                     piece->pixels.bytesPerLine(), r.width(), r.height());
+            continue;
+        }
+        for (int y = 0; y < r.height(); ++y)
+            if (!(piece->unchangedLines >> y & 1u))
+                std::memcpy(to + y * layer.bytesPerLine(), piece->pixels.constScanLine(y),
+                            static_cast<size_t>(r.width()) * 4);
     }
 }
 
@@ -177,7 +214,7 @@ std::int64_t LayerMemento::byteCount() const
 
 void LayerMemento::clear()
 {
-    std::vector<Piece>().swap(m_pieces);
+    std::deque<Piece>().swap(m_pieces);
     std::vector<std::int32_t>().swap(m_tileSlots);
     dropSpareBuffers();
     m_whole = QImage();

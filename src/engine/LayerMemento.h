@@ -4,6 +4,7 @@
 #include <QRect>
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 // A layer's pixels as they were at one moment, kept only where the layer has changed since: each
@@ -14,6 +15,11 @@
 // Pieces are whole 64 x 64 tiles (what strokes touch; each tile is kept once) or any rectangle
 // (dots and stamps). Restoring writes them back newest first, so that where pieces overlap the
 // oldest pixels win: the layer comes back exactly as it was when the first piece was kept.
+//
+// A tile filled line by line may leave out the lines its change does not touch (most lines of a
+// tile a thin stroke crosses): they are still the layer's own. Whatever is about to change the
+// layer under such a tile copies them in first (keepTiles, keepRect, tile), and restoring skips
+// them.
 class LayerMemento {
 public:
     static constexpr int TileSize = 64;
@@ -30,11 +36,19 @@ public:
     // a memento of pieces only.
     const QImage &tile(const QImage &layer, int column, int row);
     // For a tile not kept yet: its piece, for the caller to fill with the tile's pixels before the
-    // layer changes there. Null when the tile is kept already (or for a whole memento).
-    QImage *tileToFill(const QImage &layer, int column, int row);
+    // layer changes there, and the set of its lines (bit y for line y) the caller leaves out
+    // because the change does not touch them. pixels is null when the tile is kept already (or
+    // for a whole memento).
+    struct TileFill {
+        uchar *pixels = nullptr;
+        qsizetype bytesPerLine = 0;
+        std::uint64_t *unchangedLines = nullptr;
+    };
+    TileFill tileToFill(const QImage &layer, int column, int row);
 
-    // Becomes a whole memento holding before, a buffer of the layer's size and format; pieces kept
-    // so far are older and are written into it first.
+    // Becomes a whole memento holding before, a buffer of the layer's size and format that shows
+    // what the layer does wherever a tile left lines out; pieces kept so far are older and are
+    // written into it first.
     void keepWhole(QImage before);
     // Becomes a whole memento: a copy of layer with the pieces kept so far written over it.
     void makeWhole(const QImage &layer);
@@ -57,11 +71,15 @@ public:
     void clear();
 
 private:
+    static_assert(TileSize <= 64, "a tile's left-out lines are the bits of one 64-bit word");
     struct Piece {
         QRect rect;
         QImage pixels;
+        std::uint64_t unchangedLines = 0;
     };
-    std::vector<Piece> m_pieces;
+    // A deque, so that a piece stays where it is while later ones are added: the fills handed out
+    // point into it.
+    std::deque<Piece> m_pieces;
     // Index of each kept tile's piece + 1, by tile index (row-major); 0 when not kept.
     std::vector<std::int32_t> m_tileSlots;
     int m_columns = 0;
@@ -70,6 +88,9 @@ private:
     std::vector<QImage> m_spare;
 
     bool keepPiece(const QImage &layer, const QRect &rect);
+    // Copies the lines a tile left out from the layer, before the layer changes there.
+    void completeTilesMeeting(const QImage &layer, const QRect &pixelRect);
+    static void complete(Piece &piece, const QImage &layer);
     QImage *addPiece(const QRect &rect);
     std::int32_t &slotOf(const QImage &layer, int column, int row);
 };

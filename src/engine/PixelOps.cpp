@@ -350,14 +350,18 @@ int PixelOps::alphaOfOpacity(int percent)
 
 void PixelOps::blendRow(std::uint32_t *dst, const std::uint32_t *src, int count, int alpha)
 {
+    blendRowFromBase(dst, dst, src, count, alpha);
+}
+
+void PixelOps::blendRowFromBase(std::uint32_t *dst, const std::uint32_t *base,
+                                const std::uint32_t *src, int count, int alpha)
+{
     const auto a = static_cast<std::uint32_t>(std::clamp(alpha, 0, 255));
     int i = vectorBlocks(count, [&](auto loops, int from, int n) {
-        return loops.blendBlocks(dst + from, src + from, n, static_cast<int>(a));
+        return loops.blendBlocks(dst + from, base + from, src + from, n, static_cast<int>(a));
     });
-    for (; i < count; ++i) {
-        if (src[i] != 0)
-            dst[i] = blendPixel(dst[i], src[i], a);
-    }
+    for (; i < count; ++i)
+        dst[i] = src[i] != 0 ? blendPixel(base[i], src[i], a) : base[i];
 }
 
 void PixelOps::eraseRow(std::uint32_t *dst, const std::uint32_t *mask, int count)

@@ -28,6 +28,9 @@ public:
 
     // dst = src * alpha + dst * (1 - srcAlpha * alpha): source over with a constant alpha.
     static void blendRow(std::uint32_t *dst, const std::uint32_t *src, int count, int alpha);
+    // dst = src * alpha + base * (1 - srcAlpha * alpha): the blend written to another row.
+    static void blendRowFromBase(std::uint32_t *dst, const std::uint32_t *base,
+                                 const std::uint32_t *src, int count, int alpha);
     // dst = dst * (1 - maskAlpha): clears in proportion to the mask's alpha.
     static void eraseRow(std::uint32_t *dst, const std::uint32_t *mask, int count);
     // dst = base * (1 - maskAlpha).

@@ -84,6 +84,10 @@ TEST(PixelOps, EveryLevelAgreesWithTheScalarLoops)
             });
             ASSERT_EQ(whole, blended[k]) << "blend alpha " << alphas[k];
             ASSERT_EQ(cut, blended[k]) << "blend alpha " << alphas[k];
+            // Written to another row, the base left as it was.
+            std::vector<std::uint32_t> apart(n, 0xdeadbeefu);
+            PixelOps::blendRowFromBase(apart.data(), dst.data(), src.data(), n, alphas[k]);
+            ASSERT_EQ(apart, blended[k]) << "blend from a base, alpha " << alphas[k];
         }
         auto whole = dst;
         auto cut = dst;

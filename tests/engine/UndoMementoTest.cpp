@@ -1,5 +1,8 @@
 #include "CanvasFixture.h"
 
+#include "engine/LayerMemento.h"
+
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -227,5 +230,65 @@ TEST_F(CanvasFixture, KeptPixelsAgreeWithTheReplayThroughALongScript)
         ASSERT_LE(view->getUndoStack().size(), 10u);
         if (!canvas().mEraserLayer().isDirty())
             expectMainEqualsReplay(("step " + std::to_string(step)).c_str());
+    }
+}
+
+// A tile filled line by line may leave out the lines its change does not touch. Restoring skips
+// them; anything that keeps the tile again before changing those lines copies them in first.
+TEST(LayerMementoLines, LeftOutLinesAreTheLayersOwnUntilTheLayerChangesThere)
+{
+    QImage layer(100, 70, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < layer.height(); ++y)
+        for (int x = 0; x < layer.width(); ++x)
+            layer.setPixel(x, y, qRgba(x, y, 7, 255));
+    const QImage original = layer.copy();
+    const auto paintLine = [&layer](int y) {
+        for (int x = 0; x < layer.width(); ++x)
+            layer.setPixel(x, y, qRgba(1, 2, 3, 255));
+    };
+    // The tile at column 1 (64..99) and row 0, with lines 3 and 40 left out.
+    const auto fillTile = [&](LayerMemento &memento) {
+        const LayerMemento::TileFill fill = memento.tileToFill(layer, 1, 0);
+        EXPECT_NE(fill.pixels, nullptr);
+        EXPECT_EQ(memento.tileToFill(layer, 1, 0).pixels, nullptr) << "kept once";
+        for (int y = 0; y < 64; ++y) {
+            if (y == 3 || y == 40) {
+                *fill.unchangedLines |= std::uint64_t(1) << y;
+                continue;
+            }
+            std::memcpy(fill.pixels + y * fill.bytesPerLine, layer.constScanLine(y) + 64 * 4,
+                        36 * 4);
+        }
+    };
+    const struct {
+        const char *name;
+        std::function<void(LayerMemento &)> keepAgain; // before lines 3 and 40 change
+    } cases[] = {
+        {"nothing changes the left-out lines", nullptr},
+        {"kept as tiles again", [&](LayerMemento &m) { m.keepTiles(layer, {70, 0, 5, 64}); }},
+        {"a rectangle kept over it", [&](LayerMemento &m) { m.keepRect(layer, {60, 2, 20, 40}); }},
+        {"the tile read back", [&](LayerMemento &m) { m.tile(layer, 1, 0); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        layer = original.copy();
+        LayerMemento memento;
+        fillTile(memento);
+        for (int y = 0; y < 64; ++y)
+            if (y != 3 && y != 40)
+                paintLine(y);
+        if (c.keepAgain) {
+            c.keepAgain(memento);
+            paintLine(3);
+            paintLine(40);
+        }
+        QImage restored = layer.copy();
+        memento.copyInto(restored);
+        // Only the tile's columns come back; the rest of each painted line is not the memento's.
+        EXPECT_EQ(restored.copy(64, 0, 36, 64), original.copy(64, 0, 36, 64));
+        QImage whole = layer.copy();
+        memento.makeWhole(layer);
+        memento.copyInto(whole);
+        EXPECT_EQ(whole.copy(64, 0, 36, 64), original.copy(64, 0, 36, 64)) << "as a whole buffer";
     }
 }
