@@ -40,7 +40,7 @@ struct Group {
 const Group kGroups[] = {
     {"emotion",
      "1f60a",
-     {"1f600", "1f603", "1f60a", "1f60d", "1f60e", "1f61c", "1f622", "1f62e", "1f621", "1f634"}},
+     {"1f600", "1f602", "1f60a", "1f60d", "1f60e", "1f61c", "1f622", "1f62e", "1f621", "1f634"}},
     {"star",
      "2b50",
      {"2b50", "1f31f", "2728", "1f4ab", "2734", "1f929", "1f319", "1f31e", "1f31b", "1fa90"}},
@@ -110,18 +110,24 @@ bool renderEmoji(const QString &srcDir, const QString &outDir, const char *code,
         [&](QPainter &p) { renderer.render(&p, QRectF(0, 0, edge, edge)); }, finish);
 }
 
-// The plain look of a group button: the emoji in grey, half transparent, so that the selected
-// group's colour stands out.
+// The plain look of a group button: the emoji as a light grey, partly transparent silhouette
+// with its shading kept, so that it reads on the dark panel and the selected group's colour
+// stands out.
 void greyOut(QImage &image)
 {
     for (int y = 0; y < image.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = line[x];
-            const int a = qAlpha(p);
-            // Premultiplied: the grey of the premultiplied components stays premultiplied.
-            const int grey = (qRed(p) * 11 + qGreen(p) * 16 + qBlue(p) * 5) / 32;
-            line[x] = qRgba(grey * 6 / 10, grey * 6 / 10, grey * 6 / 10, a * 6 / 10);
+            const int a = qAlpha(line[x]);
+            if (a == 0)
+                continue;
+            // Components are premultiplied: bring them back to the colour before greying.
+            const int r = qRed(line[x]) * 255 / a;
+            const int g = qGreen(line[x]) * 255 / a;
+            const int b = qBlue(line[x]) * 255 / a;
+            const int grey = 150 + ((r * 11 + g * 16 + b * 5) / 32) * 90 / 255;
+            const int alpha = a * 7 / 10;
+            line[x] = qRgba(grey * alpha / 255, grey * alpha / 255, grey * alpha / 255, alpha);
         }
     }
 }

@@ -145,7 +145,7 @@ QString StampFixture::writeCatalogue(const QByteArray &xml)
     return path;
 }
 
-QByteArray StampFixture::entryXml(int id, const QString &thumb, const QString &filename)
+QByteArray entryXml(int id, const QString &thumb, const QString &filename)
 {
     return QStringLiteral("<dict><key>Id</key><integer>%1</integer><key>Thumb</key><string>%2"
                           "</string><key>Filename</key><string>%3</string></dict>")

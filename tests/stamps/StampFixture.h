@@ -3,6 +3,9 @@
 #include "engine/CanvasViewDelegate.h"
 #include "interfaces/AppHub.h"
 #include "interfaces/PaintingDelegate.h"
+#include "painting/PaintingViewController.h"
+#include "stamps/StampViewController.h"
+#include "toolkit/ToolkitViewController.h"
 
 #include "ManualGestureClock.h"
 
@@ -17,10 +20,7 @@
 #include <memory>
 #include <vector>
 
-class PaintingViewController;
 class StampToolViewController;
-class StampViewController;
-class ToolkitViewController;
 
 // The hub with fixed settings; keeps the banners it was asked to show and restores the backup
 // into the painting screen when the canvas first shows.
@@ -83,6 +83,9 @@ public:
 // that a picture upside down is told from one upright.
 QImage twoColourPicture(int w, int h, qreal scale = 1.0);
 
+// The XML of a stamp entry of the catalogue.
+QByteArray entryXml(int id, const QString &thumb, const QString &filename);
+
 // A window of the phone's size holding, bottom to top, a real painting screen, the stamp
 // overlay and the real toolkit, wired as the application wires them; the backup goes to a
 // temporary folder and the gestures' time moves only when a test advances it.
@@ -107,8 +110,6 @@ protected:
 
     // Writes a catalogue file; returns its path.
     QString writeCatalogue(const QByteArray &xml);
-    // The XML of a dictionary entry of a stamp.
-    static QByteArray entryXml(int id, const QString &thumb, const QString &filename);
 
     QImage canvasImage() const;
 

@@ -4,6 +4,7 @@
 
 #include "engine/CanvasView.h"
 #include "engine/Record.h"
+#include "painting/BoardItem.h"
 #include "painting/PaintingViewController.h"
 #include "platform/ui/ZoomingScrollView.h"
 #include "stamps/StampToolViewController.h"

@@ -4,6 +4,7 @@
 
 #include "colors/StripScrollView.h"
 #include "engine/CanvasView.h"
+#include "painting/BoardItem.h"
 #include "painting/PaintingViewController.h"
 #include "platform/MainScreen.h"
 #include "platform/ui/Button.h"
@@ -27,7 +28,7 @@ QByteArray entries(int count, const QString &filename = kPicture)
 {
     QByteArray xml = "<array>";
     for (int i = 0; i < count; ++i)
-        xml += StampFixture::entryXml(i + 1, kThumb, filename);
+        xml += entryXml(i + 1, kThumb, filename);
     return xml + "</array>";
 }
 

@@ -246,7 +246,9 @@ TEST_F(StampPlacement, TurnsAddUpAndAWholeTurnIsDroppedOnlyAbove)
         place();
         for (qreal degrees : c.turns)
             turn(overlay->boxFrame().center(), degrees);
-        EXPECT_NEAR(qRadiansToDegrees(double(overlay->currentRotation())), c.expected, 0.5);
+        // Fingers land on whole points: each gesture may be off by a degree.
+        EXPECT_NEAR(qRadiansToDegrees(double(overlay->currentRotation())), c.expected,
+                    1.5 * double(c.turns.size()));
         TearDown();
     }
 }
