@@ -221,8 +221,8 @@ int main(int argc, char **argv)
         const QRectF place(inset, inset, kGroupIconSize, kGroupIconSize);
         const QSize button(kGroupButtonSize, kGroupButtonSize);
         const QString name = QLatin1String(group.picture);
-        ok = drawPicture(outDir, name, button, [&](QPainter &p) { renderer.render(&p, place); },
-                         greyOut) &&
+        ok = drawPicture(
+                 outDir, name, button, [&](QPainter &p) { renderer.render(&p, place); }, greyOut) &&
              ok;
         ok = drawPicture(outDir, name + "Selected", button,
                          [&](QPainter &p) { renderer.render(&p, place); }) &&

@@ -69,8 +69,7 @@ public:
     void loadStamps();
     // Fills the strip with group n (1 to 5); any other number changes nothing.
     void loadStampGroup(int group);
-    UIStampButton *populateStampButton(QRectF frame, const QString &thumb,
-                                       const QString &filename);
+    UIStampButton *populateStampButton(QRectF frame, const QString &thumb, const QString &filename);
     // Discards the stamp being placed, if there is one.
     void cancel();
     void hideActionButtons();

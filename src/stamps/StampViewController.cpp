@@ -38,6 +38,11 @@ StampViewController::~StampViewController()
         m_scrollView->setDelegate(nullptr);
 }
 
+ZoomingScrollView *StampViewController::scrollView() const
+{
+    return m_scrollView;
+}
+
 ToolkitDelegate *StampViewController::toolkitDelegate() const
 {
     return m_toolkitDelegate.get();
@@ -108,8 +113,7 @@ void StampViewController::viewDidLoad()
 
     m_rotation = new RotationGestureRecognizer(m_scrollView);
     m_rotation->setDelegate(this);
-    connect(m_rotation, &GestureRecognizer::action, this,
-            &StampViewController::handleRotationFrom);
+    connect(m_rotation, &GestureRecognizer::action, this, &StampViewController::handleRotationFrom);
 }
 
 bool StampViewController::isPlacing() const
@@ -216,6 +220,10 @@ void StampViewController::acceptImage()
     const QPointF q = corner + o;
     const QImage r = resizeImage(snapshot);
     if (r.isNull())
+        return;
+    const float z = painting->scaleForScrollView();
+    const QRectF placed(q / qreal(z), Images::pointSize(r));
+    if (!placed.intersects(QRectF(QPointF(0, 0), MainScreen::bounds())))
         return;
     painting->drawStampView(r, m_imgScale, q);
 }
@@ -334,8 +342,7 @@ void StampViewController::scrollViewDidZoom(ZoomingScrollView *)
         moveBoxCentreTo(m_zoomCentre);
 }
 
-void StampViewController::scrollViewDidEndZooming(ZoomingScrollView *, QGraphicsItem *,
-                                                  qreal scale)
+void StampViewController::scrollViewDidEndZooming(ZoomingScrollView *, QGraphicsItem *, qreal scale)
 {
     m_pinching = false;
     m_imgScale = float(scale);

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QPointer>
 
 class GestureRecognizer;
 class PaintingDelegate;
@@ -44,7 +45,7 @@ public:
                                  QObject *parent = nullptr);
     ~StampViewController() override;
 
-    ZoomingScrollView *scrollView() const { return m_scrollView; }
+    ZoomingScrollView *scrollView() const;
     QGraphicsRectItem *boxView() const { return m_boxView; }
     QGraphicsPixmapItem *imageView() const { return m_imageView; }
     // The box as it shows: its position and zoomed size in the overlay.
@@ -71,7 +72,8 @@ public:
     void acceptAction();
     void cancelAction();
     void dismissAction();
-    // Hands the box, as it is shown, to the painting as one stamp action.
+    // Hands the box, as it is shown, to the painting as one stamp action; a box that lies
+    // wholly off the painting would leave nothing there and is not handed.
     void acceptImage();
     // The box's picture at the painting's zoom, upside down as the canvas stores stamps.
     QImage resizeImage(const QImage &image) const;
@@ -106,10 +108,11 @@ private:
     void finishFromOverlay(bool accept);
     bool handleKey(int key, Qt::KeyboardModifiers modifiers);
 
-    ZoomingScrollView *m_scrollView = nullptr;
+    // Parts of the view, which may go before this controller does.
+    QPointer<ZoomingScrollView> m_scrollView;
+    QPointer<RotationGestureRecognizer> m_rotation;
     QGraphicsRectItem *m_boxView = nullptr;
     QGraphicsPixmapItem *m_imageView = nullptr;
-    RotationGestureRecognizer *m_rotation = nullptr;
     float m_currentRotation = 0.0f;
     float m_imgScale = 1.0f;
     QPointF m_lastPoint;

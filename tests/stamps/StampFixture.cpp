@@ -6,10 +6,10 @@
 #include "painting/PaintingViewController.h"
 #include "platform/Documents.h"
 #include "platform/MainScreen.h"
+#include "platform/ui/ZoomingScrollView.h"
 #include "stamps/StampToolViewController.h"
 #include "stamps/StampViewController.h"
 #include "toolkit/ToolkitViewController.h"
-#include "platform/ui/ZoomingScrollView.h"
 
 #include <QFile>
 #include <QPainter>

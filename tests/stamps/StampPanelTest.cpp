@@ -34,8 +34,7 @@ QByteArray entries(int count, const QString &filename = kPicture)
 
 QByteArray plist(const QByteArray &root)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">" + root +
-           "</plist>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\">" + root + "</plist>";
 }
 
 // Group 1: ten stamps, group 2: one, group 3: missing, group 4: the empty string, group 5: an
@@ -123,10 +122,10 @@ TEST_F(StampPanel, StartsOnGroupOneAndAGroupChosenTwiceHasNoDuplicates)
 TEST_F(StampPanel, ACatalogueThatIsNotADictionaryLeavesEveryGroupEmpty)
 {
     const QByteArray catalogues[] = {
-        QByteArray(),                                   // an empty file
-        "not a property list",                          // garbage
-        plist(entries(3)),                              // an array
-        plist("<string>Group1</string>"),               // a string
+        QByteArray(),                                                // an empty file
+        "not a property list",                                       // garbage
+        plist(entries(3)),                                           // an array
+        plist("<string>Group1</string>"),                            // a string
         plist("<dict><key>Group1</key><integer>3</integer></dict>"), // a group of another kind
     };
     MainScreen::configure({320, 480}, 1.0);
@@ -159,7 +158,8 @@ TEST_F(StampPanel, EntriesReadTheirNumberFromANumberOrAString)
         {QVariant(), 0},
     };
     for (const auto &c : cases) {
-        QVariantMap entry{{QStringLiteral("Thumb"), kThumb}, {QStringLiteral("Filename"), kPicture}};
+        QVariantMap entry{{QStringLiteral("Thumb"), kThumb},
+                          {QStringLiteral("Filename"), kPicture}};
         if (c.id.isValid())
             entry.insert(QStringLiteral("Id"), c.id);
         const Stamp stamp{QVariant(entry)};

@@ -337,7 +337,7 @@ TEST_F(StampPlacement, ASecondStampFixesTheFirstWhereItStands)
     EXPECT_TRUE(overlay->isPlacing());
 }
 
-TEST_F(StampPlacement, NothingIsHandedWithoutAPicture)
+TEST_F(StampPlacement, NothingIsHandedWithoutAPictureOrOffThePainting)
 {
     open();
     overlay->acceptAction();
@@ -350,4 +350,22 @@ TEST_F(StampPlacement, NothingIsHandedWithoutAPicture)
     overlay->cancelAction();
     overlay->acceptImage();
     EXPECT_TRUE(painting.stamps.empty());
+
+    // Dragged wholly off the painting, a stamp would leave nothing in it: nothing is recorded.
+    // At the painting's zoom 2 the painting ends at (640, 960) in its content.
+    painting.zoom = 2.0f;
+    const struct {
+        QPointF to;
+        bool handed;
+    } cases[] = {
+        {{-75, 36}, false}, {{320, 36}, false}, {{0, 480}, false},
+        {{-74, 36}, true},  {{319, 479}, true},
+    };
+    for (const auto &c : cases) {
+        place();
+        overlay->boxView()->setPos(c.to * 2.0);
+        overlay->acceptAction();
+        EXPECT_EQ(painting.stamps.size(), c.handed ? 1u : 0u) << c.to.x() << ", " << c.to.y();
+        painting.stamps.clear();
+    }
 }
