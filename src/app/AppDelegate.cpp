@@ -105,7 +105,6 @@ void AppDelegate::loadViewControllers()
     m_stampViewController->setPaintingDelegate(m_paintingViewController.get());
     m_stampViewController->setToolkitDelegate(m_toolkitViewController.get());
     QWidget *stampView = m_stampViewController->view();
-    stampView->hide();
     if (StampToolViewController *stamps = m_toolkitViewController->stampPanel())
         stamps->setStampViewController(m_stampViewController.get());
 
