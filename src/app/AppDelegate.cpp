@@ -10,6 +10,8 @@
 #include "platform/ui/ApplicationLifecycle.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/NotificationBanner.h"
+#include "stamps/StampToolViewController.h"
+#include "stamps/StampViewController.h"
 #include "toolkit/ToolkitViewController.h"
 
 #include <QEvent>
@@ -43,6 +45,7 @@ AppDelegate::~AppDelegate()
         AppHub::setShared(nullptr);
     delete m_analytics;
     // The screens' views live in the window; the controllers go first, then the window.
+    m_stampViewController.reset();
     m_paintingViewController.reset();
     m_toolkitViewController.reset();
 }
@@ -99,11 +102,23 @@ void AppDelegate::loadViewControllers()
     m_paintingViewController->updateEraseWithSize(m_eraserSize);
     m_paintingViewController->updateBrushWithColor(m_brushColor);
 
-    // Bottom to top: painting screen, toolkit.
+    // The stamp placement overlay, hidden until a stamp is chosen.
+    m_stampViewController = std::make_unique<StampViewController>(QStringLiteral("StampView"));
+    m_stampViewController->setPaintingDelegate(m_paintingViewController.get());
+    m_stampViewController->setToolkitDelegate(m_toolkitViewController.get());
+    QWidget *stampView = m_stampViewController->view();
+    if (StampToolViewController *stamps = m_toolkitViewController->stampPanel())
+        stamps->setStampViewController(m_stampViewController.get());
+
+    // Bottom to top: painting screen, stamp overlay, toolkit.
     paintingView->setParent(m_window.get());
     paintingView->setGeometry(QRect(QPoint(0, 0), MainScreen::bounds().toSize()));
+    stampView->setParent(m_window.get());
+    stampView->setGeometry(QRect(QPoint(0, 0), MainScreen::bounds().toSize()));
+    stampView->hide();
     toolkitView->setGeometry(QRect(QPoint(0, 0), MainScreen::bounds().toSize()));
     paintingView->lower();
+    stampView->raise();
     toolkitView->raise();
 
     m_toolkitViewController->setPaintingViewController(m_paintingViewController.get());

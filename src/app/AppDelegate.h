@@ -17,6 +17,7 @@
 class AnalyticsTracker;
 class ApplicationLifecycle;
 class PaintingViewController;
+class StampViewController;
 class QWidget;
 class ToolkitViewController;
 class UserDefaults;
@@ -45,6 +46,7 @@ public:
     {
         return m_paintingViewController.get();
     }
+    StampViewController *stampViewController() const { return m_stampViewController.get(); }
     ApplicationLifecycle *lifecycle() const { return m_lifecycle; }
 
     void applicationDidEnterBackground() override;
@@ -123,6 +125,7 @@ private:
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<ToolkitViewController> m_toolkitViewController;
     std::unique_ptr<PaintingViewController> m_paintingViewController;
+    std::unique_ptr<StampViewController> m_stampViewController;
     ApplicationLifecycle *m_lifecycle = nullptr;
     AnalyticsTracker *m_analytics = nullptr;
     InterfaceOrientation m_orientation = InterfaceOrientation::Portrait;

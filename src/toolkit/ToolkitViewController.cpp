@@ -8,6 +8,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/ViewLoader.h"
+#include "stamps/StampToolViewController.h"
 #include "toolkit/EmptyToolViewController.h"
 #include "toolkit/EraseToolViewController.h"
 #include "toolkit/PaintToolViewController.h"
@@ -205,7 +206,8 @@ void ToolkitViewController::loadViewControllers()
         m_eraseToolViewController->setToolkitDelegate(this);
     }
     if (!m_stampToolViewController)
-        m_stampToolViewController = new EmptyToolViewController(panelSize, this);
+        m_stampToolViewController =
+            new StampToolViewController(QStringLiteral("StampToolView"), this);
     if (!m_undoToolViewController)
         m_undoToolViewController = new UndoToolViewController(QStringLiteral("UndoToolView"), this);
     if (!m_bgToolViewController)
@@ -280,6 +282,9 @@ void ToolkitViewController::showSubViews()
         child->hide();
         child->setParent(nullptr);
     }
+    // Whichever tab is shown, a stamp still being placed is discarded.
+    if (auto *stamps = stampPanel())
+        stamps->cancel();
 
     ViewController *panel = panelForToolState(m_toolState);
     if (panel) {
@@ -400,11 +405,19 @@ void ToolkitViewController::updateBgBtnEabled(bool enabled)
 
 void ToolkitViewController::hideStampActionButtons()
 {
-    // Only the stamp panel has action buttons; an empty panel has none to hide.
+    if (auto *stamps = stampPanel())
+        stamps->hideActionButtons();
+}
+
+StampToolViewController *ToolkitViewController::stampPanel() const
+{
+    return qobject_cast<StampToolViewController *>(m_stampToolViewController.data());
 }
 
 void ToolkitViewController::setPaintingDelegate(PaintingDelegate *delegate)
 {
+    if (auto *stamps = stampPanel())
+        stamps->setPaintingDelegate(delegate);
     if (m_undoToolViewController)
         m_undoToolViewController->setPaintingDelegate(delegate);
 }

@@ -12,6 +12,7 @@ class Button;
 class EraseToolViewController;
 class PaintToolViewController;
 class PaintingViewController;
+class StampToolViewController;
 class ToolkitView;
 class UndoToolViewController;
 class ZoomPreview;
@@ -59,8 +60,8 @@ public:
     Button *toggleButton() const { return m_toggleButton; }
     ZoomPreview *zoomPreview() const { return m_zoomPreview; }
 
-    // The panels. The brush, color, eraser and undo panels are made when the view loads; the stamp
-    // and background panels are whatever was set before that, or empty panels. The More screen
+    // The panels. The brush, color, eraser, stamp and undo panels are made when the view loads
+    // unless one was set before that; the background panel is whatever was set, or an empty one. The More screen
     // is whatever was set; without one the More tab does nothing.
     PaintToolViewController *paintToolViewController() const { return m_paintToolViewController; }
     EraseToolViewController *eraseToolViewController() const { return m_eraseToolViewController; }
@@ -69,6 +70,8 @@ public:
     void setColorToolViewController(ViewController *controller);
     ViewController *stampToolViewController() const { return m_stampToolViewController; }
     void setStampToolViewController(ViewController *controller);
+    // The stamp tab's panel when it is the real one; nullptr for a stand-in.
+    StampToolViewController *stampPanel() const;
     ViewController *bgToolViewController() const { return m_bgToolViewController; }
     void setBgToolViewController(ViewController *controller);
     ViewController *moreToolViewController() const { return m_moreToolViewController; }

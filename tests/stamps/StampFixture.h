@@ -1,0 +1,123 @@
+#pragma once
+
+#include "engine/CanvasViewDelegate.h"
+#include "interfaces/AppHub.h"
+#include "interfaces/PaintingDelegate.h"
+#include "painting/PaintingViewController.h"
+#include "stamps/StampViewController.h"
+#include "toolkit/ToolkitViewController.h"
+
+#include "ManualGestureClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPointF>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class StampToolViewController;
+
+// The hub with fixed settings; keeps the banners it was asked to show and restores the backup
+// into the painting screen when the canvas first shows.
+class StampHub : public AppHub, public CanvasViewDelegate {
+public:
+    int opacity() const override { return 100; }
+    int brushSize() const override { return 10; }
+    int eraserSize() const override { return 20; }
+    Color brushColor() const override { return Color::black(); }
+    bool eyeDropperEnabled() const override { return false; }
+    void setEyeDropperEnabled(bool) override {}
+    void resetBrushWithSize(int) override {}
+    void resetBrushWithOpacity(int) override {}
+    void resetEraseWithSize(int) override {}
+    void resetBrushWithColor(const Color &) override {}
+    void notifyWithString(const QString &text) override { banners << text; }
+    void updateButtonsWithUndoEnabled(bool, bool) override {}
+    void restorePainting() override;
+
+    QStringList banners;
+    PaintingViewController *screen = nullptr;
+};
+
+// The painting screen as the overlay sees it, keeping every stamp handed to it.
+class RecordingPainting : public PaintingDelegate {
+public:
+    struct Stamp {
+        QImage image;
+        float scale;
+        QPointF at;
+    };
+    void newVorla() override {}
+    void resetBgImageWithImage(const QImage &) override {}
+    bool saveToCameraRoll(QString * = nullptr) override { return true; }
+    bool saveToGallery(QString * = nullptr) override { return true; }
+    QImage getCanvasImageWithBg() override { return {}; }
+    QPointF contentOffsetForScrollView() const override { return offset; }
+    float scaleForScrollView() const override { return zoom; }
+    void drawStampView(const QImage &image, float scale, QPointF at) override
+    {
+        stamps.push_back({image, scale, at});
+    }
+    void undo() override {}
+    void redo() override {}
+    void updateUndoRedoState(bool) override {}
+    void resetScrollView(bool animated) override
+    {
+        resets.push_back(animated);
+        zoom = 1.0f;
+    }
+    QImage getThumbImage() override { return {}; }
+
+    QPointF offset;
+    float zoom = 1.0f;
+    std::vector<Stamp> stamps;
+    std::vector<bool> resets;
+};
+
+// A picture of w x h points at the screen's scale: its top half red, its bottom half blue, so
+// that a picture upside down is told from one upright.
+QImage twoColourPicture(int w, int h, qreal scale = 1.0);
+
+// The XML of a stamp entry of the catalogue.
+QByteArray entryXml(int id, const QString &thumb, const QString &filename);
+
+// A window of the phone's size holding, bottom to top, a real painting screen, the stamp
+// overlay and the real toolkit, wired as the application wires them; the backup goes to a
+// temporary folder and the gestures' time moves only when a test advances it.
+class StampFixture : public ::testing::Test {
+protected:
+    void TearDown() override;
+
+    // Builds the screens; catalogue: the stamp catalogue file (the app's own when empty).
+    void open(qreal scale = 1.0, const QString &catalogue = QString());
+    // Only the painting screen again, as at the next start (reads the backup).
+    void reopenPainting();
+
+    // Shows the stamp tab.
+    void showStampTab();
+    StampToolViewController *panel() const;
+    QWidget *overlayViewport() const;
+
+    // A left click or a one-finger tap at a point of the window, delivered as real ones are.
+    void clickAt(QPoint windowPoint);
+    void tapAt(QPoint windowPoint);
+    QPoint centreOf(QWidget *widget) const;
+
+    // Writes a catalogue file; returns its path.
+    QString writeCatalogue(const QByteArray &xml);
+
+    QImage canvasImage() const;
+
+    ManualGestureClock clock;
+    QTemporaryDir documents;
+    StampHub hub;
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<ToolkitViewController> toolkit;
+    std::unique_ptr<PaintingViewController> painting;
+    std::unique_ptr<StampViewController> overlay;
+};
