@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "platform/Documents.h"
 #include "platform/MainScreen.h"
+#include "platform/SingleInstance.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/NotificationBanner.h"
@@ -14,6 +15,7 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -229,4 +231,55 @@ TEST_F(AppSharing, ANetworkWhoseApplicationIsMissingOrNotSetUpSaysSo)
     // And the app takes no URL in their name.
     EXPECT_FALSE(app->openURL(QUrl(QStringLiteral("wb://request?type=provide")),
                               AppDelegate::WeiboSource));
+}
+
+TEST_F(AppSharing, AUrlGivenToASecondStartReachesTheRunningAppAndIsRoutedBySource)
+{
+    // This test's app is the running one: it holds the documents folder.
+    const QString documents = dir.filePath(QStringLiteral("Running"));
+    QDir().mkpath(documents);
+    SingleInstance instance(documents);
+    ASSERT_EQ(instance.start({{SingleInstance::CommandKey, SingleInstance::ActivateCommand}}),
+              SingleInstance::Start::Primary);
+    QObject::connect(&instance, &SingleInstance::messageReceived, app.get(),
+                     [this](const QJsonObject &message) { app->handleInstanceMessage(message); });
+
+    const auto start = [&](const QStringList &arguments) {
+        QProcess second;
+        second.start(QStringLiteral(VORLA_EXECUTABLE),
+                     QStringList{QStringLiteral("--documents"), documents} + arguments);
+        EXPECT_TRUE(second.waitForStarted(10000));
+        // The running app answers from its event loop.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 30000));
+        return std::make_pair(second.exitCode(), QString::fromLocal8Bit(second.readAllStandardError()));
+    };
+
+    app->window()->showMinimized();
+    QCoreApplication::processEvents();
+    const auto [status, message] =
+        start({QStringLiteral("--open-url"), kAppId + QStringLiteral("://getreq"),
+               QStringLiteral("--source"), AppDelegate::WechatSource});
+    EXPECT_EQ(status, 0) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("the URL was handed to it"))) << message.toStdString();
+    EXPECT_TRUE(app->wechatReq()) << "the request survives the window coming up";
+    EXPECT_FALSE(app->window()->isMinimized());
+
+    // Sina Weibo's request from Sina Weibo; WeChat's URL from another source changes nothing.
+    start({QStringLiteral("--open-url"), QStringLiteral("wb") + kAppKey + QStringLiteral("://request?type=provide"),
+           QStringLiteral("--source"), AppDelegate::WeiboSource});
+    EXPECT_TRUE(app->weiboReq());
+    app->applicationWillEnterForeground();
+    EXPECT_FALSE(app->wechatReq());
+    start({QStringLiteral("--open-url"), kAppId + QStringLiteral("://getreq"),
+           QStringLiteral("--source"), QStringLiteral("com.example.other")});
+    EXPECT_FALSE(app->wechatReq());
+
+    // The two options go together, and the URL must be one.
+    const auto [alone, aloneMessage] =
+        start({QStringLiteral("--open-url"), kAppId + QStringLiteral("://getreq")});
+    EXPECT_EQ(alone, 2);
+    EXPECT_TRUE(aloneMessage.contains(QStringLiteral("--source"))) << aloneMessage.toStdString();
+    const auto [bad, badMessage] = start({QStringLiteral("--open-url"), QStringLiteral("no url"),
+                                          QStringLiteral("--source"), AppDelegate::WechatSource});
+    EXPECT_EQ(bad, 2);
 }
