@@ -220,7 +220,10 @@ void AppDelegate::applicationDidEnterBackground()
 
 void AppDelegate::applicationWillEnterForeground()
 {
+    // A request from a network's application belongs to the visit it opened; a later return
+    // starts new shares again (for Sina Weibo as for WeChat).
     m_wechatReq = false;
+    m_weiboReq = false;
     if (m_saveFailureUnseen) {
         m_saveFailureUnseen = false;
         // Shown once the window is back on screen.

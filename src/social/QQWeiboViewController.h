@@ -2,6 +2,7 @@
 
 #include "platform/ui/ActionSheetDelegate.h"
 #include "platform/ui/ViewController.h"
+#include "social/WeiboApi.h"
 #include "social/WeiboAuthDelegate.h"
 #include "social/WeiboRequestDelegate.h"
 
@@ -11,7 +12,6 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class WeiboApi;
 
 // The Tencent Weibo screen: the share text to edit (at most 140 characters), the picture's
 // thumbnail, and send and cancel. It logs in through the browser when there is no valid login

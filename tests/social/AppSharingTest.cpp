@@ -270,6 +270,7 @@ TEST_F(AppSharing, AUrlGivenToASecondStartReachesTheRunningAppAndIsRoutedBySourc
     EXPECT_TRUE(app->weiboReq());
     app->applicationWillEnterForeground();
     EXPECT_FALSE(app->wechatReq());
+    EXPECT_FALSE(app->weiboReq());
     start({QStringLiteral("--open-url"), kAppId + QStringLiteral("://getreq"),
            QStringLiteral("--source"), QStringLiteral("com.example.other")});
     EXPECT_FALSE(app->wechatReq());
