@@ -8,9 +8,9 @@
 #include "platform/MainScreen.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/ApplicationLifecycle.h"
 #include "platform/ui/Images.h"
-#include "platform/ui/ActionSheet.h"
 #include "platform/ui/NotificationBanner.h"
 #include "social/AppLinkResult.h"
 #include "social/SharedPictureFolder.h"
@@ -24,10 +24,10 @@
 #include <QEvent>
 #include <QIcon>
 #include <QJsonObject>
-#include <QUrl>
 #include <QKeySequence>
 #include <QShortcut>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 namespace {
@@ -316,8 +316,8 @@ WXMediaMessage AppDelegate::wechatMessage() const
 WBMessageObject AppDelegate::weiboMessage() const
 {
     WBMessageObject message;
-    message.text = SocialSettings::load(m_store ? *m_store : UserDefaults::standardUserDefaults())
-                       .shareText();
+    message.text =
+        SocialSettings::load(m_store ? *m_store : UserDefaults::standardUserDefaults()).shareText();
     if (m_paintingViewController)
         message.imageObject.imageData =
             SharedPictureFolder::jpegData(m_paintingViewController->getCanvasImageWithBg(), 95);

@@ -231,10 +231,9 @@ int main(int argc, char **argv)
 
     AppDelegate delegate;
     delegate.didFinishLaunching(store);
-    QObject::connect(&instance, &SingleInstance::messageReceived, &delegate,
-                     [&delegate](const QJsonObject &received) {
-                         delegate.handleInstanceMessage(received);
-                     });
+    QObject::connect(
+        &instance, &SingleInstance::messageReceived, &delegate,
+        [&delegate](const QJsonObject &received) { delegate.handleInstanceMessage(received); });
     // A URL that started the app is opened once it has launched.
     if (!openUrl.isEmpty())
         delegate.openURL(openUrl, sourceApplication);

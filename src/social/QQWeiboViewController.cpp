@@ -74,7 +74,8 @@ void QQWeiboViewController::viewDidLoad()
     if (!m_messageTextField || !m_btnSend || !m_btnCancel || !m_sendingView || !m_imgAttachment)
         return;
 
-    for (QWidget *styled : {view(), outlet<QWidget>(QStringLiteral("navigationBar")), m_sendingView}) {
+    for (QWidget *styled :
+         {view(), outlet<QWidget>(QStringLiteral("navigationBar")), m_sendingView}) {
         if (styled)
             styled->setAttribute(Qt::WA_StyledBackground);
     }

@@ -22,7 +22,8 @@ bool SharedPictureFolder::ensureFolder(QString *error)
     if (m_dir && m_dir->isValid())
         return true;
     // QTemporaryDir makes the folder for this user alone (0700).
-    m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vorla-share-XXXXXX"));
+    m_dir =
+        std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vorla-share-XXXXXX"));
     if (!m_dir->isValid()) {
         if (error)
             *error = m_dir->errorString();

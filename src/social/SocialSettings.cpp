@@ -37,12 +37,9 @@ QStringList SocialSettings::missingQQWeiboSettings() const
 {
     QStringList missing;
     const std::pair<const QString &, const QString &> fields[] = {
-        {QQWeiboAppKeyKey, qqWeiboAppKey},
-        {QQWeiboAppSecretKey, qqWeiboAppSecret},
-        {QQWeiboRedirectUriKey, qqWeiboRedirectUri},
-        {QQWeiboAuthorizeUrlKey, qqWeiboAuthorizeUrl},
-        {QQWeiboTokenUrlKey, qqWeiboTokenUrl},
-        {QQWeiboApiUrlKey, qqWeiboApiUrl},
+        {QQWeiboAppKeyKey, qqWeiboAppKey},           {QQWeiboAppSecretKey, qqWeiboAppSecret},
+        {QQWeiboRedirectUriKey, qqWeiboRedirectUri}, {QQWeiboAuthorizeUrlKey, qqWeiboAuthorizeUrl},
+        {QQWeiboTokenUrlKey, qqWeiboTokenUrl},       {QQWeiboApiUrlKey, qqWeiboApiUrl},
     };
     for (const auto &[key, value] : fields) {
         if (value.isEmpty())

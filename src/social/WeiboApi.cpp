@@ -133,15 +133,16 @@ void WeiboApi::loginWithDelegate(WeiboAuthDelegate *delegate, QObject *rootContr
     flow->setClientIdentifierSharedKey(m_appSecret);
     flow->setAuthorizationUrl(m_endpoints.authorize);
     flow->setAccessTokenUrl(m_endpoints.token);
-    auto *handler = new QOAuthHttpServerReplyHandler(QHostAddress::LocalHost,
-                                                     quint16(redirect.port()), flow);
+    auto *handler =
+        new QOAuthHttpServerReplyHandler(QHostAddress::LocalHost, quint16(redirect.port()), flow);
     if (!handler->isListening()) {
         delete flow;
         fail(QStringLiteral("无法在本机端口 %1 等待登录的回应").arg(redirect.port()));
         return;
     }
     handler->setCallbackPath(redirect.path());
-    handler->setCallbackText(QStringLiteral("<html><body>登录已完成,请回到沃拉画板。</body></html>"));
+    handler->setCallbackText(
+        QStringLiteral("<html><body>登录已完成,请回到沃拉画板。</body></html>"));
     flow->setReplyHandler(handler);
     // The redirect address exactly as registered (the handler would name 127.0.0.1 itself).
     const QString redirectUri = m_redirectUri;
@@ -251,9 +252,9 @@ int WeiboApi::requestWithParams(const QVariantMap &params, const QString &apiNam
         if (it.value().canConvert<QImage>() && it.value().typeId() == QMetaType::QImage) {
             QHttpPart part;
             part.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("image/jpeg"));
-            part.setHeader(QNetworkRequest::ContentDispositionHeader,
-                           QStringLiteral("form-data; name=\"%1\"; filename=\"%1.jpg\"")
-                               .arg(it.key()));
+            part.setHeader(
+                QNetworkRequest::ContentDispositionHeader,
+                QStringLiteral("form-data; name=\"%1\"; filename=\"%1.jpg\"").arg(it.key()));
             part.setBody(SharedPictureFolder::jpegData(it.value().value<QImage>(), 95));
             multiPart->append(part);
         } else {
@@ -265,8 +266,9 @@ int WeiboApi::requestWithParams(const QVariantMap &params, const QString &apiNam
     QNetworkReply *reply = m_network->post(request, multiPart);
     multiPart->setParent(reply);
     QPointer<QObject> guard = dynamic_cast<QObject *>(delegate);
-    connect(reply, &QNetworkReply::finished, this,
-            [this, reply, reqNo, guard, delegate] { finishRequest(reply, reqNo, guard, delegate); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, reqNo, guard, delegate] {
+        finishRequest(reply, reqNo, guard, delegate);
+    });
     return reqNo;
 }
 
@@ -285,7 +287,8 @@ void WeiboApi::finishRequest(QNetworkReply *reply, int reqNo, QPointer<QObject> 
     if (!guard)
         return;
     if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
-        const QString why = status > 0 ? QStringLiteral("HTTP %1").arg(status) : reply->errorString();
+        const QString why =
+            status > 0 ? QStringLiteral("HTTP %1").arg(status) : reply->errorString();
         delegate->didFailWithError(why, reqNo);
         return;
     }

@@ -112,7 +112,8 @@ TEST_F(AppSharing, APendingWechatRequestIsAnsweredAndANewShareFollowsTheReturnTo
     EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), 0);
 
     // WeChat asks for content: the row's call answers it.
-    EXPECT_TRUE(app->openURL(QUrl(kAppId + QStringLiteral("://getreq")), AppDelegate::WechatSource));
+    EXPECT_TRUE(
+        app->openURL(QUrl(kAppId + QStringLiteral("://getreq")), AppDelegate::WechatSource));
     EXPECT_TRUE(app->wechatReq());
     app->respToWechat();
     ASSERT_EQ(opener.opened.size(), 2);
@@ -138,15 +139,17 @@ TEST_F(AppSharing, APendingWechatRequestIsAnsweredAndANewShareFollowsTheReturnTo
 TEST_F(AppSharing, IncomingUrlsGoByTheirSourceApplication)
 {
     // WeChat's URL from any other source, or a URL for another app, is not taken.
-    EXPECT_FALSE(app->openURL(QUrl(kAppId + QStringLiteral("://getreq")), AppDelegate::WeiboSource));
+    EXPECT_FALSE(
+        app->openURL(QUrl(kAppId + QStringLiteral("://getreq")), AppDelegate::WeiboSource));
     EXPECT_FALSE(app->openURL(QUrl(kAppId + QStringLiteral("://getreq")),
                               QStringLiteral("com.example.other")));
     EXPECT_FALSE(app->openURL(QUrl(QStringLiteral("wxother://getreq")), AppDelegate::WechatSource));
     EXPECT_FALSE(app->wechatReq());
 
     EXPECT_FALSE(app->weiboReq());
-    EXPECT_TRUE(app->openURL(QUrl(QStringLiteral("wb") + kAppKey + QStringLiteral("://request?type=provide")),
-                             AppDelegate::WeiboSource));
+    EXPECT_TRUE(app->openURL(
+        QUrl(QStringLiteral("wb") + kAppKey + QStringLiteral("://request?type=provide")),
+        AppDelegate::WeiboSource));
     EXPECT_TRUE(app->weiboReq());
     EXPECT_FALSE(app->wechatReq());
 }
@@ -177,8 +180,8 @@ TEST_F(AppSharing, SinaWeiboStatusCodesShowTheirBanners)
         const char *banner; // nullptr: none
     } cases[] = {
         {"0", "图片已分享至新浪微博!"}, {"-1", nullptr},          {"-4", nullptr},
-        {"-2", "图片分享失败:("},        {"-3", "图片分享失败:("}, {"-99", "图片分享失败:("},
-        {"7", "图片分享失败:("},         {"x", "图片分享失败:("},
+        {"-2", "图片分享失败:("},       {"-3", "图片分享失败:("}, {"-99", "图片分享失败:("},
+        {"7", "图片分享失败:("},        {"x", "图片分享失败:("},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.statusCode);
@@ -193,9 +196,9 @@ TEST_F(AppSharing, SinaWeiboStatusCodesShowTheirBanners)
             EXPECT_TRUE(bannerTexts().isEmpty());
     }
     // Answers of other kinds are not shown.
-    EXPECT_TRUE(app->openURL(
-        QUrl(QStringLiteral("wb%1://response?type=auth&statusCode=-2").arg(kAppKey)),
-        AppDelegate::WeiboSource));
+    EXPECT_TRUE(
+        app->openURL(QUrl(QStringLiteral("wb%1://response?type=auth&statusCode=-2").arg(kAppKey)),
+                     AppDelegate::WeiboSource));
     EXPECT_EQ(bannerTexts().size(), 1);
 }
 
@@ -205,8 +208,9 @@ TEST_F(AppSharing, ANetworkWhoseApplicationIsMissingOrNotSetUpSaysSo)
     app->uploadToWechat();
     app->uploadToWeibo();
     EXPECT_TRUE(opener.opened.isEmpty());
-    EXPECT_EQ(alertTitles(), (QStringList{QStringLiteral("无法分享至微信:本机没有安装微信"),
-                                          QStringLiteral("无法分享至新浪微博:本机没有安装新浪微博")}));
+    EXPECT_EQ(alertTitles(),
+              (QStringList{QStringLiteral("无法分享至微信:本机没有安装微信"),
+                           QStringLiteral("无法分享至新浪微博:本机没有安装新浪微博")}));
     // Nothing was written for an application that is not there.
     for (ActionSheet *sheet : app->window()->findChildren<ActionSheet *>()) {
         ASSERT_TRUE(sheet->buttonAtIndex(0));
@@ -229,8 +233,8 @@ TEST_F(AppSharing, ANetworkWhoseApplicationIsMissingOrNotSetUpSaysSo)
     EXPECT_TRUE(titles.at(0).contains(QStringLiteral("WechatAppId"))) << titles.at(0).toStdString();
     EXPECT_TRUE(titles.at(1).contains(QStringLiteral("WeiboAppKey"))) << titles.at(1).toStdString();
     // And the app takes no URL in their name.
-    EXPECT_FALSE(app->openURL(QUrl(QStringLiteral("wb://request?type=provide")),
-                              AppDelegate::WeiboSource));
+    EXPECT_FALSE(
+        app->openURL(QUrl(QStringLiteral("wb://request?type=provide")), AppDelegate::WeiboSource));
 }
 
 TEST_F(AppSharing, AUrlGivenToASecondStartReachesTheRunningAppAndIsRoutedBySource)
@@ -251,7 +255,8 @@ TEST_F(AppSharing, AUrlGivenToASecondStartReachesTheRunningAppAndIsRoutedBySourc
         EXPECT_TRUE(second.waitForStarted(10000));
         // The running app answers from its event loop.
         EXPECT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 30000));
-        return std::make_pair(second.exitCode(), QString::fromLocal8Bit(second.readAllStandardError()));
+        return std::make_pair(second.exitCode(),
+                              QString::fromLocal8Bit(second.readAllStandardError()));
     };
 
     app->window()->showMinimized();
@@ -260,12 +265,14 @@ TEST_F(AppSharing, AUrlGivenToASecondStartReachesTheRunningAppAndIsRoutedBySourc
         start({QStringLiteral("--open-url"), kAppId + QStringLiteral("://getreq"),
                QStringLiteral("--source"), AppDelegate::WechatSource});
     EXPECT_EQ(status, 0) << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("the URL was handed to it"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("the URL was handed to it")))
+        << message.toStdString();
     EXPECT_TRUE(app->wechatReq()) << "the request survives the window coming up";
     EXPECT_FALSE(app->window()->isMinimized());
 
     // Sina Weibo's request from Sina Weibo; WeChat's URL from another source changes nothing.
-    start({QStringLiteral("--open-url"), QStringLiteral("wb") + kAppKey + QStringLiteral("://request?type=provide"),
+    start({QStringLiteral("--open-url"),
+           QStringLiteral("wb") + kAppKey + QStringLiteral("://request?type=provide"),
            QStringLiteral("--source"), AppDelegate::WeiboSource});
     EXPECT_TRUE(app->weiboReq());
     app->applicationWillEnterForeground();

@@ -133,7 +133,10 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    ActionSheet *sheet() const { return screen ? screen->view()->findChild<ActionSheet *>() : nullptr; }
+    ActionSheet *sheet() const
+    {
+        return screen ? screen->view()->findChild<ActionSheet *>() : nullptr;
+    }
 
     QTemporaryDir dir;
     LoopbackHttpServer server;
@@ -231,8 +234,8 @@ TEST_F(QQWeibo, TheLoginStartsOnceOnFirstAppearanceAgainOnSendAndEndsInTheKeyrin
                   asked.queryItemValue(QStringLiteral("state")));
     QNetworkAccessManager browser;
     std::unique_ptr<QNetworkReply> page(browser.get(QNetworkRequest(back)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return keyring.secrets.contains(QQWeiboAuthStore::Key); },
-                                10000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return keyring.secrets.contains(QQWeiboAuthStore::Key); }, 10000))
         << "the login was not kept";
     ASSERT_EQ(server.requests.size(), 1);
     const QUrlQuery exchange(QString::fromUtf8(server.requests.at(0).body));
@@ -337,10 +340,12 @@ TEST_F(QQWeibo, WithoutItsSettingsTheScreenNamesWhatIsMissing)
     // An API address that would carry the token in the clear is refused.
     settings->setObject(QStringLiteral("app-secret"), SocialSettings::QQWeiboAppSecretKey);
     settings->setObject(redirect, SocialSettings::QQWeiboRedirectUriKey);
-    settings->setObject(QStringLiteral("http://example.com/api/"), SocialSettings::QQWeiboApiUrlKey);
+    settings->setObject(QStringLiteral("http://example.com/api/"),
+                        SocialSettings::QQWeiboApiUrlKey);
     present();
     ASSERT_TRUE(sheet());
-    EXPECT_TRUE(sheet()->title().contains(QStringLiteral("QQWeiboApiUrl"))) << sheet()->title().toStdString();
+    EXPECT_TRUE(sheet()->title().contains(QStringLiteral("QQWeiboApiUrl")))
+        << sheet()->title().toStdString();
     EXPECT_TRUE(opener.opened.isEmpty());
 }
 

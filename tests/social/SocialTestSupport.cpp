@@ -113,8 +113,7 @@ QUrl LoopbackHttpServer::url(const QString &path) const
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
 }
 
-void LoopbackHttpServer::respond(int status, const QByteArray &body,
-                                 const QByteArray &contentType)
+void LoopbackHttpServer::respond(int status, const QByteArray &body, const QByteArray &contentType)
 {
     m_status = status;
     m_body = body;
