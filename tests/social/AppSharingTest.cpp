@@ -13,10 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -290,4 +292,40 @@ TEST_F(AppSharing, AUrlGivenToASecondStartReachesTheRunningAppAndIsRoutedBySourc
     const auto [bad, badMessage] = start({QStringLiteral("--open-url"), QStringLiteral("no url"),
                                           QStringLiteral("--source"), AppDelegate::WechatSource});
     EXPECT_EQ(bad, 2);
+}
+
+TEST(SystemUrlOpener, AnApplicationIsThereWhenTheDesktopRegistersItForTheScheme)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty())
+        GTEST_SKIP() << "xdg-mime (Debian's xdg-utils, installed by scripts/setup) is missing";
+    QTemporaryDir home;
+    const QDir root(home.path());
+    root.mkpath(QStringLiteral("data/applications"));
+    root.mkpath(QStringLiteral("config"));
+    QFile desktop(root.filePath(QStringLiteral("data/applications/fake-weixin.desktop")));
+    ASSERT_TRUE(desktop.open(QIODevice::WriteOnly));
+    desktop.write("[Desktop Entry]\nType=Application\nName=Fake\nExec=/bin/true %u\n"
+                  "MimeType=x-scheme-handler/weixin;\n");
+    desktop.close();
+    QFile list(root.filePath(QStringLiteral("config/mimeapps.list")));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("[Default Applications]\nx-scheme-handler/weixin=fake-weixin.desktop\n");
+    list.close();
+
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", root.filePath(QStringLiteral("data")).toLocal8Bit());
+    SystemUrlOpener opener;
+    EXPECT_TRUE(opener.canOpenURL(QUrl(QStringLiteral("weixin://sendreq"))));
+    EXPECT_FALSE(opener.canOpenURL(QUrl(QStringLiteral("sinaweibo://sendrequest"))));
+    EXPECT_FALSE(opener.canOpenURL(QUrl(QStringLiteral("no-scheme"))));
+    const auto restore = [](const char *name, const QByteArray &value) {
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    restore("XDG_CONFIG_HOME", oldConfig);
+    restore("XDG_DATA_HOME", oldData);
 }
