@@ -6,19 +6,30 @@
 #include "gallery/GalleryViewController.h"
 #include "painting/PaintingViewController.h"
 #include "platform/MainScreen.h"
+#include "platform/SingleInstance.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/ApplicationLifecycle.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/NotificationBanner.h"
+#include "social/AppLinkResult.h"
+#include "social/SharedPictureFolder.h"
+#include "social/SocialSettings.h"
+#include "social/WXApi.h"
+#include "social/WXApiObject.h"
+#include "social/WeiboSDK.h"
+#include "social/WeiboSDKObjects.h"
 #include "stamps/StampToolViewController.h"
 #include "stamps/StampViewController.h"
 #include "toolkit/ToolkitViewController.h"
 
 #include <QEvent>
 #include <QIcon>
+#include <QJsonObject>
 #include <QKeySequence>
 #include <QShortcut>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 namespace {
@@ -67,6 +78,8 @@ bool AppDelegate::didFinishLaunching(UserDefaults &store, bool show)
     m_toolkitViewController =
         std::make_unique<ToolkitViewController>(QStringLiteral("ToolkitView"));
     loadViewControllers();
+
+    registerSocialApps();
 
     AnalyticsTracker::Configuration analytics;
     analytics.trackingId = store.objectForKey(QStringLiteral("AnalyticsTrackingId")).toString();
@@ -219,6 +232,10 @@ void AppDelegate::applicationDidEnterBackground()
 
 void AppDelegate::applicationWillEnterForeground()
 {
+    // A request from a network's application belongs to the visit it opened; a later return
+    // starts new shares again (for Sina Weibo as for WeChat).
+    m_wechatReq = false;
+    m_weiboReq = false;
     if (m_saveFailureUnseen) {
         m_saveFailureUnseen = false;
         // Shown once the window is back on screen.
@@ -266,6 +283,162 @@ bool AppDelegate::saveCurrentPainting()
     if (!warning.isEmpty())
         qWarning("The painting was saved but may not survive a power cut: %s", qPrintable(warning));
     return true;
+}
+
+// --- sharing ---
+
+void AppDelegate::registerSocialApps()
+{
+    const SocialSettings settings = m_store ? SocialSettings::load(*m_store) : SocialSettings();
+    WXApi::registerApp(settings.wechatAppId);
+    m_wechatReq = false;
+    WeiboSDK::registerApp(settings.weiboAppKey);
+}
+
+void AppDelegate::handleInstanceMessage(const QJsonObject &message)
+{
+    // The window comes up first, as a phone brings an app to the foreground before it hands it
+    // the URL: the return to the foreground must not clear a request the URL carries.
+    bringToFront();
+    if (message.value(SingleInstance::CommandKey).toString() == SingleInstance::OpenUrlCommand)
+        openURL(QUrl(message.value(SingleInstance::UrlKey).toString()),
+                message.value(SingleInstance::SourceKey).toString());
+}
+
+bool AppDelegate::openURL(const QUrl &url, const QString &sourceApplication)
+{
+    if (sourceApplication == WechatSource)
+        return WXApi::handleOpenURL(url, this);
+    if (sourceApplication == WeiboSource)
+        return WeiboSDK::handleOpenURL(url, this);
+    return false;
+}
+
+WXMediaMessage AppDelegate::wechatMessage() const
+{
+    WXMediaMessage message;
+    if (!m_paintingViewController)
+        return message;
+    message.setThumbImage(m_paintingViewController->getThumbImage());
+    message.mediaObject.imageData =
+        SharedPictureFolder::jpegData(m_paintingViewController->getCanvasImageWithBg(), 95);
+    return message;
+}
+
+WBMessageObject AppDelegate::weiboMessage() const
+{
+    WBMessageObject message;
+    message.text =
+        SocialSettings::load(m_store ? *m_store : UserDefaults::standardUserDefaults()).shareText();
+    if (m_paintingViewController)
+        message.imageObject.imageData =
+            SharedPictureFolder::jpegData(m_paintingViewController->getCanvasImageWithBg(), 95);
+    return message;
+}
+
+bool AppDelegate::reportAppLink(AppLinkResult result, const QString &network,
+                                const QString &setting)
+{
+    QString text;
+    switch (result) {
+    case AppLinkResult::Sent:
+        return true;
+    case AppLinkResult::NotRegistered:
+        text = QStringLiteral("无法分享至%1:没有设置本应用在%1的标识(设置项 %2)")
+                   .arg(network, setting);
+        break;
+    case AppLinkResult::NotInstalled:
+        text = QStringLiteral("无法分享至%1:本机没有安装%1").arg(network);
+        break;
+    case AppLinkResult::PictureNotWritten:
+        text = QStringLiteral("无法分享至%1:图片无法保存").arg(network);
+        break;
+    case AppLinkResult::NotOpened:
+        text = QStringLiteral("无法分享至%1:%1无法打开").arg(network);
+        break;
+    }
+    if (m_window) {
+        auto *alert = new ActionSheet(text, nullptr, QStringLiteral("确定"), QString());
+        alert->showInView(m_window.get());
+    }
+    return false;
+}
+
+void AppDelegate::uploadToWechat()
+{
+    SendMessageToWXReq req;
+    req.bText = false;
+    req.message = wechatMessage();
+    req.scene = 0;
+    reportAppLink(WXApi::sendReq(req), QStringLiteral("微信"), SocialSettings::WechatAppIdKey);
+}
+
+void AppDelegate::respToWechat()
+{
+    GetMessageFromWXResp resp;
+    resp.bText = false;
+    resp.message = wechatMessage();
+    reportAppLink(WXApi::sendResp(resp), QStringLiteral("微信"), SocialSettings::WechatAppIdKey);
+}
+
+void AppDelegate::onReq(const BaseReq &req)
+{
+    if (req.type() == BaseReq::Type::GetMessageFromWX)
+        onRequestAppMessage();
+    else if (req.type() == BaseReq::Type::ShowMessageFromWX)
+        onShowMediaMessage(static_cast<const ShowMessageFromWXReq &>(req).message);
+}
+
+void AppDelegate::onResp(const BaseResp &resp)
+{
+    Q_UNUSED(resp)
+}
+
+void AppDelegate::onRequestAppMessage()
+{
+    m_wechatReq = true;
+}
+
+void AppDelegate::onShowMediaMessage(const WXMediaMessage &message)
+{
+    Q_UNUSED(message)
+}
+
+bool AppDelegate::uploadToWeibo()
+{
+    const auto request = WBSendMessageToWeiboRequest::requestWithMessage(weiboMessage());
+    return reportAppLink(WeiboSDK::sendRequest(request), QStringLiteral("新浪微博"),
+                         SocialSettings::WeiboAppKeyKey);
+}
+
+bool AppDelegate::respToWeibo()
+{
+    const auto response = WBProvideMessageForWeiboResponse::responseWithMessage(weiboMessage());
+    return reportAppLink(WeiboSDK::sendResponse(response), QStringLiteral("新浪微博"),
+                         SocialSettings::WeiboAppKeyKey);
+}
+
+void AppDelegate::didReceiveWeiboRequest(const WBBaseRequest &request)
+{
+    Q_UNUSED(request)
+    m_weiboReq = true;
+}
+
+void AppDelegate::didReceiveWeiboResponse(const WBBaseResponse &response)
+{
+    if (response.type() != WBBaseResponse::Type::SendMessageToWeibo)
+        return;
+    switch (response.statusCode) {
+    case WeiboSDKResponseStatusCodeSuccess:
+        notifyWithString(QStringLiteral("图片已分享至新浪微博!"));
+        break;
+    case WeiboSDKResponseStatusCodeUserCancel:
+    case WeiboSDKResponseStatusCodeUserCancelInstall:
+        break;
+    default:
+        notifyWithString(QStringLiteral("图片分享失败:("));
+        break;
+    }
 }
 
 // --- hub ---

@@ -6,6 +6,8 @@
 #include "platform/Color.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/InterfaceOrientation.h"
+#include "social/WXApiDelegate.h"
+#include "social/WeiboSDKDelegate.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,6 +15,12 @@
 
 #include <memory>
 #include <optional>
+
+enum class AppLinkResult;
+class QJsonObject;
+class QUrl;
+struct WXMediaMessage;
+struct WBMessageObject;
 
 class AnalyticsTracker;
 class ApplicationLifecycle;
@@ -29,7 +37,9 @@ class UserDefaults;
 class AppDelegate : public QObject,
                     public AppHub,
                     public CanvasViewDelegate,
-                    public ApplicationDelegate {
+                    public ApplicationDelegate,
+                    public WXApiDelegate,
+                    public WeiboSDKDelegate {
     Q_OBJECT
 public:
     explicit AppDelegate(QObject *parent = nullptr);
@@ -76,6 +86,31 @@ public:
     bool saveToGallery();
     InterfaceOrientation orientation() const { return m_orientation; }
 
+    // A message from a later start of the app (SingleInstance): an incoming URL is opened, any
+    // message brings the window up.
+    void handleInstanceMessage(const QJsonObject &message);
+
+    // application:openURL:sourceApplication:annotation: — a URL from the WeChat or Sina Weibo
+    // application goes to its client library; false for any other source or a URL the library
+    // does not take.
+    bool openURL(const QUrl &url, const QString &sourceApplication);
+    static inline const QString WechatSource = QStringLiteral("com.tencent.xin");
+    static inline const QString WeiboSource = QStringLiteral("com.sina.weibo");
+
+    // --- sharing through the networks' applications ---
+    bool wechatReq() const override { return m_wechatReq; }
+    bool weiboReq() const override { return m_weiboReq; }
+    void uploadToWechat() override;
+    void respToWechat() override;
+    bool uploadToWeibo() override;
+    bool respToWeibo() override;
+    void onReq(const BaseReq &req) override;
+    void onResp(const BaseResp &resp) override;
+    void onRequestAppMessage();
+    void onShowMediaMessage(const WXMediaMessage &message);
+    void didReceiveWeiboRequest(const WBBaseRequest &request) override;
+    void didReceiveWeiboResponse(const WBBaseResponse &response) override;
+
     // --- hub ---
     void resetBrushWithSize(int size) override;
     void resetBrushWithOpacity(int opacity) override;
@@ -120,6 +155,11 @@ private:
     void loadViewControllers();
     void fitWindowToScreen();
     void installShortcuts();
+    void registerSocialApps();
+    WXMediaMessage wechatMessage() const;
+    WBMessageObject weiboMessage() const;
+    // Tells the user why a message did not reach the network's application; true when it did.
+    bool reportAppLink(AppLinkResult result, const QString &network, const QString &setting);
 
     UserDefaults *m_store = nullptr;
     std::unique_ptr<QWidget> m_window;
@@ -132,6 +172,8 @@ private:
     bool m_lastSaveFailed = false;
     QString m_lastSaveError;
     bool m_saveFailureUnseen = false; // failed while the window was not on screen
+    bool m_wechatReq = false;
+    bool m_weiboReq = false;
 
     // Start from the registered defaults, so that a rejected stored value leaves a usable
     // setting rather than a zero brush.

@@ -84,6 +84,10 @@ void InputScript::run(const QStringList &c)
         const QRgb rgb = image.pixel(int(p.x() * s), int(p.y() * s));
         std::printf("pixel %d %d = %d %d %d %d\n", p.x(), p.y(), qAlpha(rgb), qRed(rgb), qGreen(rgb), qBlue(rgb));
         std::fflush(stdout);
+    } else if (verb == QLatin1String("print-sharing")) {
+        std::printf("wechatReq=%d weiboReq=%d\n", m_app->wechatReq() ? 1 : 0,
+                    m_app->weiboReq() ? 1 : 0);
+        std::fflush(stdout);
     } else if (verb == QLatin1String("minimize")) {
         m_app->window()->showMinimized();
     } else if (verb == QLatin1String("print-window")) {

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QJsonObject>
 #include <QScreen>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -37,13 +38,22 @@ struct CommandLine {
                       QStringLiteral("Play synthesized input from FILE after launch (for "
                                      "automated tests)."),
                       QStringLiteral("FILE")),
+          openUrl(QStringLiteral("open-url"),
+                  QStringLiteral("Open URL, sent by the application named with --source (as "
+                                 "the WeChat or Sina Weibo application opens Vorla); a Vorla "
+                                 "already running on the documents folder takes it."),
+                  QStringLiteral("URL")),
+          source(QStringLiteral("source"),
+                 QStringLiteral("The application that sends the --open-url URL "
+                                "(com.tencent.xin, com.sina.weibo)."),
+                 QStringLiteral("APP")),
           openGallery(QStringLiteral("open-gallery"),
                       QStringLiteral("Open the gallery of saved paintings at launch (also Ctrl+G; "
                                      "Ctrl+S saves the painting into it)."))
     {
         parser.setApplicationDescription(QStringLiteral("Vorla, a finger-painting app."));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.addOptions({documents, settings, screen, scale, openGallery});
+        parser.addOptions({documents, settings, screen, scale, openUrl, source, openGallery});
 #ifdef VORLA_INPUT_SCRIPTS
         parser.addOption(inputScript);
 #endif
@@ -82,6 +92,8 @@ struct CommandLine {
     QCommandLineOption screen;
     QCommandLineOption scale;
     QCommandLineOption inputScript;
+    QCommandLineOption openUrl;
+    QCommandLineOption source;
     QCommandLineOption openGallery;
 };
 
@@ -142,6 +154,17 @@ int main(int argc, char **argv)
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
         qputenv("QT_SCALE_FACTOR", value.toLatin1());
     }
+    QUrl openUrl;
+    QString sourceApplication;
+    if (parser.isSet(options.openUrl) || parser.isSet(options.source)) {
+        if (!parser.isSet(options.openUrl) || !parser.isSet(options.source))
+            return fail(QStringLiteral("--open-url and --source go together"));
+        openUrl = QUrl(parser.value(options.openUrl), QUrl::StrictMode);
+        if (!openUrl.isValid() || openUrl.scheme().isEmpty())
+            return fail(QStringLiteral("--open-url takes a URL, not \"%1\"")
+                            .arg(parser.value(options.openUrl)));
+        sourceApplication = parser.value(options.source);
+    }
 #ifdef VORLA_INPUT_SCRIPTS
     QStringList script;
     if (parser.isSet(options.inputScript)) {
@@ -179,12 +202,20 @@ int main(int argc, char **argv)
     QDir().mkpath(documents);
     SingleInstance instance(documents);
     QString instanceError;
-    switch (instance.start({{SingleInstance::CommandKey, SingleInstance::ActivateCommand}},
-                           &instanceError)) {
+    QJsonObject message{{SingleInstance::CommandKey, SingleInstance::ActivateCommand}};
+    if (!openUrl.isEmpty()) {
+        message = {{SingleInstance::CommandKey, SingleInstance::OpenUrlCommand},
+                   {SingleInstance::UrlKey, openUrl.toString(QUrl::FullyEncoded)},
+                   {SingleInstance::SourceKey, sourceApplication}};
+    }
+    switch (instance.start(message, &instanceError)) {
     case SingleInstance::Start::Primary:
         break;
     case SingleInstance::Start::HandedOver:
-        std::fprintf(stderr, "vorla: Vorla is already running on %s; its window was brought up.\n",
+        std::fprintf(stderr,
+                     openUrl.isEmpty()
+                         ? "vorla: Vorla is already running on %s; its window was brought up.\n"
+                         : "vorla: Vorla is already running on %s; the URL was handed to it.\n",
                      qPrintable(QDir::toNativeSeparators(documents)));
         return 0;
     case SingleInstance::Start::Refused:
@@ -200,8 +231,12 @@ int main(int argc, char **argv)
 
     AppDelegate delegate;
     delegate.didFinishLaunching(store);
-    QObject::connect(&instance, &SingleInstance::messageReceived, &delegate,
-                     [&delegate](const QJsonObject &) { delegate.bringToFront(); });
+    QObject::connect(
+        &instance, &SingleInstance::messageReceived, &delegate,
+        [&delegate](const QJsonObject &received) { delegate.handleInstanceMessage(received); });
+    // A URL that started the app is opened once it has launched.
+    if (!openUrl.isEmpty())
+        delegate.openURL(openUrl, sourceApplication);
     if (parser.isSet(options.openGallery))
         delegate.openGallery();
 #ifdef VORLA_INPUT_SCRIPTS

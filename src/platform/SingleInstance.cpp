@@ -153,7 +153,8 @@ void SingleInstance::onNewConnection()
             if (!document.isObject() || document.object().value(CommandKey).toString().isEmpty()) {
                 answer.insert(QStringLiteral("ok"), false);
                 answer.insert(QStringLiteral("error"), QStringLiteral("not a message"));
-            } else if (document.object().value(CommandKey).toString() != ActivateCommand) {
+            } else if (const QString command = document.object().value(CommandKey).toString();
+                       command != ActivateCommand && command != OpenUrlCommand) {
                 answer.insert(QStringLiteral("ok"), false);
                 answer.insert(QStringLiteral("error"), QStringLiteral("unknown command"));
             } else {

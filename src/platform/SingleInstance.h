@@ -13,8 +13,9 @@
 // not touch the folder but hands its request to the running app through that socket.
 //
 // The channel carries messages: one JSON object per line, with a "command" field, each answered
-// by a line {"ok": true} or {"ok": false, "error": "..."}. Today the only command is "activate"
-// (bring the window up); further commands (an incoming URL to open) travel the same way.
+// by a line {"ok": true} or {"ok": false, "error": "..."}. The commands: "activate" (bring the
+// window up) and "openURL" (bring it up and open the URL under "url", which the application
+// named under "source" sent).
 //
 // The lock is QLockFile's: a lock left behind by an app that was killed belongs to a process
 // that no longer runs and is taken over by the next start.
@@ -29,6 +30,9 @@ public:
 
     static inline const QString CommandKey = QStringLiteral("command");
     static inline const QString ActivateCommand = QStringLiteral("activate");
+    static inline const QString OpenUrlCommand = QStringLiteral("openURL");
+    static inline const QString UrlKey = QStringLiteral("url");
+    static inline const QString SourceKey = QStringLiteral("source");
     // Largest message a running app reads.
     static constexpr qint64 MaxMessageBytes = 64 * 1024;
 

@@ -58,3 +58,18 @@ bool SystemKeyring::writePassword(const QString &key, const QString &password, Q
     job.setTextData(password);
     return runJob(job, error);
 }
+
+bool SystemKeyring::deletePassword(const QString &key, QString *error)
+{
+    QKeychain::DeletePasswordJob job(Service);
+    job.setKey(key);
+    QString why;
+    if (runJob(job, &why))
+        return true;
+    // Nothing stored is nothing to remove.
+    if (job.error() == QKeychain::EntryNotFound)
+        return true;
+    if (error)
+        *error = why;
+    return false;
+}

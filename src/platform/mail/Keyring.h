@@ -18,6 +18,14 @@ public:
     virtual std::optional<QString> readPassword(const QString &key, QString *error = nullptr) = 0;
     virtual bool writePassword(const QString &key, const QString &password,
                                QString *error = nullptr) = 0;
+    // Removes the secret under key; true when none is left. A keyring that cannot remove says so.
+    virtual bool deletePassword(const QString &key, QString *error = nullptr)
+    {
+        Q_UNUSED(key)
+        if (error)
+            *error = QStringLiteral("this keyring cannot remove secrets");
+        return false;
+    }
 
     // The keyring in use: the system's, unless another was set (tests set an in-memory one).
     static Keyring &shared();
@@ -34,4 +42,5 @@ public:
     std::optional<QString> readPassword(const QString &key, QString *error = nullptr) override;
     bool writePassword(const QString &key, const QString &password,
                        QString *error = nullptr) override;
+    bool deletePassword(const QString &key, QString *error = nullptr) override;
 };

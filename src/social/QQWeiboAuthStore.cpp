@@ -1,0 +1,44 @@
+#include "social/QQWeiboAuthStore.h"
+
+#include "platform/mail/Keyring.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+std::optional<QVariantMap> QQWeiboAuthStore::load()
+{
+    if (s_runOnly)
+        return s_runOnly;
+    const std::optional<QString> text = Keyring::shared().readPassword(Key);
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8());
+    if (!document.isObject())
+        return std::nullopt;
+    return document.object().toVariantMap();
+}
+
+bool QQWeiboAuthStore::store(const QVariantMap &data)
+{
+    const QByteArray text =
+        QJsonDocument(QJsonObject::fromVariantMap(data)).toJson(QJsonDocument::Compact);
+    QString why;
+    if (Keyring::shared().writePassword(Key, QString::fromUtf8(text), &why)) {
+        s_runOnly.reset();
+        return true;
+    }
+    // The reason names the keyring, never the login.
+    qWarning("No keyring keeps the Tencent Weibo login (%s); it is kept until the app ends.",
+             qPrintable(why));
+    s_runOnly = data;
+    return false;
+}
+
+void QQWeiboAuthStore::remove()
+{
+    s_runOnly.reset();
+    QString why;
+    if (!Keyring::shared().deletePassword(Key, &why))
+        qWarning("The Tencent Weibo login could not be removed from the keyring: %s",
+                 qPrintable(why));
+}

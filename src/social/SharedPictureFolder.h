@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// Where a picture handed to another application waits to be read: a folder of this run's own,
+// readable by this user only, removed when the app ends. The networks' applications on a desktop
+// take a picture as a file whose path travels in the URL that opens them (a URL is no place for
+// megabytes of image data).
+class SharedPictureFolder {
+public:
+    // The folder of this run.
+    static SharedPictureFolder &shared();
+
+    // Writes the encoded picture into a new file of the folder, named with the suffix ("jpg");
+    // its absolute path, or empty (and why) when it could not be written.
+    QString write(const QByteArray &data, const QString &suffix, QString *error = nullptr);
+
+    // The image as a JPEG of the given quality (0 to 100), on white where it is transparent;
+    // empty for no image.
+    static QByteArray jpegData(const QImage &image, int quality);
+
+    QString path() const;
+
+private:
+    SharedPictureFolder() = default;
+    bool ensureFolder(QString *error);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    int m_count = 0;
+};

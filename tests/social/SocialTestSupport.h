@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/mail/Keyring.h"
+#include "social/UrlOpener.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QTcpServer>
+#include <QUrl>
+
+#include <optional>
+
+namespace socialtest {
+
+// Records the URLs the app would have opened; the applications "installed" are the schemes given.
+class RecordingUrlOpener : public UrlOpener {
+public:
+    bool canOpenURL(const QUrl &url) override;
+    bool openURL(const QUrl &url) override;
+
+    QSet<QString> installed;
+    QList<QUrl> opened;
+};
+
+// A keyring in memory; a broken one fails every call, as where no secret service runs.
+class MemoryKeyring : public Keyring {
+public:
+    std::optional<QString> readPassword(const QString &key, QString *error = nullptr) override;
+    bool writePassword(const QString &key, const QString &password,
+                       QString *error = nullptr) override;
+    bool deletePassword(const QString &key, QString *error = nullptr) override;
+
+    QMap<QString, QString> secrets;
+    bool broken = false;
+};
+
+struct HttpRequest {
+    QByteArray method;
+    QByteArray target;
+    QMap<QByteArray, QByteArray> headers; // names in lower case
+    QByteArray body;
+};
+
+// One field of a multipart/form-data body.
+struct FormField {
+    QByteArray body;
+    QByteArray fileName;
+    QByteArray contentType;
+};
+
+QMap<QString, FormField> formFields(const HttpRequest &request);
+
+// An HTTP/1.1 server on 127.0.0.1 that records each request and answers with the response set.
+class LoopbackHttpServer : public QObject {
+    Q_OBJECT
+public:
+    LoopbackHttpServer();
+    quint16 port() const { return m_server.serverPort(); }
+    QUrl url(const QString &path) const;
+    void respond(int status, const QByteArray &body,
+                 const QByteArray &contentType = "application/json");
+
+    QList<HttpRequest> requests;
+
+private:
+    void serve(QTcpSocket *socket);
+    QTcpServer m_server;
+    int m_status = 200;
+    QByteArray m_body;
+    QByteArray m_contentType = "application/json";
+};
+
+} // namespace socialtest
