@@ -8,6 +8,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/ViewLoader.h"
+#include "toolkit/BgToolViewController.h"
 #include "toolkit/EmptyToolViewController.h"
 #include "toolkit/EraseToolViewController.h"
 #include "toolkit/PaintToolViewController.h"
@@ -208,8 +209,11 @@ void ToolkitViewController::loadViewControllers()
         m_stampToolViewController = new EmptyToolViewController(panelSize, this);
     if (!m_undoToolViewController)
         m_undoToolViewController = new UndoToolViewController(QStringLiteral("UndoToolView"), this);
-    if (!m_bgToolViewController)
-        m_bgToolViewController = new EmptyToolViewController(panelSize, this);
+    if (!m_bgToolViewController) {
+        auto *background = new BgToolViewController(QStringLiteral("BgToolView"), this);
+        background->setToolkitDelegate(this);
+        m_bgToolViewController = background;
+    }
     // No stand-in for the More screen: an empty full-screen screen would take every touch and
     // offer no way back.
 }
@@ -388,9 +392,8 @@ void ToolkitViewController::hideZoomPreview()
 
 void ToolkitViewController::enableNoBg(bool enabled)
 {
-    // The background panel takes this once it is part of the toolkit; an empty panel has no
-    // remove-background button to enable.
-    Q_UNUSED(enabled)
+    if (auto *background = qobject_cast<BgToolViewController *>(m_bgToolViewController))
+        background->enableNoBg(enabled);
 }
 
 void ToolkitViewController::updateBgBtnEabled(bool enabled)
@@ -407,6 +410,8 @@ void ToolkitViewController::setPaintingDelegate(PaintingDelegate *delegate)
 {
     if (m_undoToolViewController)
         m_undoToolViewController->setPaintingDelegate(delegate);
+    if (auto *background = qobject_cast<BgToolViewController *>(m_bgToolViewController))
+        background->setPaintingDelegate(delegate);
 }
 
 void ToolkitViewController::UpdateButtonsWithUndoEnabled(bool undoEnabled, bool redoEnabled)

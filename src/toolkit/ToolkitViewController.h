@@ -59,9 +59,9 @@ public:
     Button *toggleButton() const { return m_toggleButton; }
     ZoomPreview *zoomPreview() const { return m_zoomPreview; }
 
-    // The panels. The brush, color, eraser and undo panels are made when the view loads; the stamp
-    // and background panels are whatever was set before that, or empty panels. The More screen
-    // is whatever was set; without one the More tab does nothing.
+    // The panels. The brush, color, eraser, undo and background panels are made when the view
+    // loads unless set before; the stamp panel is whatever was set before that, or an empty panel.
+    // The More screen is whatever was set; without one the More tab does nothing.
     PaintToolViewController *paintToolViewController() const { return m_paintToolViewController; }
     EraseToolViewController *eraseToolViewController() const { return m_eraseToolViewController; }
     UndoToolViewController *undoToolViewController() const { return m_undoToolViewController; }
