@@ -77,6 +77,7 @@ void ImagePickerController::loadView()
     dialog->setWindowFlags(Qt::Widget);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setOption(QFileDialog::ReadOnly);
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setViewMode(QFileDialog::List);
@@ -88,6 +89,9 @@ void ImagePickerController::loadView()
     dialog->setAccessibleName(QStringLiteral("选取照片"));
     dialog->setSizeGripEnabled(false);
     dialog->setMinimumSize(0, 0);
+    // A phone-wide screen has no room for the list of places beside the files.
+    if (auto *places = dialog->findChild<QWidget *>(QStringLiteral("sidebar")))
+        places->hide();
     layout->addWidget(dialog);
     connect(dialog, &QDialog::finished, this, &ImagePickerController::dialogFinished);
     m_fileDialog = dialog;
