@@ -28,16 +28,8 @@ BgImageViewController::BgImageViewController(const QString &nibName, QObject *pa
     ViewLoader::registerViewClass<ZoomingScrollView>(QStringLiteral("ZoomingScrollView"));
 }
 
-BgImageViewController::~BgImageViewController()
-{
-    // The recognizers belong to the view, which may outlive this controller for a moment.
-    if (m_pan)
-        m_pan->setDelegate(nullptr);
-    if (m_rotation)
-        m_rotation->setDelegate(nullptr);
-    if (m_scrollView)
-        m_scrollView->setDelegate(nullptr);
-}
+// The recognizers and the scroll view hold this controller weakly: they notice its end.
+BgImageViewController::~BgImageViewController() = default;
 
 PaintingDelegate *BgImageViewController::paintingDelegate() const
 {
