@@ -88,7 +88,8 @@ ImageDecoder::Result ImageDecoder::readFile(const QString &path, qint64 maxPixel
     // A picture file larger than its own pixels could ever need is not a picture.
     const RegularFileReader::Result file = RegularFileReader::read(path, maxPixels * 4 + (1 << 20));
     if (file.status == RegularFileReader::Status::TooLarge)
-        return failed(Failure::TooLarge, QStringLiteral("%1 is too large to be a picture").arg(path));
+        return failed(Failure::TooLarge,
+                      QStringLiteral("%1 is too large to be a picture").arg(path));
     if (!file.ok())
         return failed(Failure::Unreadable, file.error);
     return read(file.data, maxPixels);

@@ -2,7 +2,8 @@
 
 #include <QPainter>
 
-BgImageItem::BgImageItem(QGraphicsItem *parent) : QGraphicsItem(parent) {}
+BgImageItem::BgImageItem(QGraphicsItem *parent) : QGraphicsItem(parent)
+{}
 
 void BgImageItem::setImage(const QImage &image)
 {

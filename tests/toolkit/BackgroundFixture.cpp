@@ -130,7 +130,8 @@ void BackgroundFixture::fingerDrag(QPointF from, QPointF to)
     QTest::touchEvent(viewport, touchScreen).press(0, from.toPoint());
     const int steps = 8;
     for (int i = 1; i <= steps; ++i)
-        QTest::touchEvent(viewport, touchScreen).move(0, (from + (to - from) * i / steps).toPoint());
+        QTest::touchEvent(viewport, touchScreen)
+            .move(0, (from + (to - from) * i / steps).toPoint());
     QTest::touchEvent(viewport, touchScreen).release(0, to.toPoint());
     QCoreApplication::processEvents();
 }

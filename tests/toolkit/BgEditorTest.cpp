@@ -31,10 +31,7 @@ class BgEditor : public BackgroundFixture {
 protected:
     QPointF boxCentre() const { return editor()->boxFrame().center(); }
     // The box point (in the photo's own points) shown at a point of the screen.
-    QPointF photoPointAt(QPointF screen) const
-    {
-        return editor()->boxView()->mapFromScene(screen);
-    }
+    QPointF photoPointAt(QPointF screen) const { return editor()->boxView()->mapFromScene(screen); }
     void finishWheelGestures() { clock.advance(1000); }
 };
 
@@ -46,14 +43,15 @@ TEST_F(BgEditor, APhotoStartsAtItsNaturalSizeCentredOn160By240OnBothScreens)
     for (const int height : {480, 568}) {
         build(height);
         for (const QSize size : sizes) {
-            SCOPED_TRACE(testing::Message() << height << " " << size.width() << "x" << size.height());
+            SCOPED_TRACE(testing::Message()
+                         << height << " " << size.width() << "x" << size.height());
             BgImageViewController *e = openEditorWith(filled(size, Qt::red));
             ASSERT_TRUE(e);
             EXPECT_EQ(toolkit->modalViewController(), e) << "the editor replaces the picker";
             EXPECT_EQ(e->view()->size(), QSize(320, height));
-            EXPECT_EQ(e->boxFrame(), QRectF(QPointF(160.0 - size.width() / 2.0,
-                                                    240.0 - size.height() / 2.0),
-                                            QSizeF(size)));
+            EXPECT_EQ(e->boxFrame(),
+                      QRectF(QPointF(160.0 - size.width() / 2.0, 240.0 - size.height() / 2.0),
+                             QSizeF(size)));
             EXPECT_EQ(e->imageView()->size(), QSizeF(size));
             EXPECT_DOUBLE_EQ(e->scrollView()->zoomScale(), 1.0);
             EXPECT_EQ(e->scrollView()->contentOffset(), QPointF(0, 0));
@@ -289,9 +287,9 @@ TEST_F(BgEditor, EveryControlHasAChineseName)
     for (QWidget *control : controls) {
         const QString name = control->accessibleName();
         SCOPED_TRACE(control->objectName().toStdString());
-        EXPECT_TRUE(std::any_of(name.begin(), name.end(),
-                                [](QChar c) { return c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff; }))
-            << name.toStdString();
+        EXPECT_TRUE(std::any_of(name.begin(), name.end(), [](QChar c) {
+            return c.unicode() >= 0x4e00 && c.unicode() <= 0x9fff;
+        })) << name.toStdString();
     }
     for (QWidget *button : {panel()->bgBtn(), panel()->noBgBtn(), e->btnOk(), e->btnCancel()})
         EXPECT_NE(button->focusPolicy() & Qt::TabFocus, 0) << "reachable from the keyboard";

@@ -88,8 +88,8 @@ QByteArray encoded(const QImage &image, const char *format)
 QByteArray jpegWithOrientation(const QImage &image, quint16 orientation)
 {
     const QByteArray jpeg = encoded(image, "jpeg");
-    QByteArray tiff("MM\0\x2a\0\0\0\x08", 8); // big-endian, first directory at 8
-    tiff.append(QByteArray("\0\x01", 2));      // one entry
+    QByteArray tiff("MM\0\x2a\0\0\0\x08", 8);               // big-endian, first directory at 8
+    tiff.append(QByteArray("\0\x01", 2));                   // one entry
     tiff.append(QByteArray("\x01\x12\0\x03\0\0\0\x01", 8)); // Orientation, SHORT, one value
     tiff.append(char(orientation >> 8)).append(char(orientation)).append(QByteArray(2, '\0'));
     tiff.append(QByteArray(4, '\0')); // no next directory
@@ -181,16 +181,15 @@ TEST_F(BgPanel, AFileThatIsNoUsablePictureIsExplainedAndChangesNothing)
         std::function<QString()> file;
         ImageDecoder::Failure failure;
     } cases[] = {
-        {"text named .jpg",
-         [this] { return writePhotoBytes("notes.jpg", "these are not pixels"); },
+        {"text named .jpg", [this] { return writePhotoBytes("notes.jpg", "these are not pixels"); },
          ImageDecoder::Failure::NotAPicture},
         {"empty file", [this] { return writePhotoBytes("empty.png", QByteArray()); },
          ImageDecoder::Failure::NotAPicture},
         {"vector picture",
          [this] {
              return writePhotoBytes("drawing.png",
-                                      "<svg xmlns='http://www.w3.org/2000/svg' width='10' "
-                                      "height='10'><rect width='10' height='10'/></svg>");
+                                    "<svg xmlns='http://www.w3.org/2000/svg' width='10' "
+                                    "height='10'><rect width='10' height='10'/></svg>");
          },
          ImageDecoder::Failure::NotAPicture},
         {"header claims 100000 x 100000",
@@ -248,9 +247,9 @@ TEST_F(BgPanel, APhotoWithAnOrientationTagComesOutUpright)
 {
     // Stored lying on its side: red on the left, blue on the right; the tag says to turn it a
     // quarter clockwise, which puts red on top.
-    const QString path = writePhotoBytes(
-        QStringLiteral("portrait.jpg"),
-        jpegWithOrientation(halves({40, 20}, Qt::red, Qt::blue), 6));
+    const QString path =
+        writePhotoBytes(QStringLiteral("portrait.jpg"),
+                        jpegWithOrientation(halves({40, 20}, Qt::red, Qt::blue), 6));
     const ImageDecoder::Result decoded = ImageDecoder::readFile(path);
     ASSERT_TRUE(decoded.ok()) << decoded.error.toStdString();
     ASSERT_EQ(decoded.image.size(), QSize(20, 40));
@@ -275,24 +274,23 @@ TEST_F(BgPanel, TheRemoveButtonFollowsWhetherThePaintingHasABackground)
         bool enabled;
         bool hasBackground;
     } steps[] = {
-        {"panel loads after a start without a background", [this] { openPanel(); },
-         false, false},
+        {"panel loads after a start without a background", [this] { openPanel(); }, false, false},
         {"a background accepted in the editor",
          [this, &photo] { openEditorWith(photo)->acceptAction(); }, true, true},
-        {"remove tapped with a finger",
-         [this] { tapAt(centreOf(panel()->noBgBtn())); }, false, false},
+        {"remove tapped with a finger", [this] { tapAt(centreOf(panel()->noBgBtn())); }, false,
+         false},
         {"a painting opened with a background",
          [this] {
              painting->resetPaintingWithImage(painting->getCanvasImage(),
-                                               filled({320, 480}, Qt::green));
+                                              filled({320, 480}, Qt::green));
          },
          true, true},
-        {"remove clicked with the mouse",
-         [this] { clickAt(centreOf(panel()->noBgBtn())); }, false, false},
+        {"remove clicked with the mouse", [this] { clickAt(centreOf(panel()->noBgBtn())); }, false,
+         false},
         {"a tap on the disabled button does nothing",
          [this] { tapAt(centreOf(panel()->noBgBtn())); }, false, false},
-        {"another background accepted",
-         [this, &photo] { openEditorWith(photo)->acceptAction(); }, true, true},
+        {"another background accepted", [this, &photo] { openEditorWith(photo)->acceptAction(); },
+         true, true},
         {"new painting confirmed",
          [this] {
              toolkit->newVorla();

@@ -9,7 +9,6 @@
 
 class ImagePickerControllerDelegate;
 
-
 // The photo picker: a full-screen file dialog on the photo library's folder (PhotoLibrary),
 // showing only pictures. A chosen file is decoded with the platform's limits (ImageDecoder); one
 // that cannot be used is explained in an alert and the picker stays open for another choice, so
