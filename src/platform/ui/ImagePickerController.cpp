@@ -5,6 +5,8 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ImagePickerControllerDelegate.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QVBoxLayout>
@@ -107,7 +109,18 @@ void ImagePickerController::viewWillAppear(bool animated)
     // Photos may have arrived since the picker was last open.
     m_fileDialog->setDirectory(directory());
     m_fileDialog->show();
-    m_fileDialog->setFocus();
+}
+
+void ImagePickerController::viewDidAppear(bool animated)
+{
+    ViewController::viewDidAppear(animated);
+    if (!m_fileDialog)
+        return;
+    // The keyboard starts in the list of files: the arrows choose, Return picks.
+    if (auto *files = m_fileDialog->findChild<QAbstractItemView *>(QStringLiteral("listView")))
+        files->setFocus();
+    else
+        m_fileDialog->setFocus();
 }
 
 void ImagePickerController::dialogFinished(int result)
@@ -130,6 +143,9 @@ bool ImagePickerController::pickFile(const QString &path)
     const QString target = QFileInfo(path).canonicalFilePath();
     const ImageDecoder::Result picture = ImageDecoder::readFile(target.isEmpty() ? path : target);
     if (!picture.ok()) {
+        // A completion list left open by typing the name would cover the message.
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->hide();
         qWarning("photo picker: cannot use %s: %s", qPrintable(path), qPrintable(picture.error));
         auto *alert = new ActionSheet(messageForFailure(picture.failure), nullptr, QString(),
                                       QStringLiteral("确定"));

@@ -46,6 +46,7 @@ public:
 protected:
     void loadView() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
 
 private:
     void dialogFinished(int result);
