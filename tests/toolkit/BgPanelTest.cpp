@@ -157,6 +157,17 @@ TEST_F(BgPanel, APickedPhotoOpensTheEditorAndCancellingThePickerChangesNothing)
     EXPECT_EQ(painting->bgImage(), before);
     EXPECT_EQ(editor(), nullptr) << "no editor was opened";
 
+    // From the keyboard: the list of files has the focus, and Escape leaves.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    picker = openPicker();
+    ASSERT_TRUE(QTest::qWaitFor([picker] { return picker->isAppeared(); }));
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_TRUE(picker->fileDialog()->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(toolkit->modalViewController(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([picker] { return !picker->view()->isVisible(); }));
+
     // Choosing a file in the dialog hands the decoded photo to the editor.
     const QString path = writePhoto(QStringLiteral("sky.png"), filled({30, 20}, Qt::cyan));
     picker = openPicker();
