@@ -164,6 +164,7 @@ TEST_F(BgPanel, APickedPhotoOpensTheEditorAndCancellingThePickerChangesNothing)
     ASSERT_TRUE(QTest::qWaitFor([picker] { return picker->isAppeared(); }));
     ASSERT_TRUE(QApplication::focusWidget());
     EXPECT_TRUE(picker->fileDialog()->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(QApplication::focusWidget()->accessibleName(), QStringLiteral("照片列表"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_EQ(toolkit->modalViewController(), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([picker] { return !picker->view()->isVisible(); }));

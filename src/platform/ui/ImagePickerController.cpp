@@ -94,6 +94,9 @@ void ImagePickerController::loadView()
     // A phone-wide screen has no room for the list of places beside the files.
     if (auto *places = dialog->findChild<QWidget *>(QStringLiteral("sidebar")))
         places->hide();
+    for (const char *name : {"listView", "treeView"})
+        if (auto *files = dialog->findChild<QAbstractItemView *>(QLatin1String(name)))
+            files->setAccessibleName(QStringLiteral("照片列表"));
     layout->addWidget(dialog);
     connect(dialog, &QDialog::finished, this, &ImagePickerController::dialogFinished);
     m_fileDialog = dialog;
