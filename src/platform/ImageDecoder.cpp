@@ -42,7 +42,7 @@ bool ImageDecoder::isAcceptedFormat(const QByteArray &format)
 {
     // Photo and screenshot formats only: no vector formats (which draw at any size and may name
     // other files) and no text-based bitmaps.
-    static const QByteArray accepted[] = {"png", "jpeg", "jpg", "gif", "bmp", "webp"};
+    static const QByteArray accepted[] = {"png", "jpeg", "jpg", "gif", "bmp"};
     const QByteArray lower = format.toLower();
     return std::find(std::begin(accepted), std::end(accepted), lower) != std::end(accepted);
 }

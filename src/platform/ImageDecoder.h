@@ -7,7 +7,7 @@
 // Decodes pictures that come from outside the running app (files on disk, the photo library),
 // with a bound on their size so that a hostile or broken file cannot exhaust memory.
 //
-// The header is read first: only a real image format (PNG, JPEG, GIF, BMP, WebP) whose stated
+// The header is read first: only a real image format (PNG, JPEG, GIF, BMP) whose stated
 // dimensions fit the bound is decoded at all, and the decoder's own allocation limit is set to the
 // same bound, whatever the environment says. The picture's orientation tag is applied, so a photo
 // comes out upright.

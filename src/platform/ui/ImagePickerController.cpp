@@ -41,7 +41,7 @@ void ImagePickerController::setDirectory(const QString &folder)
 QString ImagePickerController::nameFilter()
 {
     QStringList patterns;
-    for (const char *suffix : {"png", "jpg", "jpeg", "gif", "bmp", "webp"}) {
+    for (const char *suffix : {"png", "jpg", "jpeg", "gif", "bmp"}) {
         const QString lower = QString::fromLatin1(suffix);
         patterns << QStringLiteral("*.") + lower << QStringLiteral("*.") + lower.toUpper();
     }
@@ -56,8 +56,7 @@ QString ImagePickerController::messageForFailure(ImageDecoder::Failure failure)
     case ImageDecoder::Failure::Unreadable:
         return QStringLiteral("无法读取这个文件。");
     case ImageDecoder::Failure::NotAPicture:
-        return QStringLiteral("这个文件不是可以使用的图片(只能使用 PNG、JPEG、GIF、BMP 或 WebP "
-                              "图片)。");
+        return QStringLiteral("这个文件不是可以使用的图片(只能使用 PNG、JPEG、GIF 或 BMP 图片)。");
     case ImageDecoder::Failure::TooLarge:
         return QStringLiteral("这张图片太大了,无法使用。");
     case ImageDecoder::Failure::Damaged:
