@@ -207,6 +207,19 @@ void drawButtonBg(QPainter &p)
     p.drawRoundedRect(plate, 9, 9);
 }
 
+// The background editor's buttons lie over the photo, whatever its colours: a dark plate with a
+// light rim stands out on light and dark pictures alike.
+void drawOverlayButtonBg(QPainter &p)
+{
+    const QRectF plate(1.5, 1.5, 85, 41);
+    QLinearGradient fill(plate.topLeft(), plate.bottomLeft());
+    fill.setColorAt(0, QColor(40, 40, 44, 215));
+    fill.setColorAt(1, QColor(20, 20, 22, 215));
+    p.setBrush(fill);
+    p.setPen(QPen(QColor(255, 255, 255, 150), 1.0));
+    p.drawRoundedRect(plate, 9, 9);
+}
+
 // The window icon: a brush over a few dabs of paint on a warm tile.
 bool renderAppIcon(const QString &srcDir, const QString &outDir)
 {
@@ -265,6 +278,9 @@ int main(int argc, char **argv)
          ok;
     ok = drawPicture(outDir, "ToggleBg", {44, 24}, [](QPainter &p, int) { drawToggleBg(p); }) && ok;
     ok = drawPicture(outDir, "ButtonBg", {88, 44}, [](QPainter &p, int) { drawButtonBg(p); }) && ok;
+    ok = drawPicture(outDir, "OverlayButtonBg", {88, 44},
+                     [](QPainter &p, int) { drawOverlayButtonBg(p); }) &&
+         ok;
     ok = renderCanvasBg(outDir) && ok;
     ok = renderAppIcon(srcDir, outDir) && ok;
     return ok ? 0 : 1;

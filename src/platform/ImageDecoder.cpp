@@ -6,56 +6,107 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <algorithm>
+
 namespace {
 
-void fail(QString *error, const QString &message)
+ImageDecoder::Result failed(ImageDecoder::Failure failure, const QString &error)
 {
-    if (error)
-        *error = message;
+    ImageDecoder::Result result;
+    result.failure = failure;
+    result.error = error;
+    return result;
 }
+
+// The decoders' allocation limit (in MiB) for the duration of one decode. It is a process-wide
+// setting that the environment (QT_IMAGEIO_MAXALLOC) could otherwise raise or lift.
+class AllocationLimit {
+public:
+    explicit AllocationLimit(qint64 maxPixels) : m_previous(QImageReader::allocationLimit())
+    {
+        // Four bytes a pixel, and room for a decoder's line buffers.
+        const qint64 mib = (maxPixels * 4 + (1 << 20) - 1) / (1 << 20) + 8;
+        QImageReader::setAllocationLimit(int(std::min<qint64>(mib, 1 << 30)));
+    }
+    ~AllocationLimit() { QImageReader::setAllocationLimit(m_previous); }
+    AllocationLimit(const AllocationLimit &) = delete;
+    AllocationLimit &operator=(const AllocationLimit &) = delete;
+
+private:
+    int m_previous;
+};
 
 } // namespace
 
-QImage ImageDecoder::decode(const QByteArray &data, QString *error, qint64 maxPixels)
+bool ImageDecoder::isAcceptedFormat(const QByteArray &format)
 {
-    if (data.isEmpty()) {
-        fail(error, QStringLiteral("the picture is empty"));
-        return {};
-    }
+    // Photo and screenshot formats only: no vector formats (which draw at any size and may name
+    // other files) and no text-based bitmaps.
+    static const QByteArray accepted[] = {"png", "jpeg", "jpg", "gif", "bmp"};
+    const QByteArray lower = format.toLower();
+    return std::find(std::begin(accepted), std::end(accepted), lower) != std::end(accepted);
+}
+
+ImageDecoder::Result ImageDecoder::read(const QByteArray &data, qint64 maxPixels)
+{
+    if (data.isEmpty())
+        return failed(Failure::NotAPicture, QStringLiteral("the picture is empty"));
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
+    const QByteArray format = reader.format();
+    if (format.isEmpty() || !isAcceptedFormat(format))
+        return failed(Failure::NotAPicture,
+                      format.isEmpty()
+                          ? QStringLiteral("not a picture in a known format")
+                          : QStringLiteral("pictures in the %1 format are not accepted")
+                                .arg(QString::fromLatin1(format)));
     const QSize size = reader.size();
-    if (!size.isValid() || reader.format().isEmpty()) {
-        fail(error, QStringLiteral("not a picture in a known format"));
-        return {};
-    }
-    if (qint64(size.width()) * size.height() > maxPixels) {
-        fail(error, QStringLiteral("the picture (%1 × %2 pixels) is too large")
-                        .arg(size.width())
-                        .arg(size.height()));
-        return {};
-    }
-    QImage image;
-    if (!reader.read(&image) || image.isNull()) {
-        fail(error, QStringLiteral("the picture is damaged: %1").arg(reader.errorString()));
-        return {};
-    }
-    image.setDevicePixelRatio(1.0);
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (!size.isValid() || size.isEmpty())
+        return failed(Failure::Damaged, QStringLiteral("the picture's header states no size"));
+    if (qint64(size.width()) * size.height() > maxPixels)
+        return failed(Failure::TooLarge, QStringLiteral("the picture (%1 × %2 pixels) is too large")
+                                             .arg(size.width())
+                                             .arg(size.height()));
+    const AllocationLimit limit(maxPixels);
+    Result result;
+    if (!reader.read(&result.image) || result.image.isNull())
+        return failed(Failure::Damaged,
+                      QStringLiteral("the picture is damaged: %1").arg(reader.errorString()));
+    result.image.setDevicePixelRatio(1.0);
+    result.image = result.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (result.image.isNull())
+        return failed(Failure::TooLarge, QStringLiteral("not enough memory for the picture"));
+    return result;
+}
+
+ImageDecoder::Result ImageDecoder::readFile(const QString &path, qint64 maxPixels)
+{
+    // A picture file larger than its own pixels could ever need is not a picture.
+    const RegularFileReader::Result file = RegularFileReader::read(path, maxPixels * 4 + (1 << 20));
+    if (file.status == RegularFileReader::Status::TooLarge)
+        return failed(Failure::TooLarge,
+                      QStringLiteral("%1 is too large to be a picture").arg(path));
+    if (!file.ok())
+        return failed(Failure::Unreadable, file.error);
+    return read(file.data, maxPixels);
+}
+
+QImage ImageDecoder::decode(const QByteArray &data, QString *error, qint64 maxPixels)
+{
+    Result result = read(data, maxPixels);
+    if (!result.ok() && error)
+        *error = result.error;
+    return result.image;
 }
 
 QImage ImageDecoder::decodeFile(const QString &path, QString *error, qint64 maxPixels)
 {
-    // A picture file larger than its own pixels could ever need is not one we wrote.
-    const RegularFileReader::Result file = RegularFileReader::read(path, maxPixels * 4 + (1 << 20));
-    if (!file.ok()) {
-        fail(error, file.status == RegularFileReader::Status::TooLarge
-                        ? QStringLiteral("%1 is too large to be a picture").arg(path)
-                        : file.error);
-        return {};
-    }
-    return decode(file.data, error, maxPixels);
+    Result result = readFile(path, maxPixels);
+    if (!result.ok() && error)
+        *error = result.error;
+    return result.image;
 }

@@ -9,7 +9,7 @@
 #include "platform/ui/Images.h"
 #include "platform/ui/ViewLoader.h"
 #include "stamps/StampToolViewController.h"
-#include "toolkit/EmptyToolViewController.h"
+#include "toolkit/BgToolViewController.h"
 #include "toolkit/EraseToolViewController.h"
 #include "toolkit/PaintToolViewController.h"
 #include "toolkit/ToolkitView.h"
@@ -191,7 +191,6 @@ void ToolkitViewController::loadToolViewItems()
 
 void ToolkitViewController::loadViewControllers()
 {
-    const QSize panelSize = m_subToolView ? m_subToolView->size() : QSize(320, 130);
     if (!m_paintToolViewController)
         m_paintToolViewController =
             new PaintToolViewController(QStringLiteral("PaintToolView"), this);
@@ -210,8 +209,11 @@ void ToolkitViewController::loadViewControllers()
             new StampToolViewController(QStringLiteral("StampToolView"), this);
     if (!m_undoToolViewController)
         m_undoToolViewController = new UndoToolViewController(QStringLiteral("UndoToolView"), this);
-    if (!m_bgToolViewController)
-        m_bgToolViewController = new EmptyToolViewController(panelSize, this);
+    if (!m_bgToolViewController) {
+        auto *background = new BgToolViewController(QStringLiteral("BgToolView"), this);
+        background->setToolkitDelegate(this);
+        m_bgToolViewController = background;
+    }
     // No stand-in for the More screen: an empty full-screen screen would take every touch and
     // offer no way back.
 }
@@ -393,9 +395,8 @@ void ToolkitViewController::hideZoomPreview()
 
 void ToolkitViewController::enableNoBg(bool enabled)
 {
-    // The background panel takes this once it is part of the toolkit; an empty panel has no
-    // remove-background button to enable.
-    Q_UNUSED(enabled)
+    if (auto *background = qobject_cast<BgToolViewController *>(m_bgToolViewController))
+        background->enableNoBg(enabled);
 }
 
 void ToolkitViewController::updateBgBtnEabled(bool enabled)
@@ -420,6 +421,8 @@ void ToolkitViewController::setPaintingDelegate(PaintingDelegate *delegate)
         stamps->setPaintingDelegate(delegate);
     if (m_undoToolViewController)
         m_undoToolViewController->setPaintingDelegate(delegate);
+    if (auto *background = qobject_cast<BgToolViewController *>(m_bgToolViewController))
+        background->setPaintingDelegate(delegate);
 }
 
 void ToolkitViewController::UpdateButtonsWithUndoEnabled(bool undoEnabled, bool redoEnabled)

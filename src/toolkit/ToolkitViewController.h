@@ -60,9 +60,9 @@ public:
     Button *toggleButton() const { return m_toggleButton; }
     ZoomPreview *zoomPreview() const { return m_zoomPreview; }
 
-    // The panels. The brush, color, eraser, stamp and undo panels are made when the view loads
-    // unless one was set before that; the background panel is whatever was set, or an empty one. The More screen
-    // is whatever was set; without one the More tab does nothing.
+    // The panels. The brush, color, eraser, stamp, undo and background panels are made when the
+    // view loads unless one was set before that. The More screen is whatever was set; without one
+    // the More tab does nothing.
     PaintToolViewController *paintToolViewController() const { return m_paintToolViewController; }
     EraseToolViewController *eraseToolViewController() const { return m_eraseToolViewController; }
     UndoToolViewController *undoToolViewController() const { return m_undoToolViewController; }

@@ -1,0 +1,166 @@
+#include "platform/ui/ImagePickerController.h"
+
+#include "platform/MainScreen.h"
+#include "platform/PhotoLibrary.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/ImagePickerControllerDelegate.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QVBoxLayout>
+
+ImagePickerController::ImagePickerController(QObject *parent) : ViewController(QString(), parent)
+{}
+
+ImagePickerController::~ImagePickerController() = default;
+
+ImagePickerControllerDelegate *ImagePickerController::delegate() const
+{
+    return m_delegate.get();
+}
+
+void ImagePickerController::setDelegate(ImagePickerControllerDelegate *delegate)
+{
+    m_delegate = delegate;
+}
+
+QString ImagePickerController::directory() const
+{
+    return m_directory.isEmpty() ? PhotoLibrary::folder() : m_directory;
+}
+
+void ImagePickerController::setDirectory(const QString &folder)
+{
+    m_directory = folder;
+    if (m_fileDialog)
+        m_fileDialog->setDirectory(directory());
+}
+
+QString ImagePickerController::nameFilter()
+{
+    QStringList patterns;
+    for (const char *suffix : {"png", "jpg", "jpeg", "gif", "bmp"}) {
+        const QString lower = QString::fromLatin1(suffix);
+        patterns << QStringLiteral("*.") + lower << QStringLiteral("*.") + lower.toUpper();
+    }
+    return QStringLiteral("图片 (%1)").arg(patterns.join(QLatin1Char(' ')));
+}
+
+QString ImagePickerController::messageForFailure(ImageDecoder::Failure failure)
+{
+    switch (failure) {
+    case ImageDecoder::Failure::None:
+        return {};
+    case ImageDecoder::Failure::Unreadable:
+        return QStringLiteral("无法读取这个文件。");
+    case ImageDecoder::Failure::NotAPicture:
+        return QStringLiteral("这个文件不是可以使用的图片(只能使用 PNG、JPEG、GIF 或 BMP 图片)。");
+    case ImageDecoder::Failure::TooLarge:
+        return QStringLiteral("这张图片太大了,无法使用。");
+    case ImageDecoder::Failure::Damaged:
+        return QStringLiteral("这张图片已损坏,无法打开。");
+    }
+    return {};
+}
+
+void ImagePickerController::loadView()
+{
+    auto *root = new QWidget;
+    root->resize(MainScreen::bounds().toSize());
+    root->setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(root);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    // The dialog lives inside the screen rather than in a window of its own: it is the screen.
+    auto *dialog = new QFileDialog(root, QStringLiteral("照片"), directory(), nameFilter());
+    dialog->setWindowFlags(Qt::Widget);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setOption(QFileDialog::ReadOnly);
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setViewMode(QFileDialog::List);
+    dialog->setLabelText(QFileDialog::LookIn, QStringLiteral("位置"));
+    dialog->setLabelText(QFileDialog::FileName, QStringLiteral("文件名"));
+    dialog->setLabelText(QFileDialog::FileType, QStringLiteral("类型"));
+    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("选取"));
+    dialog->setLabelText(QFileDialog::Reject, QStringLiteral("取消"));
+    dialog->setAccessibleName(QStringLiteral("选取照片"));
+    dialog->setSizeGripEnabled(false);
+    dialog->setMinimumSize(0, 0);
+    // A phone-wide screen has no room for the list of places beside the files.
+    if (auto *places = dialog->findChild<QWidget *>(QStringLiteral("sidebar")))
+        places->hide();
+    for (const char *name : {"listView", "treeView"})
+        if (auto *files = dialog->findChild<QAbstractItemView *>(QLatin1String(name)))
+            files->setAccessibleName(QStringLiteral("照片列表"));
+    layout->addWidget(dialog);
+    connect(dialog, &QDialog::finished, this, &ImagePickerController::dialogFinished);
+    m_fileDialog = dialog;
+    setView(root);
+    dialog->show();
+}
+
+void ImagePickerController::viewWillAppear(bool animated)
+{
+    ViewController::viewWillAppear(animated);
+    if (!m_fileDialog)
+        return;
+    // Photos may have arrived since the picker was last open.
+    m_fileDialog->setDirectory(directory());
+    m_fileDialog->show();
+}
+
+void ImagePickerController::viewDidAppear(bool animated)
+{
+    ViewController::viewDidAppear(animated);
+    if (!m_fileDialog)
+        return;
+    // The keyboard starts in the list of files: the arrows choose, Return picks.
+    if (auto *files = m_fileDialog->findChild<QAbstractItemView *>(QStringLiteral("listView")))
+        files->setFocus();
+    else
+        m_fileDialog->setFocus();
+}
+
+void ImagePickerController::dialogFinished(int result)
+{
+    if (result != QDialog::Accepted) {
+        cancel();
+        return;
+    }
+    const QStringList files = m_fileDialog ? m_fileDialog->selectedFiles() : QStringList();
+    if (files.isEmpty() || !pickFile(files.constFirst())) {
+        // Still the picker's turn: the dialog closed itself on the choice.
+        if (m_fileDialog)
+            m_fileDialog->show();
+    }
+}
+
+bool ImagePickerController::pickFile(const QString &path)
+{
+    // The user chose this path: a link they chose is followed to the file it names.
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const ImageDecoder::Result picture = ImageDecoder::readFile(target.isEmpty() ? path : target);
+    if (!picture.ok()) {
+        // A completion list left open by typing the name would cover the message.
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->hide();
+        qWarning("photo picker: cannot use %s: %s", qPrintable(path), qPrintable(picture.error));
+        auto *alert = new ActionSheet(messageForFailure(picture.failure), nullptr, QString(),
+                                      QStringLiteral("确定"));
+        alert->showInView(view());
+        return false;
+    }
+    if (ImagePickerControllerDelegate *d = delegate())
+        d->imagePickerController(this, picture.image, QVariantMap());
+    return true;
+}
+
+void ImagePickerController::cancel()
+{
+    if (ImagePickerControllerDelegate *d = delegate())
+        d->imagePickerControllerDidCancel(this);
+}
