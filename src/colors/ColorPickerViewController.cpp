@@ -112,6 +112,11 @@ void ColorPickerViewController::viewDidLoad()
                                        {"colorBtn3", "自定义颜色 3"},
                                        {"colorBtn4", "自定义颜色 4"},
                                        {"colorBtn5", "自定义颜色 5"}});
+    if (ColorPickerView *pickerView = colorPickerView())
+        for (int slot = 1; slot <= 5; ++slot)
+            if (ColorSlotButton *button = pickerView->colorBtn(slot))
+                button->setAccessibleDescription(
+                    QStringLiteral("按空格键取用这个颜色，按 Ctrl+Enter 把选中的颜色存到这里"));
     if (m_selectionView) {
         m_selectionView->setBackgroundColor(Color::white());
         m_selectionView->setBorderColor(Qt::white);

@@ -219,6 +219,12 @@ const ScreenRow kScreens[] = {
      }},
 };
 
+// Names the row in a failure message, not its bytes.
+void PrintTo(const ScreenRow &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
 class EveryControl : public Screens, public ::testing::WithParamInterface<ScreenRow> {};
 
 TEST_P(EveryControl, HasANameARoleAndTheFocusWhereItIsInteractive)

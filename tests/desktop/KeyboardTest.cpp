@@ -238,6 +238,15 @@ TEST_F(Keyboard, ColorPickerOpensKeepsTabInsideAndItsWheelTakesArrows)
     key(Qt::Key_Down);
     EXPECT_NEAR(wheel->saturation(), 0.05f, 1e-3);
 
+    // Ctrl+Enter on a slot stores the chosen colour there, as a drag onto it does.
+    auto *slot = screen->findChild<QWidget *>(QStringLiteral("colorBtn2"));
+    ASSERT_TRUE(tabTo(slot));
+    const Color chosen = picker->colorPicker()->selectedColor();
+    ASSERT_NE(AppHub::shared()->customColor(2), chosen);
+    key(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(AppHub::shared()->customColor(2), chosen);
+    EXPECT_TRUE(screen->isVisible()) << "the picker stays open";
+
     // Escape leaves the picker; the focus goes back to the button that opened it.
     key(Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isVisible(); }));
