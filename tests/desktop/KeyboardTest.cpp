@@ -145,6 +145,16 @@ TEST_F(Keyboard, SpaceAndEnterPressTheFocusedButton)
     ASSERT_TRUE(tabTo(t->eraseBtn()));
     key(Qt::Key_Space);
     EXPECT_EQ(t->toolState(), ToolkitViewController::ToolStateEraser);
+    // The open tab is the selected one to a screen reader, which can press a tab too.
+    QAccessibleInterface *erase = QAccessible::queryAccessibleInterface(t->eraseBtn());
+    QAccessibleInterface *paint = QAccessible::queryAccessibleInterface(t->paintBtn());
+    ASSERT_TRUE(erase && paint);
+    EXPECT_TRUE(erase->state().selected);
+    EXPECT_FALSE(paint->state().selected);
+    ASSERT_TRUE(paint->actionInterface());
+    paint->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(t->toolState(), ToolkitViewController::ToolStateBrush);
+    EXPECT_TRUE(paint->state().selected);
     ASSERT_TRUE(tabTo(t->undoBtn()));
     key(Qt::Key_Return);
     EXPECT_EQ(t->toolState(), ToolkitViewController::ToolStateUndo);

@@ -1,6 +1,7 @@
 #include "platform/ui/ApplicationSetup.h"
 
 #include "platform/ui/Accessibility.h"
+#include "platform/ui/ButtonAccessible.h"
 #include "platform/ui/SliderAccessible.h"
 
 #include <QAccessible>
@@ -13,4 +14,5 @@ void ApplicationSetup::configure()
     // The platform's own controls speak to screen readers as the standard ones do.
     QAccessible::installFactory(&Accessibility::factory);
     QAccessible::installFactory(&SliderAccessible::factory);
+    QAccessible::installFactory(&ButtonAccessible::factory);
 }

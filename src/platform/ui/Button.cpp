@@ -2,6 +2,7 @@
 
 #include "platform/ui/Images.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -65,6 +66,12 @@ void Button::setSelected(bool selected)
         return;
     m_selected = selected;
     update();
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void Button::setTitleColor(const QColor &color)
