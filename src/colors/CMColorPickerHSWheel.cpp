@@ -7,10 +7,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 #include <cmath>
-#include <QPixmap>
 
 CMColorPickerHSWheel::CMColorPickerHSWheel(QPoint origin, QWidget *parent)
     : TrackingControl(parent), m_wheelImageView(new QLabel(this)),

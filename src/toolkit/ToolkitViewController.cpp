@@ -180,7 +180,8 @@ void ToolkitViewController::loadToolViewItems()
     m_paintBtn = makeTabButton("paint.png", "画笔", 6, &ToolkitViewController::paintAction);
     m_colorBtn = makeTabButton("color.png", "颜色", 50, &ToolkitViewController::colorAction);
     m_eraseBtn = makeTabButton("erase.png", "橡皮擦", 94, &ToolkitViewController::eraseAction);
-    m_undoBtn = makeTabButton("undoredo.png", "撤销和重做", 138, &ToolkitViewController::undoAction);
+    m_undoBtn =
+        makeTabButton("undoredo.png", "撤销和重做", 138, &ToolkitViewController::undoAction);
     m_stampBtn = makeTabButton("stamp.png", "图章", 182, &ToolkitViewController::stampAction);
     m_bgBtn = makeTabButton("background.png", "背景", 226, &ToolkitViewController::bgAction);
     m_otherBtn = makeTabButton("more.png", "更多", 270, &ToolkitViewController::otherAction);

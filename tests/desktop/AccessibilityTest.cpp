@@ -76,8 +76,9 @@ void check(QAccessibleInterface *iface, QStringList &found)
     // A picture alone is decoration; a text speaks for itself.
     const bool decoration = label && label->text().isEmpty() && label->accessibleName().isEmpty();
     if (!container && !decoration) {
-        const QString what = QStringLiteral("%1 \"%2\"").arg(
-            QString::fromLatin1(widget->metaObject()->className()), widget->objectName());
+        const QString what =
+            QStringLiteral("%1 \"%2\"")
+                .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName());
         const QString name = iface->text(QAccessible::Name);
         const QAccessible::Role role = iface->role();
         if (name.trimmed().isEmpty())
@@ -195,19 +196,22 @@ const ScreenRow kScreens[] = {
     {"ColorPicker",
      [](Screens &s) -> QWidget * {
          s.openTab(s.toolkit()->colorBtn());
-         auto *colors = qobject_cast<ColorToolViewController *>(
-             s.toolkit()->colorToolViewController());
-         auto *open = colors ? colors->view()->findChild<QAbstractButton *>(
-                                   QStringLiteral("btnColorPicker"))
-                             : nullptr;
+         auto *colors =
+             qobject_cast<ColorToolViewController *>(s.toolkit()->colorToolViewController());
+         auto *open =
+             colors ? colors->view()->findChild<QAbstractButton *>(QStringLiteral("btnColorPicker"))
+                    : nullptr;
          if (!open)
              return nullptr;
          open->click();
          return s.presented();
      }},
-    {"GalleryEmpty", [](Screens &s) -> QWidget * { return s.openGallery(0) ? s.presented() : nullptr; }},
-    {"GalleryList", [](Screens &s) -> QWidget * { return s.openGallery(5) ? s.presented() : nullptr; }},
-    {"GalleryDetail", [](Screens &s) -> QWidget * { return s.openDetail() ? s.presented() : nullptr; }},
+    {"GalleryEmpty",
+     [](Screens &s) -> QWidget * { return s.openGallery(0) ? s.presented() : nullptr; }},
+    {"GalleryList",
+     [](Screens &s) -> QWidget * { return s.openGallery(5) ? s.presented() : nullptr; }},
+    {"GalleryDetail",
+     [](Screens &s) -> QWidget * { return s.openDetail() ? s.presented() : nullptr; }},
     {"GalleryDetailActions",
      [](Screens &s) -> QWidget * {
          GalleryDetailViewController *detail = s.openDetail();

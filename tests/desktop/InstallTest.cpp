@@ -26,7 +26,7 @@ struct Outcome {
 };
 
 Outcome run(const QString &program, const QStringList &arguments,
-        const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+            const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     process.setProcessEnvironment(env);
@@ -63,10 +63,10 @@ QStringList sourceLicences()
 {
     const QDir resources(QStringLiteral(VORLA_SOURCE_DIR "/resources"));
     QStringList licences;
-    QDirIterator it(resources.path(),
-                    {QStringLiteral("*LICENSE*"), QStringLiteral("*LICENCE*"),
-                     QStringLiteral("*COPYING*")},
-                    QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(
+        resources.path(),
+        {QStringLiteral("*LICENSE*"), QStringLiteral("*LICENCE*"), QStringLiteral("*COPYING*")},
+        QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         licences << resources.relativeFilePath(it.next());
     return licences;
@@ -78,8 +78,8 @@ protected:
     {
         s_prefix = std::make_unique<QTemporaryDir>();
         const Outcome install = run(QStringLiteral(VORLA_CMAKE_COMMAND),
-                                {QStringLiteral("--install"), QStringLiteral(VORLA_BINARY_DIR),
-                                 QStringLiteral("--prefix"), s_prefix->path()});
+                                    {QStringLiteral("--install"), QStringLiteral(VORLA_BINARY_DIR),
+                                     QStringLiteral("--prefix"), s_prefix->path()});
         s_installExitCode = install.exitCode;
         s_installOutput = install.output;
     }
@@ -198,7 +198,8 @@ TEST_F(Install, InstalledProgramStartsAndNamesItsVersion)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    const Outcome version = run(path(QStringLiteral("bin/vorla")), {QStringLiteral("--version")}, env);
+    const Outcome version =
+        run(path(QStringLiteral("bin/vorla")), {QStringLiteral("--version")}, env);
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.output, QStringLiteral("Vorla " VORLA_VERSION "\n"));
 }

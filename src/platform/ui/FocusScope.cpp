@@ -46,7 +46,8 @@ void FocusScope::leave(QWidget *scope)
     // Only the scope on top hands the focus back; one under it keeps the focus where it is.
     if (!innermost)
         return;
-    if (previous && previous->isVisible() && previous->isEnabled() && !scope->isAncestorOf(previous))
+    if (previous && previous->isVisible() && previous->isEnabled() &&
+        !scope->isAncestorOf(previous))
         previous->setFocus(Qt::OtherFocusReason);
     else if (QWidget *outer = current())
         enter(outer);

@@ -31,9 +31,8 @@ QString SliderAccessible::text(QAccessible::Text type) const
     if (type == QAccessible::Value) {
         // Whole units read better than a drag's fractions; small ranges keep two decimals.
         const Slider *s = slider();
-        return s->maximum() - s->minimum() >= 10.0f
-                   ? QString::number(std::lround(s->value()))
-                   : QString::number(double(s->value()), 'f', 2);
+        return s->maximum() - s->minimum() >= 10.0f ? QString::number(std::lround(s->value()))
+                                                    : QString::number(double(s->value()), 'f', 2);
     }
     return QAccessibleWidget::text(type);
 }
