@@ -7,13 +7,13 @@
 
 FocusScope &FocusScope::instance()
 {
-    static FocusScope *scope = [] {
-        auto *created = new FocusScope;
-        // Parented to the application, so that it goes with it.
-        created->setParent(qApp);
-        qApp->installEventFilter(created);
-        return created;
-    }();
+    // One per application object, which owns it.
+    static QPointer<FocusScope> scope;
+    if (!scope) {
+        scope = new FocusScope;
+        scope->setParent(qApp);
+        qApp->installEventFilter(scope);
+    }
     return *scope;
 }
 
