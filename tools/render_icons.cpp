@@ -1,8 +1,9 @@
 // Renders the app's pictures into resources/images: the line icons from resources/icons-src
 // (SVG, stroked with currentColor) in a light colour for the dark tool bar, and the backdrops
-// drawn in code. Every picture is written at 1x and at 2x ("name@2x.png"); the window icon once.
+// drawn in code. Every picture is written at 1x and at 2x ("name@2x.png"); the application icon
+// as the window icon and at the desktop icon theme's sizes.
 //
-//   render_icons <icons-src folder> <images folder>
+//   render_icons <icons-src folder> <images folder> <application icon folder>
 
 #include <QColor>
 #include <QCoreApplication>
@@ -220,35 +221,37 @@ void drawOverlayButtonBg(QPainter &p)
     p.drawRoundedRect(plate, 9, 9);
 }
 
-// The window icon: a brush over a few dabs of paint on a warm tile.
-bool renderAppIcon(const QString &srcDir, const QString &outDir)
+// The application icon, drawn once as SVG (packaging/icons): the window icon and the desktop
+// theme's fixed sizes are rendered from it, so that the task bar and the window show the same art.
+constexpr const char *kAppId = "io.github.vorla.Vorla";
+constexpr int kThemeSizes[] = {48, 64, 128, 256, 512};
+
+QImage renderSvg(QSvgRenderer &renderer, int size)
 {
-    const int size = 256;
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient tile(0, 0, size, size);
-    tile.setColorAt(0, QColor(255, 170, 64));
-    tile.setColorAt(1, QColor(236, 64, 122));
-    p.setPen(Qt::NoPen);
-    p.setBrush(tile);
-    p.drawRoundedRect(QRectF(8, 8, 240, 240), 52, 52);
-    const QColor dabs[] = {QColor(41, 121, 255), QColor(0, 200, 140), QColor(255, 235, 59)};
-    const QPointF centres[] = {{70, 78}, {186, 72}, {192, 186}};
-    for (int i = 0; i < 3; ++i) {
-        p.setBrush(dabs[i]);
-        p.drawEllipse(centres[i], 22, 22);
-    }
-    QFile file(srcDir + "/brush.svg");
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray svg = file.readAll();
-    svg.replace("currentColor", "#ffffff");
-    QSvgRenderer renderer(svg);
-    renderer.render(&p, QRectF(48, 48, 160, 160));
+    renderer.render(&p, QRectF(0, 0, size, size));
     p.end();
-    return savePicture(image, outDir + "/AppIcon.png");
+    return image;
+}
+
+bool renderAppIcon(const QString &iconDir, const QString &outDir)
+{
+    const QString source = iconDir + "/" + kAppId + ".svg";
+    QSvgRenderer renderer(source);
+    if (!renderer.isValid()) {
+        std::fprintf(stderr, "render_icons: cannot read %s\n", qPrintable(source));
+        return false;
+    }
+    bool ok = savePicture(renderSvg(renderer, 256), outDir + "/AppIcon.png");
+    for (int size : kThemeSizes) {
+        const QString folder = QStringLiteral("%1/hicolor/%2x%2/apps").arg(iconDir).arg(size);
+        QDir().mkpath(folder);
+        ok = savePicture(renderSvg(renderer, size), folder + "/" + kAppId + ".png") && ok;
+    }
+    return ok;
 }
 
 } // namespace
@@ -257,12 +260,14 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 3) {
-        std::fprintf(stderr, "usage: render_icons <icons-src folder> <images folder>\n");
+    if (args.size() != 4) {
+        std::fprintf(stderr, "usage: render_icons <icons-src folder> <images folder> "
+                             "<application icon folder>\n");
         return 2;
     }
     const QString srcDir = args.at(1);
     const QString outDir = args.at(2);
+    const QString appIconDir = args.at(3);
     QDir().mkpath(outDir);
 
     bool ok = true;
@@ -282,6 +287,6 @@ int main(int argc, char **argv)
                      [](QPainter &p, int) { drawOverlayButtonBg(p); }) &&
          ok;
     ok = renderCanvasBg(outDir) && ok;
-    ok = renderAppIcon(srcDir, outDir) && ok;
+    ok = renderAppIcon(appIconDir, outDir) && ok;
     return ok ? 0 : 1;
 }

@@ -150,7 +150,8 @@ void AppDelegate::installShortcuts()
     add(QKeySequence::Undo, [this] { m_paintingViewController->undo(); });
     add(QKeySequence(QStringLiteral("Ctrl+Shift+Z")), [this] { m_paintingViewController->redo(); });
     add(QKeySequence(QStringLiteral("Ctrl+Y")), [this] { m_paintingViewController->redo(); });
-    add(QKeySequence(Qt::Key_Tab), [this] { m_toolkitViewController->toggleView(); });
+    // Tab is the keyboard's way between controls; the toolkit hides with Ctrl+T.
+    add(QKeySequence(QStringLiteral("Ctrl+T")), [this] { m_toolkitViewController->toggleView(); });
     add(QKeySequence(QStringLiteral("Ctrl+0")),
         [this] { m_paintingViewController->resetScrollView(true); });
     auto zoomBy = [this](double factor) { m_paintingViewController->zoomBy(factor); };

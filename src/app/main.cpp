@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QIcon>
 #include <QJsonObject>
 #include <QScreen>
 #include <QUrl>
@@ -176,6 +177,9 @@ int main(int argc, char **argv)
 
     ApplicationSetup::configure();
     QApplication app(argc, argv);
+    // Docks and task bars match the window to the installed desktop entry by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral(VORLA_APP_ID));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/AppIcon.png")));
 
     QScreen *desktop = QApplication::primaryScreen();
     if (scale == 0)

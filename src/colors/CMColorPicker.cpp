@@ -4,6 +4,7 @@
 #include "colors/CMColorPickerHSWheel.h"
 #include "colors/ColorMath.h"
 #include "painting/Utility.h"
+#include "platform/ui/Accessibility.h"
 
 CMColorPicker::CMColorPicker(QPoint origin, QWidget *parent) : QWidget(parent)
 {
@@ -20,6 +21,7 @@ void CMColorPicker::setup()
 {
     setFrame(geometry());
     setAttribute(Qt::WA_NoSystemBackground);
+    Accessibility::describe(this, QStringLiteral("色轮和亮度"), QAccessible::Grouping);
     m_colorWheel = new CMColorPickerHSWheel(QPoint(16, 16), this);
     connect(m_colorWheel, &TrackingControl::valueChanged, this,
             &CMColorPicker::colorWheelColorChanged);

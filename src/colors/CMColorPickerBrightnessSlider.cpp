@@ -3,7 +3,11 @@
 #include "colors/CMColorPickerSliderGradient.h"
 #include "colors/ColorMath.h"
 #include "colors/KnobView.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/Images.h"
+
+#include <QKeyEvent>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -16,6 +20,61 @@ CMColorPickerBrightnessSlider::CMColorPickerBrightnessSlider(const QRect &frame,
     m_sliderKnobView->raise();
     setValue(0.0f);
     setKeyColor(Color::white());
+    Accessibility::describe(this, QStringLiteral("亮度"), QAccessible::Slider, true);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void CMColorPickerBrightnessSlider::keyPressEvent(QKeyEvent *event)
+{
+    constexpr float kStep = 0.05f;
+    float target = m_value;
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+        target += kStep;
+        break;
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+        target -= kStep;
+        break;
+    case Qt::Key_PageUp:
+    case Qt::Key_End:
+        target = 1.0f;
+        break;
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+        target = 0.0f;
+        break;
+    default:
+        TrackingControl::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    setValue(target);
+    emit valueChanged();
+}
+
+void CMColorPickerBrightnessSlider::focusInEvent(QFocusEvent *event)
+{
+    update();
+    TrackingControl::focusInEvent(event);
+}
+
+void CMColorPickerBrightnessSlider::focusOutEvent(QFocusEvent *event)
+{
+    update();
+    TrackingControl::focusOutEvent(event);
+}
+
+void CMColorPickerBrightnessSlider::paintEvent(QPaintEvent *)
+{
+    // The keyboard focus shows as a frame round the strip.
+    if (!hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange))
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(77, 163, 255), 2.0));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
 }
 
 void CMColorPickerBrightnessSlider::setValue(float value, bool animated)

@@ -32,6 +32,11 @@ protected:
     bool beginTrackingWithTouch(QPointF location) override;
     bool continueTrackingWithTouch(QPointF location) override;
     void endTrackingWithTouch(QPointF location) override;
+    // Arrows and Page Up/Down move the knob, as a drag does.
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     CMColorPickerSliderGradient *m_gradient;

@@ -1,11 +1,16 @@
 #include "colors/CMColorPickerHSWheel.h"
 
 #include "colors/KnobView.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/Images.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+
+#include <algorithm>
+#include <cmath>
 
 CMColorPickerHSWheel::CMColorPickerHSWheel(QPoint origin, QWidget *parent)
     : TrackingControl(parent), m_wheelImageView(new QLabel(this)),
@@ -19,6 +24,49 @@ CMColorPickerHSWheel::CMColorPickerHSWheel(QPoint origin, QWidget *parent)
         QPixmap::fromImage(Images::named(QStringLiteral("pickerColorWheel.png"))));
     m_wheelKnobView->raise();
     setCurrentHSV({0.0f, 0.0f, 1.0f});
+    Accessibility::describe(this, QStringLiteral("色相和饱和度"), QAccessible::ColorChooser, true);
+    setAccessibleDescription(QStringLiteral("左右方向键改变色相，上下方向键改变饱和度"));
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void CMColorPickerHSWheel::keyPressEvent(QKeyEvent *event)
+{
+    // Round the wheel in 5-degree steps, out from or in to the centre in twentieths.
+    constexpr float kHueStep = 1.0f / 72.0f;
+    constexpr float kSaturationStep = 0.05f;
+    colormath::HSV hsv = m_currentHSV;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        hsv.h = std::fmod(hsv.h - kHueStep + 1.0f, 1.0f);
+        break;
+    case Qt::Key_Right:
+        hsv.h = std::fmod(hsv.h + kHueStep, 1.0f);
+        break;
+    case Qt::Key_Up:
+        hsv.s = std::min(1.0f, hsv.s + kSaturationStep);
+        break;
+    case Qt::Key_Down:
+        hsv.s = std::max(0.0f, hsv.s - kSaturationStep);
+        break;
+    default:
+        TrackingControl::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    setCurrentHSV(hsv);
+    emit valueChanged();
+}
+
+void CMColorPickerHSWheel::focusInEvent(QFocusEvent *event)
+{
+    update();
+    TrackingControl::focusInEvent(event);
+}
+
+void CMColorPickerHSWheel::focusOutEvent(QFocusEvent *event)
+{
+    update();
+    TrackingControl::focusOutEvent(event);
 }
 
 void CMColorPickerHSWheel::setCurrentHSV(colormath::HSV hsv, bool animated)
@@ -66,4 +114,10 @@ void CMColorPickerHSWheel::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
     painter.drawEllipse(QRectF(rect()));
+    // The disc's rim shows the keyboard focus.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        painter.setPen(QPen(QColor(77, 163, 255), 2.0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
 }

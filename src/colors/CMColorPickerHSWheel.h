@@ -37,6 +37,10 @@ protected:
     bool continueTrackingWithTouch(QPointF location) override;
     void endTrackingWithTouch(QPointF location) override;
     void paintEvent(QPaintEvent *event) override;
+    // Arrows turn the hue and change the saturation, as a drag does.
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     QLabel *m_wheelImageView;

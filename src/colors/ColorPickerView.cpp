@@ -6,6 +6,7 @@
 #include "colors/ColorSlotButton.h"
 #include "colors/ColorSwatchView.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -116,6 +117,34 @@ void ColorPickerView::touchesEnded(QPointF location)
         button->setBackgroundColor(color);
     }
     removeMovingBlock();
+}
+
+void ColorPickerView::saveSelectionToSlot(int slot)
+{
+    auto *selection = qobject_cast<ColorSwatchView *>(selectionView());
+    ColorSlotButton *button = colorBtn(slot);
+    if (!selection || !button)
+        return;
+    const Color color = selection->backgroundColor();
+    if (AppHub *hub = AppHub::shared())
+        hub->setCustomColor(slot, color);
+    button->setBackgroundColor(color);
+}
+
+void ColorPickerView::keyPressEvent(QKeyEvent *event)
+{
+    // A slot's own keys press it (take its colour); Ctrl+Enter stores the selection there.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & Qt::ControlModifier)) {
+        for (int slot = 1; slot <= 5; ++slot) {
+            if (ColorSlotButton *button = colorBtn(slot); button && button->hasFocus()) {
+                saveSelectionToSlot(slot);
+                event->accept();
+                return;
+            }
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ColorPickerView::touchesCancelled()

@@ -45,8 +45,12 @@ public:
     void touchesEnded(QPointF location);
     void touchesCancelled();
 
+    // What a drag of the selection onto the slot does: the keyboard's way, Ctrl+Enter on a slot.
+    void saveSelectionToSlot(int slot);
+
 protected:
     bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;

@@ -9,6 +9,7 @@
 #include "painting/Utility.h"
 #include "platform/Color.h"
 #include "platform/MainScreen.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/ViewLoader.h"
@@ -99,6 +100,27 @@ void ColorPickerViewController::viewDidLoad()
     picker->show();
 
     m_selectionView = outlet<ColorSwatchView>(QStringLiteral("selectionView"));
+    Accessibility::describe(root, QStringLiteral("取色器"), QAccessible::Pane);
+    Accessibility::describe(m_selectionView, QStringLiteral("选中的颜色"), QAccessible::Graphic);
+    Accessibility::nameChildren(root, {{"btnReduceR", "减少红色"},
+                                       {"slR", "红色"},
+                                       {"btnIncreaseR", "增加红色"},
+                                       {"btnReduceG", "减少绿色"},
+                                       {"slG", "绿色"},
+                                       {"btnIncreaseG", "增加绿色"},
+                                       {"btnReduceB", "减少蓝色"},
+                                       {"slB", "蓝色"},
+                                       {"btnIncreaseB", "增加蓝色"},
+                                       {"colorBtn1", "自定义颜色 1"},
+                                       {"colorBtn2", "自定义颜色 2"},
+                                       {"colorBtn3", "自定义颜色 3"},
+                                       {"colorBtn4", "自定义颜色 4"},
+                                       {"colorBtn5", "自定义颜色 5"}});
+    if (ColorPickerView *pickerView = colorPickerView())
+        for (int slot = 1; slot <= 5; ++slot)
+            if (ColorSlotButton *button = pickerView->colorBtn(slot))
+                button->setAccessibleDescription(
+                    QStringLiteral("按空格键取用这个颜色，按 Ctrl+Enter 把选中的颜色存到这里"));
     if (m_selectionView) {
         m_selectionView->setBackgroundColor(Color::white());
         m_selectionView->setBorderColor(Qt::white);

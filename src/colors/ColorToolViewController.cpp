@@ -6,6 +6,7 @@
 #include "colors/StripScrollView.h"
 #include "colors/UIColorButton.h"
 #include "platform/MainScreen.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/ViewLoader.h"
@@ -113,6 +114,8 @@ void ColorToolViewController::viewDidLoad()
             outlet<ColorSlotButton>(QStringLiteral("customColorButton%1").arg(slot));
         m_customColorButtons[std::size_t(slot - 1)] = button;
         if (button)
+            button->setAccessibleName(QStringLiteral("自定义颜色 %1").arg(slot));
+        if (button)
             connect(button, &QAbstractButton::clicked, this,
                     [this, button] { customButtonAction(button); });
     }
@@ -127,6 +130,11 @@ void ColorToolViewController::viewDidLoad()
     for (const auto &b : buttons)
         if (auto *button = outlet<QAbstractButton>(QLatin1String(b.name)))
             connect(button, &QAbstractButton::clicked, this, b.action);
+    Accessibility::describe(view(), QStringLiteral("颜色面板"), QAccessible::Pane);
+    Accessibility::describe(m_scrollView, QStringLiteral("预设颜色"), QAccessible::Pane);
+    Accessibility::nameChildren(view(), {{"btnScrollLeft", "向左滚动色板"},
+                                         {"btnScrollRight", "向右滚动色板"},
+                                         {"btnColorPicker", "打开取色器"}});
 
     if (m_scrollView) {
         m_scrollView->setContentSize(QSizeF(kContentWidth, m_scrollView->height()));
@@ -146,6 +154,8 @@ void ColorToolViewController::loadPickerButtons()
     for (int i = 0; i < kPresetCount; ++i) {
         const Color &color = palette[std::size_t(i)];
         auto *button = new UIColorButton;
+        button->setAccessibleName(QStringLiteral("预设颜色 %1").arg(i + 1));
+        button->setAccessibleDescription(color.toQColor().name());
         button->setGeometry(m_colorButtonframes[std::size_t(i)].toRect());
         button->setBackgroundImage(createBgImageWithSize(kSwatchSize, color, false),
                                    Button::Normal);

@@ -1,6 +1,7 @@
 #include "colors/StripScrollView.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QChildEvent>
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -47,6 +48,23 @@ StripScrollView::StripScrollView(QWidget *parent)
 {
     m_contentView->installEventFilter(this);
     m_indicator->raise();
+    // A control that Tab reaches off the visible part scrolls into view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && m_contentView->isAncestorOf(now))
+            revealWidget(now);
+    });
+}
+
+void StripScrollView::revealWidget(QWidget *widget)
+{
+    const QRectF frame(widget->mapTo(m_contentView, QPoint(0, 0)), QSizeF(widget->size()));
+    QPointF offset = m_contentOffset;
+    if (frame.left() < offset.x())
+        offset.setX(frame.left());
+    else if (frame.right() > offset.x() + width())
+        offset.setX(frame.right() - width());
+    if (offset != m_contentOffset)
+        setContentOffset(clamped(offset));
 }
 
 void StripScrollView::addSubview(QWidget *view)

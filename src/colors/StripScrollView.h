@@ -30,6 +30,8 @@ public:
 
     QWidget *contentView() const { return m_contentView; }
     void addSubview(QWidget *view);
+    // Scrolls as little as shows the whole of a widget of the content.
+    void revealWidget(QWidget *widget);
 
     QSizeF contentSize() const { return m_contentSize; }
     void setContentSize(QSizeF size);

@@ -7,6 +7,7 @@
 #include "platform/PhotoLibrary.h"
 #include "platform/UserDefaults.h"
 #include "platform/mail/MailComposeViewController.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Images.h"
@@ -29,6 +30,7 @@ void GalleryDetailViewController::viewDidLoad()
 {
     view()->setAttribute(Qt::WA_StyledBackground);
     m_paintingView = outlet<GalleryImageView>(QStringLiteral("paintingView"));
+    Accessibility::describe(m_paintingView, QStringLiteral("画作"), QAccessible::Graphic);
     m_toolbar = outlet<QWidget>(QStringLiteral("toolbar"));
     if (m_toolbar)
         m_toolbar->setAttribute(Qt::WA_StyledBackground);
@@ -49,21 +51,24 @@ void GalleryDetailViewController::createToolbarItems()
     auto *layout = new QHBoxLayout(m_toolbar);
     layout->setContentsMargins(8, 0, 8, 0);
     layout->setSpacing(0);
-    const auto item = [this](const char *image, const char *name,
+    const auto item = [this](const char *image, const char *name, const char *spoken,
                              void (GalleryDetailViewController::*slot)()) {
         auto *button = new Button(m_toolbar);
         button->setObjectName(QLatin1String(name));
+        button->setAccessibleName(QString::fromUtf8(spoken));
         button->setImage(Images::named(QLatin1String(image)));
         button->setFixedSize(44, 44);
         connect(button, &Button::clicked, this, slot);
         return button;
     };
-    m_actionItem = item("action.png", "actionItem", &GalleryDetailViewController::action);
-    m_previousItem =
-        item("left_arrow.png", "previousItem", &GalleryDetailViewController::previousAction);
-    m_editItem = item("compose.png", "editItem", &GalleryDetailViewController::editAction);
-    m_nextItem = item("right_arrow.png", "nextItem", &GalleryDetailViewController::nextAction);
-    m_deleteItem = item("trash.png", "deleteItem", &GalleryDetailViewController::deleteAction);
+    m_actionItem = item("action.png", "actionItem", "分享", &GalleryDetailViewController::action);
+    m_previousItem = item("left_arrow.png", "previousItem", "上一幅",
+                          &GalleryDetailViewController::previousAction);
+    m_editItem = item("compose.png", "editItem", "编辑", &GalleryDetailViewController::editAction);
+    m_nextItem =
+        item("right_arrow.png", "nextItem", "下一幅", &GalleryDetailViewController::nextAction);
+    m_deleteItem =
+        item("trash.png", "deleteItem", "删除", &GalleryDetailViewController::deleteAction);
     const Button *items[] = {m_actionItem, m_previousItem, m_editItem, m_nextItem, m_deleteItem};
     for (int i = 0; i < 5; ++i) {
         if (i > 0)

@@ -47,13 +47,14 @@ void GalleryNavigationController::loadView()
         "QLabel { color: white; font-weight: bold; font-size: 18px; }"
         "QPushButton { color: white; font-size: 14px; border: 1px solid #1c1c1e;"
         " border-radius: 5px; background: #3a3a3c; padding: 5px 10px; }"
-        "QPushButton:pressed { background: #5a5a5e; }"));
+        "QPushButton:pressed { background: #5a5a5e; }"
+        "QPushButton:focus { border: 2px solid #4da3ff; }"));
     m_backButton = new QPushButton(m_bar);
     m_backButton->setObjectName(QStringLiteral("backButton"));
-    m_backButton->setFocusPolicy(Qt::NoFocus);
+    m_backButton->setAutoDefault(true);
     m_cancelButton = new QPushButton(QStringLiteral("取消"), m_bar);
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    m_cancelButton->setFocusPolicy(Qt::NoFocus);
+    m_cancelButton->setAutoDefault(true);
     m_titleLabel = new QLabel(m_bar);
     m_titleLabel->setAlignment(Qt::AlignCenter);
     m_titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);

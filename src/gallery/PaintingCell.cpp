@@ -2,6 +2,7 @@
 
 #include "gallery/GalleryStore.h"
 #include "gallery/GalleryViewDelegate.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/Button.h"
 
 PaintingCell::PaintingCell(QWidget *parent) : QWidget(parent)
@@ -9,6 +10,7 @@ PaintingCell::PaintingCell(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_TranslucentBackground);
     m_contentView = new QWidget(this);
     m_contentView->setObjectName(QStringLiteral("contentView"));
+    Accessibility::describe(this, QStringLiteral("一行画作"), QAccessible::Grouping);
 }
 
 void PaintingCell::loadRow()
@@ -29,7 +31,7 @@ void PaintingCell::loadRow()
         // A missing thumbnail leaves the button blank; it still opens the entry.
         button->setBackgroundImage(store.thumbnail(name));
         button->setTag(name.toInt());
-        button->setAccessibleName(name);
+        button->setAccessibleName(QStringLiteral("沃拉画 %1").arg(name));
         connect(button, &Button::clicked, this, [this, button] { buttonAction(button); });
         button->show();
     }

@@ -13,6 +13,7 @@
 #include "platform/Documents.h"
 #include "platform/MainScreen.h"
 #include "platform/PhotoLibrary.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/LongPressGestureRecognizer.h"
 #include "platform/ui/PanGestureRecognizer.h"
@@ -53,6 +54,11 @@ void PaintingViewController::viewDidLoad()
 
     m_scrollView = new ZoomingScrollView(root);
     m_scrollView->setObjectName(QStringLiteral("scrollView"));
+    // The board takes the keyboard focus so that a screen reader reaches it and says what it is.
+    Accessibility::describe(m_scrollView, QStringLiteral("画布"), QAccessible::Canvas, true);
+    m_scrollView->setAccessibleDescription(
+        QStringLiteral("用手指或鼠标在画布上画画；双指轻点隐藏或显示工具箱"));
+    m_scrollView->setFocusPolicy(Qt::StrongFocus);
     m_scrollView->setGeometry(frame.toRect());
     m_scrollView->setContentSize(frame.size());
     m_scrollView->setMinimumZoomScale(0.8);

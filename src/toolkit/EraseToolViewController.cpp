@@ -1,6 +1,7 @@
 #include "toolkit/EraseToolViewController.h"
 
 #include "interfaces/AppHub.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/ViewLoader.h"
@@ -34,6 +35,10 @@ void EraseToolViewController::viewDidLoad()
     m_lbEraseSize = outlet<QLabel>(QStringLiteral("lbEraseSize"));
     if (auto *root = qobject_cast<EraseToolView *>(view()))
         root->initPreviewPoints();
+    Accessibility::describe(view(), QStringLiteral("橡皮擦面板"), QAccessible::Pane);
+    Accessibility::nameChildren(view(), {{"btnReduceSize", "减小橡皮擦"},
+                                         {"slEraseSize", "橡皮擦大小"},
+                                         {"btnIncreaseSize", "增大橡皮擦"}});
     if (m_slEraseSize)
         connect(m_slEraseSize, &Slider::valueChanged, this,
                 &EraseToolViewController::eraseSizeChange);

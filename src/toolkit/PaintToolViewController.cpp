@@ -2,6 +2,7 @@
 
 #include "interfaces/AppHub.h"
 #include "platform/MainScreen.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/ViewLoader.h"
@@ -26,6 +27,13 @@ void PaintToolViewController::viewDidLoad()
     m_lbBrushOpacity = outlet<QLabel>(QStringLiteral("lbBrushOpacity"));
     if (auto *root = qobject_cast<PaintToolView *>(view()))
         root->initPreviewPoints();
+    Accessibility::describe(view(), QStringLiteral("画笔面板"), QAccessible::Pane);
+    Accessibility::nameChildren(view(), {{"btnReduceSize", "减小画笔"},
+                                         {"slBrushSize", "画笔大小"},
+                                         {"btnIncreaseSize", "增大画笔"},
+                                         {"btnReduceOpacity", "降低不透明度"},
+                                         {"slOpacity", "不透明度"},
+                                         {"btnIncreaseOpacity", "提高不透明度"}});
 
     if (m_slBrushSize) {
         connect(m_slBrushSize, &Slider::valueChanged, this,

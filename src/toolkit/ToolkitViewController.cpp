@@ -4,6 +4,7 @@
 #include "painting/PaintingViewController.h"
 #include "painting/ZoomPreview.h"
 #include "platform/MainScreen.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Images.h"
@@ -138,6 +139,7 @@ void ToolkitViewController::viewDidLoad()
     m_toolView = outlet<QWidget>(QStringLiteral("toolView"));
     m_subToolView = outlet<QWidget>(QStringLiteral("subToolView"));
     m_toggleButton = outlet<Button>(QStringLiteral("toggleButton"));
+    Accessibility::describe(root, QStringLiteral("工具箱"), QAccessible::Pane);
 
     // The zoom label floats over everything and never takes a touch.
     m_zoomPreview = new ZoomPreview(QRect(120, 20, 80, 35), root);
@@ -159,13 +161,15 @@ void ToolkitViewController::loadToggleButton()
         return;
     m_toggleButton->setImage(Images::named(QStringLiteral("Show.png")), Button::Selected);
     m_toggleButton->setSelected(false);
+    m_toggleButton->setAccessibleName(QStringLiteral("隐藏工具箱"));
     connect(m_toggleButton, &QAbstractButton::clicked, this, &ToolkitViewController::toggleAction);
 }
 
-Button *ToolkitViewController::makeTabButton(const char *image, int x,
+Button *ToolkitViewController::makeTabButton(const char *image, const char *name, int x,
                                              void (ToolkitViewController::*action)())
 {
     auto *button = new Button;
+    button->setAccessibleName(QString::fromUtf8(name));
     button->setImage(Images::named(QLatin1String(image)), Button::Normal);
     button->setGeometry(x, 0, kTabSize, kTabSize);
     connect(button, &QAbstractButton::clicked, this, action);
@@ -174,13 +178,14 @@ Button *ToolkitViewController::makeTabButton(const char *image, int x,
 
 void ToolkitViewController::loadToolViewItems()
 {
-    m_paintBtn = makeTabButton("paint.png", 6, &ToolkitViewController::paintAction);
-    m_colorBtn = makeTabButton("color.png", 50, &ToolkitViewController::colorAction);
-    m_eraseBtn = makeTabButton("erase.png", 94, &ToolkitViewController::eraseAction);
-    m_undoBtn = makeTabButton("undoredo.png", 138, &ToolkitViewController::undoAction);
-    m_stampBtn = makeTabButton("stamp.png", 182, &ToolkitViewController::stampAction);
-    m_bgBtn = makeTabButton("background.png", 226, &ToolkitViewController::bgAction);
-    m_otherBtn = makeTabButton("more.png", 270, &ToolkitViewController::otherAction);
+    m_paintBtn = makeTabButton("paint.png", "画笔", 6, &ToolkitViewController::paintAction);
+    m_colorBtn = makeTabButton("color.png", "颜色", 50, &ToolkitViewController::colorAction);
+    m_eraseBtn = makeTabButton("erase.png", "橡皮擦", 94, &ToolkitViewController::eraseAction);
+    m_undoBtn =
+        makeTabButton("undoredo.png", "撤销和重做", 138, &ToolkitViewController::undoAction);
+    m_stampBtn = makeTabButton("stamp.png", "图章", 182, &ToolkitViewController::stampAction);
+    m_bgBtn = makeTabButton("background.png", "背景", 226, &ToolkitViewController::bgAction);
+    m_otherBtn = makeTabButton("more.png", "更多", 270, &ToolkitViewController::otherAction);
     m_paintBtn->setSelected(true);
     for (Button *button :
          {m_paintBtn, m_colorBtn, m_eraseBtn, m_undoBtn, m_stampBtn, m_bgBtn, m_otherBtn}) {
@@ -347,11 +352,13 @@ void ToolkitViewController::toggleAction()
     if (m_toggleButton->isSelected()) {
         updateToggleButtonFrame(false);
         m_toggleButton->setSelected(false);
+        m_toggleButton->setAccessibleName(QStringLiteral("隐藏工具箱"));
         m_toolView->show();
         m_subToolView->show();
     } else {
         updateToggleButtonFrame(true);
         m_toggleButton->setSelected(true);
+        m_toggleButton->setAccessibleName(QStringLiteral("显示工具箱"));
         m_toolView->hide();
         m_subToolView->hide();
     }

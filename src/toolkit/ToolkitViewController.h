@@ -134,7 +134,8 @@ private:
     void switchSubToolView();
     void toggleSubToolView(bool hide);
     void updateToggleButtonFrame(bool hide);
-    Button *makeTabButton(const char *image, int x, void (ToolkitViewController::*action)());
+    Button *makeTabButton(const char *image, const char *name, int x,
+                          void (ToolkitViewController::*action)());
 
     Button *m_paintBtn = nullptr;
     Button *m_colorBtn = nullptr;

@@ -25,6 +25,8 @@ void UndoToolViewController::viewDidLoad()
     m_btnUndo = outlet<Button>(QStringLiteral("btnUndo"));
     m_btnRedo = outlet<Button>(QStringLiteral("btnRedo"));
     m_btnZoom100 = outlet<Button>(QStringLiteral("btnZoom100"));
+    if (m_btnZoom100)
+        m_btnZoom100->setAccessibleName(QStringLiteral("缩放到 100%"));
     if (m_btnUndo)
         connect(m_btnUndo, &QAbstractButton::clicked, this, &UndoToolViewController::undoAction);
     if (m_btnRedo)

@@ -232,9 +232,9 @@ TEST_F(Launch, DesktopShortcutsUndoRedoToggleAndZoom)
     EXPECT_EQ(canvas()->getUndoStack().size(), 1u);
 
     QWidget *toolBar = app->toolkitViewController()->toolView();
-    QTest::keyClick(w, Qt::Key_Tab);
+    QTest::keyClick(w, Qt::Key_T, Qt::ControlModifier);
     EXPECT_FALSE(toolBar->isVisible());
-    QTest::keyClick(w, Qt::Key_Tab);
+    QTest::keyClick(w, Qt::Key_T, Qt::ControlModifier);
     EXPECT_TRUE(toolBar->isVisible());
 
     PaintingViewController *painting = app->paintingViewController();

@@ -136,7 +136,7 @@ void MailComposeViewController::loadView()
     m_sendButton = new QPushButton(QStringLiteral("发送"), bar);
     m_sendButton->setObjectName(QStringLiteral("sendButton"));
     for (QPushButton *button : {m_cancelButton, m_sendButton})
-        button->setFocusPolicy(Qt::NoFocus);
+        button->setAutoDefault(true);
     auto *title = new QLabel(QStringLiteral("新邮件"), bar);
     title->setAlignment(Qt::AlignCenter);
     barLayout->addWidget(m_cancelButton);

@@ -1,7 +1,10 @@
 #include "platform/ui/ActionSheet.h"
 
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/ActionSheetDelegate.h"
+#include "platform/ui/FocusScope.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -29,6 +32,8 @@ ActionSheet::ActionSheet(const QString &title, ActionSheetDelegate *delegate,
         m_titles << cancelButtonTitle;
     }
     setAttribute(Qt::WA_DeleteOnClose);
+    Accessibility::describe(this, title.isEmpty() ? QStringLiteral("请选择") : title,
+                            QAccessible::Dialog);
     hide();
 }
 
@@ -58,6 +63,7 @@ void ActionSheet::build()
                        "QPushButton { min-height: %3px; border-radius: 8px; font-size: 17px;"
                        " background: %4; color: %5; border: none; }"
                        "QPushButton:pressed { background: %6; }"
+                       "QPushButton:focus { border: 2px solid #4da3ff; }"
                        "QPushButton[role=\"destructive\"] { color: #ff3b30; }"
                        "QPushButton[role=\"cancel\"] { font-weight: bold; }")
             .arg(dark ? QStringLiteral("rgba(20,20,20,235)")
@@ -78,7 +84,9 @@ void ActionSheet::build()
     }
     for (int i = 0; i < m_titles.size(); ++i) {
         auto *button = new QPushButton(m_titles.at(i), m_panel);
-        button->setFocusPolicy(Qt::NoFocus);
+        // Tab reaches every answer; Space, Return or Enter gives it.
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->setAutoDefault(true);
         if (i == m_destructiveIndex)
             button->setProperty("role", QStringLiteral("destructive"));
         else if (i == m_cancelIndex)
@@ -119,6 +127,7 @@ void ActionSheet::showInView(QWidget *view)
     layOut();
     raise();
     show();
+    FocusScope::enter(this);
 }
 
 void ActionSheet::dismissWithClickedButtonIndex(int index)
@@ -126,12 +135,24 @@ void ActionSheet::dismissWithClickedButtonIndex(int index)
     if (m_answered)
         return;
     m_answered = true;
+    FocusScope::leave(this);
     hide();
     // A delegate that is a QObject may have gone away meanwhile.
     if (ActionSheetDelegate *delegate = m_delegate.get())
         delegate->actionSheetClickedButtonAtIndex(this, index);
     emit clickedButtonAtIndex(index);
     deleteLater();
+}
+
+void ActionSheet::keyPressEvent(QKeyEvent *event)
+{
+    // Escape answers with the cancel button, as a click outside a desktop menu does.
+    if (event->key() == Qt::Key_Escape && m_cancelIndex >= 0 && m_cancelIndex < numberOfButtons()) {
+        event->accept();
+        dismissWithClickedButtonIndex(m_cancelIndex);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ActionSheet::paintEvent(QPaintEvent *)

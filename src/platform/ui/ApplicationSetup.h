@@ -8,6 +8,8 @@
 // sheet's buttons, the controls later screens add — gets a touch it does not handle as the mouse
 // events Qt synthesizes from it. So mouse synthesis stays on, and touch synthesis from the mouse
 // stays off (the gesture arena already takes the mouse as one finger).
+//
+// It also installs the accessibility interfaces of the platform's own controls.
 class ApplicationSetup {
 public:
     static void configure();

@@ -2,12 +2,50 @@
 
 #include "platform/ui/Images.h"
 
+#include <QAccessible>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
+
+namespace {
+
+// The keys that press a focused button; the keypad's Enter counts too.
+bool isPressKey(const QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers != Qt::NoModifier)
+        return false;
+    return event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+           event->key() == Qt::Key_Enter;
+}
+
+} // namespace
 
 Button::Button(QWidget *parent) : QAbstractButton(parent)
 {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+bool Button::event(QEvent *event)
+{
+    // A window's Return shortcut (a screen's "done") must not take the key from a focused button.
+    if (event->type() == QEvent::ShortcutOverride && isPressKey(static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
+    return QAbstractButton::event(event);
+}
+
+void Button::keyPressEvent(QKeyEvent *event)
+{
+    // Space is the abstract button's own (down on press, clicked on release).
+    if (isPressKey(event) && event->key() != Qt::Key_Space) {
+        if (!event->isAutoRepeat())
+            click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void Button::setImage(const QImage &image, State state)
@@ -28,6 +66,12 @@ void Button::setSelected(bool selected)
         return;
     m_selected = selected;
     update();
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void Button::setTitleColor(const QColor &color)
@@ -127,6 +171,14 @@ void Button::paintEvent(QPaintEvent *)
         painter.setFont(font());
         painter.drawText(QRectF(x, 0, titleWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft,
                          title);
+    }
+    // The ring shows only when the keyboard moved the focus, not after a click or a tap.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        painter.setOpacity(1.0);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(77, 163, 255), 2.0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 6, 6);
     }
 }
 

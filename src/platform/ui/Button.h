@@ -12,6 +12,10 @@
 //
 // An interface file sets the normal pictures by name through the "image" and "backgroundImage"
 // properties (see Images::named) and the title through "text".
+//
+// On a desktop it takes the keyboard focus from Tab or a click, shows a focus ring when the
+// keyboard moved the focus, and Space, Return or Enter press it, even where a shortcut of the
+// window uses those keys.
 class Button : public QAbstractButton {
     Q_OBJECT
     Q_PROPERTY(QString image READ imageName WRITE setImageName)
@@ -54,6 +58,8 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
 

@@ -1,6 +1,7 @@
 #include "platform/ui/ViewController.h"
 
 #include "platform/MainScreen.h"
+#include "platform/ui/FocusScope.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ViewLoader.h"
@@ -186,6 +187,7 @@ void ViewController::presentModalViewController(ViewController *controller, bool
         screen->setGeometry(frame);
         screen->raise();
         screen->show();
+        FocusScope::enter(screen);
         emit modalViewControllerChanged();
         return;
     }
@@ -193,6 +195,7 @@ void ViewController::presentModalViewController(ViewController *controller, bool
     screen->setGeometry(frame.translated(0, frame.height()));
     screen->raise();
     screen->show();
+    FocusScope::enter(screen);
     auto *slide = new QPropertyAnimation(screen, "pos", this);
     slide->setDuration(kModalAnimationMs);
     slide->setEasingCurve(QEasingCurve::OutCubic);
@@ -245,6 +248,7 @@ void ViewController::finishDismissal(ViewController *controller, bool animated)
         controller->m_presentingViewController = nullptr;
     if (controller->isViewLoaded()) {
         QWidget *screen = controller->view();
+        FocusScope::leave(screen);
         screen->hide();
         // A screen taken back must not wait in this view, where it would take touches.
         if (m_modalViewController != controller)

@@ -1,0 +1,266 @@
+#include "app/AppDelegate.h"
+#include "colors/CMColorPicker.h"
+#include "colors/CMColorPickerBrightnessSlider.h"
+#include "colors/CMColorPickerHSWheel.h"
+#include "colors/ColorPickerViewController.h"
+#include "colors/ColorToolViewController.h"
+#include "colors/StripScrollView.h"
+#include "colors/UIColorButton.h"
+#include "platform/Documents.h"
+#include "platform/MainScreen.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Slider.h"
+#include "toolkit/PaintToolViewController.h"
+#include "toolkit/ToolkitViewController.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <QApplication>
+#include <QPushButton>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The keyboard alone works the app: Tab goes from control to control, arrows move sliders, Space
+// or Enter presses, and a screen or sheet on top keeps the keyboard to itself. Keys go in through
+// the window system, as a user's do, so shortcuts and focus handling all take part.
+namespace {
+
+class Keyboard : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MainScreen::configure({320, 480}, 1.0);
+        Documents::setOverride(dir.filePath(QStringLiteral("Documents")));
+        store = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("prefs.ini")));
+        AppDelegate::initialize(*store);
+        app = std::make_unique<AppDelegate>();
+        app->didFinishLaunching(*store);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(app->window()));
+        QCoreApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        Documents::setOverride(QString());
+    }
+
+    ToolkitViewController *toolkit() const { return app->toolkitViewController(); }
+
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(app->window()->windowHandle(), key, modifiers);
+        QCoreApplication::processEvents();
+    }
+
+    // Presses Tab until the widget has the focus; false when a whole round never reaches it.
+    bool tabTo(QWidget *target, int limit = 80)
+    {
+        for (int i = 0; i < limit; ++i) {
+            if (QApplication::focusWidget() == target)
+                return true;
+            key(Qt::Key_Tab);
+        }
+        return QApplication::focusWidget() == target;
+    }
+
+    // Every widget Tab visits in one round from the current focus.
+    QSet<QWidget *> tabRound(int limit = 120)
+    {
+        QSet<QWidget *> visited;
+        for (int i = 0; i < limit; ++i) {
+            key(Qt::Key_Tab);
+            if (QWidget *focus = QApplication::focusWidget())
+                visited.insert(focus);
+        }
+        return visited;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<UserDefaults> store;
+    std::unique_ptr<AppDelegate> app;
+};
+
+TEST_F(Keyboard, TabReachesEveryTabTheToggleAndTheBoard)
+{
+    const QSet<QWidget *> visited = tabRound();
+    ToolkitViewController *t = toolkit();
+    for (Button *tab : {t->paintBtn(), t->colorBtn(), t->eraseBtn(), t->undoBtn(), t->stampBtn(),
+                        t->bgBtn(), t->otherBtn(), t->toggleButton()})
+        EXPECT_TRUE(visited.contains(tab)) << tab->accessibleName().toStdString();
+    QWidget *panel = t->paintToolViewController()->view();
+    for (const char *name : {"btnReduceSize", "slBrushSize", "btnIncreaseSize", "btnReduceOpacity",
+                             "slOpacity", "btnIncreaseOpacity"})
+        EXPECT_TRUE(visited.contains(panel->findChild<QWidget *>(QLatin1String(name)))) << name;
+    const QWidget *board = app->window()->findChild<QWidget *>(QStringLiteral("scrollView"));
+    EXPECT_TRUE(visited.contains(const_cast<QWidget *>(board)));
+    // A slider's inner track is its drawing, never a stop of its own.
+    for (QWidget *w : visited)
+        EXPECT_STRNE(w->metaObject()->className(), "QSlider");
+}
+
+TEST_F(Keyboard, ArrowsPageKeysAndHomeMoveASliderAsADragDoes)
+{
+    auto *slider = toolkit()->paintToolViewController()->view()->findChild<Slider *>(
+        QStringLiteral("slBrushSize"));
+    ASSERT_TRUE(slider);
+    ASSERT_TRUE(tabTo(slider));
+    const int before = AppHub::shared()->brushSize();
+    const struct {
+        Qt::Key key;
+        float expected;
+    } steps[] = {
+        {Qt::Key_Right, float(before + 1)}, {Qt::Key_Up, float(before + 2)},
+        {Qt::Key_Left, float(before + 1)},  {Qt::Key_PageUp, float(before + 11)},
+        {Qt::Key_Home, slider->minimum()},  {Qt::Key_Down, slider->minimum()},
+        {Qt::Key_End, slider->maximum()},
+    };
+    for (const auto &step : steps) {
+        key(step.key);
+        EXPECT_FLOAT_EQ(slider->value(), step.expected) << step.key;
+        // The panel hands the new size to the hub, as for a drag.
+        EXPECT_EQ(AppHub::shared()->brushSize(), int(std::lround(step.expected))) << step.key;
+    }
+
+    // A screen reader sets the value through the same slider.
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(slider);
+    ASSERT_TRUE(iface);
+    EXPECT_EQ(iface->role(), QAccessible::Slider);
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("画笔大小"));
+    QAccessibleValueInterface *value = iface->valueInterface();
+    ASSERT_TRUE(value);
+    value->setCurrentValue(7.0);
+    EXPECT_FLOAT_EQ(slider->value(), 7.0f);
+    EXPECT_EQ(AppHub::shared()->brushSize(), 7);
+}
+
+TEST_F(Keyboard, SpaceAndEnterPressTheFocusedButton)
+{
+    ToolkitViewController *t = toolkit();
+    ASSERT_TRUE(tabTo(t->eraseBtn()));
+    key(Qt::Key_Space);
+    EXPECT_EQ(t->toolState(), ToolkitViewController::ToolStateEraser);
+    // The open tab is the selected one to a screen reader, which can press a tab too.
+    QAccessibleInterface *erase = QAccessible::queryAccessibleInterface(t->eraseBtn());
+    QAccessibleInterface *paint = QAccessible::queryAccessibleInterface(t->paintBtn());
+    ASSERT_TRUE(erase && paint);
+    EXPECT_TRUE(erase->state().selected);
+    EXPECT_FALSE(paint->state().selected);
+    ASSERT_TRUE(paint->actionInterface());
+    paint->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(t->toolState(), ToolkitViewController::ToolStateBrush);
+    EXPECT_TRUE(paint->state().selected);
+    ASSERT_TRUE(tabTo(t->undoBtn()));
+    key(Qt::Key_Return);
+    EXPECT_EQ(t->toolState(), ToolkitViewController::ToolStateUndo);
+    ASSERT_TRUE(tabTo(t->paintBtn()));
+    key(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(t->toolState(), ToolkitViewController::ToolStateBrush);
+    // With a modifier the key is a shortcut's, not the button's.
+    ASSERT_TRUE(tabTo(t->toggleButton()));
+    key(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(t->toolView()->isVisible());
+    key(Qt::Key_Space);
+    EXPECT_FALSE(t->toolView()->isVisible());
+    EXPECT_EQ(t->toggleButton()->accessibleName(), QStringLiteral("显示工具箱"));
+}
+
+TEST_F(Keyboard, ColorPanelScrollsToTheFocusedPresetWhichSpacePicks)
+{
+    ToolkitViewController *t = toolkit();
+    ASSERT_TRUE(tabTo(t->colorBtn()));
+    key(Qt::Key_Space);
+    auto *colors = qobject_cast<ColorToolViewController *>(t->colorToolViewController());
+    ASSERT_TRUE(colors);
+    UIColorButton *last = colors->pickerButton(ColorToolViewController::kPresetCount - 1);
+    ASSERT_TRUE(tabTo(last));
+    StripScrollView *strip = colors->scrollView();
+    const QRect shown = QRect(last->mapTo(strip, QPoint(0, 0)), last->size());
+    EXPECT_TRUE(strip->rect().contains(shown)) << shown.x();
+    key(Qt::Key_Space);
+    EXPECT_EQ(AppHub::shared()->brushColor(), last->color());
+}
+
+TEST_F(Keyboard, ActionSheetKeepsTheFocusAndEscapeCancels)
+{
+    ToolkitViewController *t = toolkit();
+    ASSERT_TRUE(tabTo(t->otherBtn()));
+    t->newVorla();
+    QCoreApplication::processEvents();
+    auto *sheet = t->view()->findChild<ActionSheet *>();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isAncestorOf(QApplication::focusWidget()));
+    for (QWidget *w : tabRound(6))
+        EXPECT_TRUE(sheet->isAncestorOf(w)) << w->metaObject()->className();
+    QPointer<ActionSheet> guard(sheet);
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }));
+    EXPECT_EQ(QApplication::focusWidget(), t->otherBtn());
+}
+
+TEST_F(Keyboard, ColorPickerOpensKeepsTabInsideAndItsWheelTakesArrows)
+{
+    ToolkitViewController *t = toolkit();
+    ASSERT_TRUE(tabTo(t->colorBtn()));
+    key(Qt::Key_Return);
+    auto *colors = qobject_cast<ColorToolViewController *>(t->colorToolViewController());
+    ASSERT_TRUE(colors);
+    auto *open = colors->view()->findChild<QWidget *>(QStringLiteral("btnColorPicker"));
+    ASSERT_TRUE(tabTo(open));
+    key(Qt::Key_Return);
+    ColorPickerViewController *picker = colors->colorPickerViewController();
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isAppeared(); }));
+    QWidget *screen = picker->view();
+
+    const QSet<QWidget *> visited = tabRound(60);
+    for (QWidget *w : visited)
+        EXPECT_TRUE(screen->isAncestorOf(w)) << w->metaObject()->className();
+    CMColorPickerHSWheel *wheel = picker->colorPicker()->colorWheel();
+    CMColorPickerBrightnessSlider *brightness = picker->colorPicker()->brightnessSlider();
+    EXPECT_TRUE(visited.contains(wheel));
+    EXPECT_TRUE(visited.contains(brightness));
+    for (const char *name : {"slR", "slG", "slB", "btnDone", "btnCancel", "colorBtn1"})
+        EXPECT_TRUE(visited.contains(screen->findChild<QWidget *>(QLatin1String(name)))) << name;
+
+    // The brush starts black, where the wheel's hue and saturation do not show: light first.
+    ASSERT_TRUE(tabTo(brightness));
+    key(Qt::Key_Home);
+    EXPECT_EQ(brightness->value(), 0.0f);
+    key(Qt::Key_End);
+    EXPECT_EQ(brightness->value(), 1.0f);
+    key(Qt::Key_Down);
+    EXPECT_NEAR(brightness->value(), 0.95f, 1e-4);
+    ASSERT_TRUE(tabTo(wheel));
+    key(Qt::Key_Up);
+    key(Qt::Key_Up);
+    EXPECT_NEAR(wheel->saturation(), 0.1f, 1e-3);
+    key(Qt::Key_Right);
+    EXPECT_NEAR(wheel->hue(), 1.0f / 72.0f, 1e-3);
+    key(Qt::Key_Left);
+    key(Qt::Key_Left);
+    EXPECT_NEAR(wheel->hue(), 71.0f / 72.0f, 1e-3);
+    key(Qt::Key_Down);
+    EXPECT_NEAR(wheel->saturation(), 0.05f, 1e-3);
+
+    // Ctrl+Enter on a slot stores the chosen colour there, as a drag onto it does.
+    auto *slot = screen->findChild<QWidget *>(QStringLiteral("colorBtn2"));
+    ASSERT_TRUE(tabTo(slot));
+    const Color chosen = picker->colorPicker()->selectedColor();
+    ASSERT_NE(AppHub::shared()->customColor(2), chosen);
+    key(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(AppHub::shared()->customColor(2), chosen);
+    EXPECT_TRUE(screen->isVisible()) << "the picker stays open";
+
+    // Escape leaves the picker; the focus goes back to the button that opened it.
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isVisible(); }));
+    EXPECT_EQ(QApplication::focusWidget(), open);
+}
+
+} // namespace
