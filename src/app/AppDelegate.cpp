@@ -10,6 +10,7 @@
 #include "platform/ui/ApplicationLifecycle.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/NotificationBanner.h"
+#include "sharing/MoreToolViewController.h"
 #include "toolkit/ToolkitViewController.h"
 
 #include <QEvent>
@@ -63,6 +64,9 @@ bool AppDelegate::didFinishLaunching(UserDefaults &store, bool show)
 
     m_toolkitViewController =
         std::make_unique<ToolkitViewController>(QStringLiteral("ToolkitView"));
+    auto *more = new MoreToolViewController;
+    more->setSettings(&store);
+    m_toolkitViewController->setMoreToolViewController(more);
     loadViewControllers();
 
     AnalyticsTracker::Configuration analytics;
@@ -106,6 +110,10 @@ void AppDelegate::loadViewControllers()
 
     m_toolkitViewController->setPaintingViewController(m_paintingViewController.get());
     m_toolkitViewController->setPaintingDelegate(m_paintingViewController.get());
+    // The toolkit cannot see the More panel's class: its painting screen is set here.
+    if (auto *more = qobject_cast<MoreToolViewController *>(
+            m_toolkitViewController->moreToolViewController()))
+        more->setPaintingDelegate(m_paintingViewController.get());
 }
 
 void AppDelegate::installShortcuts()

@@ -5,8 +5,11 @@
 #include "painting/ZoomPreview.h"
 #include "platform/MainScreen.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Images.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/ViewLoader.h"
 #include "toolkit/EmptyToolViewController.h"
 #include "toolkit/EraseToolViewController.h"
@@ -445,8 +448,16 @@ void ToolkitViewController::actionSheetClickedButtonAtIndex(ActionSheet *actionS
 void ToolkitViewController::otherAction()
 {
     // The More screen covers everything; the tab selection and the panel area stay as they are.
-    if (m_moreToolViewController)
-        presentModalViewController(m_moreToolViewController, true);
+    if (!m_moreToolViewController)
+        return;
+    if (!m_navigationController) {
+        m_navigationController = new NavigationController(m_moreToolViewController, this);
+        auto *cancelItem = new BarButtonItem(BarButtonItem::SystemItem::Cancel);
+        connect(cancelItem, &BarButtonItem::triggered, this, &ToolkitViewController::cancel);
+        m_moreToolViewController->navigationItem()->setLeftBarButtonItem(cancelItem);
+        m_navigationController->setBarStyle(NavigationController::BarStyleBlack);
+    }
+    presentModalViewController(m_navigationController, true);
 }
 
 void ToolkitViewController::cancel()
