@@ -126,6 +126,12 @@ void ImageCell::mousePressEvent(QMouseEvent *event)
     event->accept();
 }
 
+void ImageCell::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // A quick second tap is a tap of its own.
+    mousePressEvent(event);
+}
+
 void ImageCell::mouseMoveEvent(QMouseEvent *event)
 {
     if (m_pressed)

@@ -75,15 +75,26 @@ MoreToolViewController::MoreToolViewController(const QString &nibName, QObject *
     navigationItem()->setTitle(QStringLiteral("更多"));
 }
 
-MoreToolViewController::~MoreToolViewController() = default;
+MoreToolViewController::~MoreToolViewController()
+{
+    // Between reloads the switch belongs to no cell.
+    if (m_sw && !m_sw->parent())
+        delete m_sw.data();
+}
 
 void MoreToolViewController::setPaintingDelegate(PaintingDelegate *delegate)
 {
     m_paintingDelegate = delegate;
     m_paintingDelegateGuard = dynamic_cast<QObject *>(delegate);
+    m_paintingDelegateIsObject = m_paintingDelegateGuard != nullptr;
     if (m_galleryViewController)
         m_galleryViewController->setPaintingViewController(
             dynamic_cast<PaintingViewController *>(delegate));
+}
+
+PaintingDelegate *MoreToolViewController::painting() const
+{
+    return m_paintingDelegateIsObject && !m_paintingDelegateGuard ? nullptr : m_paintingDelegate;
 }
 
 UserDefaults &MoreToolViewController::settings() const
@@ -335,7 +346,7 @@ void MoreToolViewController::uploadToWeibo()
 
 void MoreToolViewController::uploadToQQWeibo()
 {
-    PaintingDelegate *painting = m_paintingDelegateGuard ? m_paintingDelegate : nullptr;
+    PaintingDelegate *painting = this->painting();
     if (!painting)
         return;
     const QImage thumb = painting->getThumbImage();
@@ -365,7 +376,7 @@ QString MoreToolViewController::mailBody()
 
 void MoreToolViewController::displayComposerSheet()
 {
-    PaintingDelegate *painting = m_paintingDelegateGuard ? m_paintingDelegate : nullptr;
+    PaintingDelegate *painting = this->painting();
     if (!painting)
         return;
     if (m_composer && !m_composer->view()->isVisible())
@@ -399,7 +410,7 @@ void MoreToolViewController::mailComposeControllerDidFinishWithResult(
 
 void MoreToolViewController::saveToCameraRoll()
 {
-    PaintingDelegate *painting = m_paintingDelegateGuard ? m_paintingDelegate : nullptr;
+    PaintingDelegate *painting = this->painting();
     if (!painting)
         return;
     QString why;
@@ -412,7 +423,7 @@ void MoreToolViewController::saveToCameraRoll()
 
 void MoreToolViewController::saveToGallery()
 {
-    PaintingDelegate *painting = m_paintingDelegateGuard ? m_paintingDelegate : nullptr;
+    PaintingDelegate *painting = this->painting();
     if (!painting)
         return;
     if (GalleryStore().isFull()) {
@@ -459,8 +470,7 @@ void MoreToolViewController::openGallery()
         m_galleryViewController->setMailSettings(m_settings);
     }
     m_galleryViewController->setPaintingViewController(
-        m_paintingDelegateGuard ? dynamic_cast<PaintingViewController *>(m_paintingDelegate)
-                                : nullptr);
+        dynamic_cast<PaintingViewController *>(painting()));
     navigation->pushViewController(m_galleryViewController, true);
 }
 

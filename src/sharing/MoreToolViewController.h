@@ -93,6 +93,8 @@ protected:
     void viewWillAppear(bool animated) override;
 
 private:
+    // The painting screen while it lives.
+    PaintingDelegate *painting() const;
     ImageCell *dequeueReusableCell(int index);
     ImageCell *configureCell(int section, int row);
     // A short message sheet over the whole navigation stack.
@@ -101,6 +103,7 @@ private:
 
     PaintingDelegate *m_paintingDelegate = nullptr;
     QPointer<QObject> m_paintingDelegateGuard;
+    bool m_paintingDelegateIsObject = false;
     UserDefaults *m_settings = nullptr;
     QPointer<Switch> m_sw;
     bool m_eyedropperEnabled = false;
