@@ -161,17 +161,31 @@ void AppDelegate::rotateTo(InterfaceOrientation orientation)
     m_orientation = orientation;
     if (m_toolkitViewController->shouldAutorotateToInterfaceOrientation(m_orientation))
         m_toolkitViewController->willRotateToInterfaceOrientation(m_orientation, 0.3);
-    // The gallery turns with the phone; the window takes the turned screen's shape while it
-    // shows, and the painting screen's own shape again once it is closed.
-    auto *gallery = qobject_cast<GalleryNavigationController *>(
-        m_toolkitViewController->modalViewController());
-    if (!gallery)
+    // The gallery and the More panel turn with the phone; the window takes the turned screen's
+    // shape while they show, and the painting screen's own shape again once they are closed.
+    ViewController *modal = m_toolkitViewController->modalViewController();
+    if (auto *gallery = qobject_cast<GalleryNavigationController *>(modal)) {
+        gallery->rotateToInterfaceOrientation(m_orientation);
+        const QSize size = gallery->view()->size();
+        m_window->setFixedSize(size);
+        m_toolkitViewController->view()->setGeometry(QRect(QPoint(0, 0), size));
+        gallery->view()->setGeometry(QRect(QPoint(0, 0), size));
         return;
-    gallery->rotateToInterfaceOrientation(m_orientation);
-    const QSize size = gallery->view()->size();
+    }
+    if (!modal || !modal->shouldAutorotateToInterfaceOrientation(m_orientation))
+        return;
+    if (!modal->property("vorlaWindowWatch").toBool()) {
+        modal->setProperty("vorlaWindowWatch", true);
+        modal->view()->installEventFilter(this);
+    }
+    // The main screen's bounds stay in portrait terms; landscape swaps its sides.
+    const QSizeF bounds = MainScreen::bounds();
+    const QSize size = isLandscape(m_orientation)
+                           ? QSize(int(bounds.height()), int(bounds.width()))
+                           : bounds.toSize();
     m_window->setFixedSize(size);
+    // The toolkit's presented screen follows the toolkit's view.
     m_toolkitViewController->view()->setGeometry(QRect(QPoint(0, 0), size));
-    gallery->view()->setGeometry(QRect(QPoint(0, 0), size));
 }
 
 void AppDelegate::openGallery()

@@ -21,8 +21,12 @@ void GalleryScreen::setNavigationController(GalleryNavigationController *navigat
 
 InterfaceOrientation GalleryScreen::interfaceOrientation() const
 {
-    return m_navigationController ? m_navigationController->interfaceOrientation()
-                                  : ViewController::interfaceOrientation();
+    if (m_navigationController)
+        return m_navigationController->interfaceOrientation();
+    // The platform's container keeps the orientation it was turned to for its whole stack.
+    if (NavigationController *platform = ViewController::navigationController())
+        return platform->interfaceOrientation();
+    return ViewController::interfaceOrientation();
 }
 
 bool GalleryScreen::pushScreen(GalleryScreen *screen, bool animated)
