@@ -180,9 +180,8 @@ void AppDelegate::rotateTo(InterfaceOrientation orientation)
     }
     // The main screen's bounds stay in portrait terms; landscape swaps its sides.
     const QSizeF bounds = MainScreen::bounds();
-    const QSize size = isLandscape(m_orientation)
-                           ? QSize(int(bounds.height()), int(bounds.width()))
-                           : bounds.toSize();
+    const QSize size = isLandscape(m_orientation) ? QSize(int(bounds.height()), int(bounds.width()))
+                                                  : bounds.toSize();
     m_window->setFixedSize(size);
     // The toolkit's presented screen follows the toolkit's view.
     m_toolkitViewController->view()->setGeometry(QRect(QPoint(0, 0), size));
@@ -263,7 +262,8 @@ bool AppDelegate::saveCurrentPainting()
     if (!m_paintingViewController->saveCurrentPainting(&error, &warning)) {
         m_lastSaveFailed = true;
         m_lastSaveError = error;
-        qWarning("The painting could not be saved; the previous backup is kept: %s", qPrintable(error));
+        qWarning("The painting could not be saved; the previous backup is kept: %s",
+                 qPrintable(error));
         // A minimised or hidden window shows no banner: it waits for the window to come back.
         if (m_window && m_window->isVisible() && !m_window->isMinimized())
             notifyWithString(QStringLiteral("无法保存当前的画"));

@@ -83,7 +83,8 @@ void AboutViewController::viewDidLoad()
         return;
     }
     if (!webViewShouldStartLoadWithRequest(m_aboutUrl, NavigationType::Other)) {
-        webViewDidFailLoadWithError(QStringLiteral("the about page's address is not a web address"));
+        webViewDidFailLoadWithError(
+            QStringLiteral("the about page's address is not a web address"));
         return;
     }
     load(m_aboutUrl, false);
@@ -141,8 +142,7 @@ void AboutViewController::linkClicked(const QUrl &link)
     const QUrl url = m_webView ? m_webView->document()->baseUrl().resolved(link) : link;
     if (!webViewShouldStartLoadWithRequest(url, NavigationType::LinkClicked))
         return;
-    if (url.matches(m_webView->document()->baseUrl(), QUrl::RemoveFragment) &&
-        url.hasFragment()) {
+    if (url.matches(m_webView->document()->baseUrl(), QUrl::RemoveFragment) && url.hasFragment()) {
         m_webView->scrollToAnchor(url.fragment());
         return;
     }

@@ -11,7 +11,6 @@ class QLabel;
 class QNetworkAccessManager;
 class QNetworkReply;
 
-
 // The about screen: the maker's page, loaded from its address (a setting) into a text browser,
 // from the disk cache when the page is there and from the network otherwise, with the activity
 // overlay while it loads. When it cannot be loaded (no address, no network and nothing cached, a

@@ -97,8 +97,8 @@ bool ActivityView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
-        m_label->setGeometry((width() - kBoxWidth) / 2, (height() + kBoxHeight) / 2 - 34,
-                             kBoxWidth, 24);
+        m_label->setGeometry((width() - kBoxWidth) / 2, (height() + kBoxHeight) / 2 - 34, kBoxWidth,
+                             24);
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -6,8 +6,6 @@
 #include <QTextBrowser>
 #include <QUrl>
 
-
-
 // The help screen: the help page that ships among the resources ("help.html"), shown with the
 // resources' folder as its base address so that its pictures load by relative path.
 class HelpPageViewController : public ViewController {

@@ -81,8 +81,7 @@ QSize ImageCell::sizeHint() const
 void ImageCell::layOut()
 {
     const int h = height();
-    m_imageView->setGeometry((kLabelX - kIconSize) / 2, (h - kIconSize) / 2, kIconSize,
-                             kIconSize);
+    m_imageView->setGeometry((kLabelX - kIconSize) / 2, (h - kIconSize) / 2, kIconSize, kIconSize);
     m_label->setGeometry(kLabelX, (h - kLabelHeight) / 2, kLabelWidth, kLabelHeight);
 }
 
@@ -98,7 +97,7 @@ void ImageCell::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), m_highlighted ? QColor(0x3b, 0x82, 0xf6, 70) : QColor(Qt::white));
     p.fillRect(QRect(kLabelX, height() - 1, width() - kLabelX, 1), QColor(0xe0, 0xe0, 0xe4));
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         p.setPen(QPen(QColor(0x3b, 0x82, 0xf6), 2.0));
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
@@ -179,6 +178,7 @@ void ImageCell::keyPressEvent(QKeyEvent *event)
 
 void ImageCell::focusInEvent(QFocusEvent *event)
 {
+    m_keyboardFocus = event->reason() != Qt::MouseFocusReason;
     QWidget::focusInEvent(event);
     update();
 }

@@ -108,7 +108,7 @@ bool MoreToolViewController::shouldAutorotateToInterfaceOrientation(InterfaceOri
 }
 
 void MoreToolViewController::willRotateToInterfaceOrientation(InterfaceOrientation orientation,
-                                                             double duration)
+                                                              double duration)
 {
     ViewController::willRotateToInterfaceOrientation(orientation, duration);
     reloadData();
@@ -448,9 +448,8 @@ void MoreToolViewController::tell(const QString &message, bool destructive)
 {
     // A confirmation is the action sheet with its one destructive button; a failure is the alert
     // with its one plain button.
-    auto *sheet = destructive
-                      ? new ActionSheet(message, nullptr, QString(), QStringLiteral("确定"))
-                      : new ActionSheet(message, this, QStringLiteral("确定"), QString());
+    auto *sheet = destructive ? new ActionSheet(message, nullptr, QString(), QStringLiteral("确定"))
+                              : new ActionSheet(message, this, QStringLiteral("确定"), QString());
     sheet->setObjectName(QStringLiteral("moreMessage"));
     sheet->showInView(sheetParent());
 }

@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QString>
 
-
 class ImageCell;
 class PaintingDelegate;
 class QScrollArea;

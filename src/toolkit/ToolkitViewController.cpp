@@ -17,6 +17,9 @@
 #include "toolkit/ToolkitView.h"
 #include "toolkit/UndoToolViewController.h"
 
+#include <QKeySequence>
+#include <QShortcut>
+
 namespace {
 
 constexpr int kTabSize = 44;
@@ -456,7 +459,17 @@ void ToolkitViewController::otherAction()
         connect(cancelItem, &BarButtonItem::triggered, this, &ToolkitViewController::cancel);
         m_moreToolViewController->navigationItem()->setLeftBarButtonItem(cancelItem);
         m_navigationController->setBarStyle(NavigationController::BarStyleBlack);
+        // Escape cancels as the bar's button does, unless a screen over the stack (the mail
+        // composer) has its own way out.
+        auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_navigationController->view());
+        escape->setContext(Qt::WindowShortcut);
+        connect(escape, &QShortcut::activated, this, [this] {
+            if (m_navigationController && !m_navigationController->modalViewController())
+                cancel();
+        });
     }
+    // Each opening starts at the More table, not where the last visit left the stack.
+    m_navigationController->popToRootViewControllerAnimated(false);
     presentModalViewController(m_navigationController, true);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "interfaces/ToolkitDelegate.h"
 #include "platform/ui/ActionSheetDelegate.h"
 #include "platform/ui/InterfaceOrientation.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
-#include "interfaces/ToolkitDelegate.h"
 
 #include <QImage>
 #include <QPointer>

@@ -67,7 +67,8 @@ protected:
         EXPECT_NE(more, nullptr);
         EXPECT_NE(navigation, nullptr);
         // In place once the container has slid all the way up.
-        EXPECT_TRUE(QTest::qWaitFor([navigation] { return navigation && navigation->isAppeared(); }));
+        EXPECT_TRUE(
+            QTest::qWaitFor([navigation] { return navigation && navigation->isAppeared(); }));
         return more;
     }
 
@@ -111,12 +112,21 @@ TEST_F(MoreInApp, TheMoreTabOpensThePanelUnderABarWhoseCancelClosesIt)
     EXPECT_EQ(toolkit->toolState(), state) << "the More tab selects nothing";
 
     tap(cancel, cancel->rect().center());
-    QTRY_COMPARE(toolkit->modalViewController(), nullptr);
-    QTRY_VERIFY(!navigation->view()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toolkit->modalViewController() == nullptr; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !navigation->view()->isVisible(); }));
 
-    // Again: the same container, the panel on top.
+    // Again: the same container. Escape closes it from a screen pushed on it, and the next
+    // opening starts at the panel again.
     EXPECT_EQ(openMore(), more);
     EXPECT_EQ(toolkit->moreNavigationController(), navigation);
+    more->didSelectRowAtIndexPath(MoreToolViewController::SectionHelp, 0);
+    ASSERT_EQ(navigation->viewControllers().size(), 2);
+    QTest::keyClick(navigation->topViewController()->view(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !navigation->view()->isVisible(); }));
+    EXPECT_EQ(toolkit->modalViewController(), nullptr);
+    EXPECT_EQ(openMore(), more);
+    EXPECT_EQ(navigation->viewControllers(), QList<ViewController *>{more});
+    EXPECT_TRUE(more->view()->isVisible());
 }
 
 TEST_F(MoreInApp, TheEyeDropperSwitchTakesEffectAtOnceAndSurvivesARestart)
@@ -135,7 +145,9 @@ TEST_F(MoreInApp, TheEyeDropperSwitchTakesEffectAtOnceAndSurvivesARestart)
     EXPECT_FALSE(sw->isOn());
     EXPECT_FALSE(app->eyeDropperEnabled()) << "at once";
     tap(app->toolkitViewController()->moreNavigationController()->leftButton(), {10, 10});
-    QTRY_COMPARE(app->toolkitViewController()->modalViewController(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return !app->toolkitViewController()->moreNavigationController()->view()->isVisible();
+    }));
 
     longPress(spot);
     EXPECT_FALSE(app->paintingViewController()->eyeDropperView()->isVisible());

@@ -145,7 +145,10 @@ protected:
         MainScreen::configure({320, 480}, 1.0);
     }
 
-    ImageCell *cell(int section, int row) const { return panel->cellForRowAtIndexPath(section, row); }
+    ImageCell *cell(int section, int row) const
+    {
+        return panel->cellForRowAtIndexPath(section, row);
+    }
 
     // Chooses the row as the user would: a finger, the mouse, or the keyboard on the focused row.
     void choose(int section, int row, Input input)
@@ -260,7 +263,8 @@ TEST_F(MorePanel, TheTableHasItsSectionsRowsIconsAndDisclosureMarks)
     }
     EXPECT_EQ(panel->tableFooterView()->height(), 30);
     EXPECT_TRUE(panel->tableFooterView()->children().isEmpty());
-    EXPECT_TRUE(panel->shouldAutorotateToInterfaceOrientation(InterfaceOrientation::LandscapeRight));
+    EXPECT_TRUE(
+        panel->shouldAutorotateToInterfaceOrientation(InterfaceOrientation::LandscapeRight));
 }
 
 TEST_F(MorePanel, TheSaveRowsConfirmOrSayWhyNothingWasSaved)
@@ -277,8 +281,8 @@ TEST_F(MorePanel, TheSaveRowsConfirmOrSayWhyNothingWasSaved)
         int gallerySaves;
     } cases[] = {
         {"photo library", 0, 0, "", Input::Touch, "沃拉已成功保存至相簿!", true, 1, 0},
-        {"photo library fails", 0, 0, "磁盘已满", Input::Mouse, "无法保存至相簿:磁盘已满", false,
-         1, 0},
+        {"photo library fails", 0, 0, "磁盘已满", Input::Mouse, "无法保存至相簿:磁盘已满", false, 1,
+         0},
         {"gallery with room", 1, 99, "", Input::Keyboard, "沃拉已成功保存至沃拉画库!", true, 0, 1},
         {"full gallery", 1, 100, "", Input::Touch, "沃拉画库已满!请先删除再保存新的沃拉。", false,
          0, 0},
@@ -309,7 +313,7 @@ TEST_F(MorePanel, TheSaveRowsConfirmOrSayWhyNothingWasSaved)
         EXPECT_EQ(painting.cameraRollSaves, c.cameraRollSaves);
         EXPECT_EQ(painting.gallerySaves, c.gallerySaves);
         QTest::mouseClick(sheet->buttonAtIndex(0), Qt::LeftButton);
-        QTRY_COMPARE(message(), nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return message() == nullptr; }));
     }
 }
 
@@ -351,9 +355,9 @@ TEST_F(MorePanel, TheSwitchShowsTheSettingAndSetsItAtOnceByFingerMouseAndKeyboar
     sw->setFocus();
     QTest::keyClick(sw, Qt::Key_Space);
     EXPECT_FALSE(hub.eyeDropper);
-    EXPECT_EQ(hub.calls, (QStringList{QStringLiteral("eyeDropper off"),
-                                      QStringLiteral("eyeDropper on"),
-                                      QStringLiteral("eyeDropper off")}));
+    EXPECT_EQ(hub.calls,
+              (QStringList{QStringLiteral("eyeDropper off"), QStringLiteral("eyeDropper on"),
+                           QStringLiteral("eyeDropper off")}));
 
     // Tapping the row itself does nothing.
     hub.calls.clear();
@@ -384,13 +388,13 @@ TEST_F(MorePanel, GalleryHelpAndAboutArePushedAndLeftWithTheBackButton)
                 first = top;
             else
                 EXPECT_EQ(top == first, c.kept);
-            QTRY_VERIFY(top->isAppeared());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return top->isAppeared(); }));
             EXPECT_EQ(navigation->titleLabel()->text(), QString::fromUtf8(c.title));
             ASSERT_NE(navigation->backButton(), nullptr);
             EXPECT_EQ(navigation->backButton()->text(), QStringLiteral("更多"));
             QTest::mouseClick(navigation->backButton(), Qt::LeftButton);
-            QTRY_COMPARE(navigation->viewControllers().size(), 1);
-            QTRY_VERIFY(panel->isAppeared());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return navigation->viewControllers().size() == 1; }));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isAppeared(); }));
         }
     }
     EXPECT_EQ(navigation->viewControllers().value(0), panel);
@@ -408,8 +412,8 @@ TEST_F(MorePanel, TheMailCarriesThePaintingAsAJpegAttachment)
     const MailMessage mail = composer->message();
     EXPECT_EQ(mail.subject, QStringLiteral("我的沃拉画"));
     EXPECT_TRUE(mail.bodyIsHtml);
-    EXPECT_TRUE(mail.body.startsWith(
-        QStringLiteral("这张图片由iPhone软件“沃拉画板”创作而成. 沃拉画板是一款非常好玩的软件。<br />")));
+    EXPECT_TRUE(mail.body.startsWith(QStringLiteral(
+        "这张图片由iPhone软件“沃拉画板”创作而成. 沃拉画板是一款非常好玩的软件。<br />")));
     EXPECT_TRUE(mail.body.contains(QStringLiteral(">下载iPhone沃拉画板</a>")));
     ASSERT_EQ(mail.attachments.size(), 1);
     EXPECT_EQ(mail.attachments[0].fileName, QStringLiteral("vorla.jpg"));
@@ -418,9 +422,9 @@ TEST_F(MorePanel, TheMailCarriesThePaintingAsAJpegAttachment)
     ASSERT_EQ(sent.size(), QSize(320, 568));
     EXPECT_GT(sent.pixelColor(160, 284).red(), 240);
 
-    QTRY_VERIFY(composer->isAppeared());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return composer->isAppeared(); }));
     QTest::mouseClick(composer->cancelButton(), Qt::LeftButton);
-    QTRY_COMPARE(navigation->modalViewController(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return navigation->modalViewController() == nullptr; }));
 }
 
 TEST(HelpPage, LoadsWithEveryPictureFoundAmongTheResources)
