@@ -112,8 +112,10 @@ void AppDelegate::loadViewControllers()
     m_toolkitViewController->setPaintingDelegate(m_paintingViewController.get());
     // The toolkit cannot see the More panel's class: its painting screen is set here.
     if (auto *more = qobject_cast<MoreToolViewController *>(
-            m_toolkitViewController->moreToolViewController()))
+            m_toolkitViewController->moreToolViewController())) {
         more->setPaintingDelegate(m_paintingViewController.get());
+        more->view()->installEventFilter(this);
+    }
 }
 
 void AppDelegate::installShortcuts()
@@ -207,6 +209,12 @@ bool AppDelegate::saveToGallery()
 
 bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
 {
+    // The More panel opened with the phone turned: the window turns with it.
+    ViewController *more =
+        m_toolkitViewController ? m_toolkitViewController->moreToolViewController() : nullptr;
+    if (event->type() == QEvent::Show && more && more->isViewLoaded() && watched == more->view() &&
+        isLandscape(m_orientation) && m_window->size() == MainScreen::bounds().toSize())
+        QTimer::singleShot(0, this, [this] { rotateTo(m_orientation); });
     // The gallery closed: back to the painting screen's portrait window.
     if (event->type() == QEvent::Hide && m_window &&
         m_window->size() != MainScreen::bounds().toSize() &&

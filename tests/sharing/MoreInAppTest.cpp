@@ -164,3 +164,24 @@ TEST_F(MoreInApp, TheEyeDropperSwitchTakesEffectAtOnceAndSurvivesARestart)
     EXPECT_FALSE(more->sw()->isOn());
     EXPECT_FALSE(more->eyedropperEnabled());
 }
+
+TEST_F(MoreInApp, ThePanelTurnsWithThePhoneAndThePaintingComesBackUpright)
+{
+    start();
+    ToolkitViewController *toolkit = app->toolkitViewController();
+    ASSERT_NE(openMore(), nullptr);
+    NavigationController *navigation = toolkit->moreNavigationController();
+    app->rotateTo(InterfaceOrientation::LandscapeLeft);
+    EXPECT_EQ(app->window()->size(), QSize(568, 320));
+    EXPECT_EQ(navigation->view()->geometry(), QRect(0, 0, 568, 320));
+    EXPECT_EQ(navigation->interfaceOrientation(), InterfaceOrientation::LandscapeLeft);
+
+    tap(navigation->leftButton(), {10, 10});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !navigation->view()->isVisible(); }));
+    EXPECT_EQ(app->window()->size(), QSize(320, 568));
+
+    // Opened while the phone lies on its side: the window turns once the panel shows.
+    ASSERT_NE(openMore(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->window()->size() == QSize(568, 320); }));
+    EXPECT_EQ(navigation->view()->geometry(), QRect(0, 0, 568, 320));
+}
