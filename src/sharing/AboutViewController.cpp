@@ -33,8 +33,11 @@ AboutViewController::AboutViewController(const QString &nibName, QObject *parent
 
 AboutViewController::~AboutViewController()
 {
-    if (m_reply)
+    // Leaving while the page loads: the aborted load must not report to a screen that is going.
+    if (m_reply) {
+        m_reply->disconnect(this);
         m_reply->abort();
+    }
 }
 
 QString AboutViewController::cacheDirectory()

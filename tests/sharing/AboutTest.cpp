@@ -10,7 +10,10 @@
 
 #include <QDesktopServices>
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -183,6 +186,28 @@ TEST_F(About, AStoreLinkLeavesTheAppAndOtherLinksOpenInside)
     EXPECT_EQ(server.requests(QStringLiteral("/second")), 1);
     EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("第二页")));
     EXPECT_EQ(catcher.opened.size(), 1);
+}
+
+TEST_F(About, LeavingWhileThePageLoadsEndsTheLoadQuietly)
+{
+    // A server that takes the connection and never answers.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    auto screen = std::make_unique<AboutViewController>();
+    screen->setAboutUrl(QUrl(QStringLiteral("http://127.0.0.1:%1/about").arg(silent.serverPort())));
+    screen->view()->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }));
+    EXPECT_EQ(screen->state(), AboutViewController::State::Loading);
+    EXPECT_NE(ActivityView::currentActivityView(screen->view()), nullptr);
+    auto *reply = screen->networkAccessManager()->findChild<QNetworkReply *>();
+    ASSERT_NE(reply, nullptr);
+    EXPECT_EQ(reply->request().transferTimeout(), 30000);
+    EXPECT_EQ(reply->request().attribute(QNetworkRequest::CacheLoadControlAttribute).toInt(),
+              int(QNetworkRequest::PreferCache));
+    QSignalSpy finished(screen.get(), &AboutViewController::loadFinished);
+    screen.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(finished.size(), 0);
 }
 
 #include "AboutTest.moc"
