@@ -53,6 +53,19 @@ const Icon kIcons[] = {
     {"plus", "plus", 18, kSoft},
     {"minus", "minus", 18, kSoft},
     {"trash", "trash", 20, kLight},
+    // the More panel's rows, on the table's white cells: each in its own colour
+    {"brand-wechat", "cell-wechat", 24, "#1aad19"},
+    {"brand-weibo", "cell-weibo", 24, "#e6162d"},
+    {"brand-qq", "cell-qqweibo", 24, "#1e88e5"},
+    {"mail", "cell-email", 24, "#3b6fd6"},
+    {"photo-down", "cell-photos", 24, "#f08c00"},
+    {"device-floppy", "cell-save", 24, "#5c7cfa"},
+    {"library-photo", "cell-gallery", 24, "#ae3ec9"},
+    {"color-picker", "cell-eyedropper", 24, "#0ca678"},
+    {"help-circle", "cell-help", 24, "#4a4a4a"},
+    {"info-circle", "cell-about", 24, "#4a4a4a"},
+    // the about screen's no-network notice, on light gray
+    {"wifi-off", "nonetwork", 96, "#8e8e93"},
 };
 
 bool savePicture(const QImage &image, const QString &path)

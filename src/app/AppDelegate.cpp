@@ -12,6 +12,7 @@
 #include "platform/ui/ApplicationLifecycle.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/NotificationBanner.h"
+#include "sharing/MoreToolViewController.h"
 #include "social/AppLinkResult.h"
 #include "social/SharedPictureFolder.h"
 #include "social/SocialSettings.h"
@@ -77,6 +78,9 @@ bool AppDelegate::didFinishLaunching(UserDefaults &store, bool show)
 
     m_toolkitViewController =
         std::make_unique<ToolkitViewController>(QStringLiteral("ToolkitView"));
+    auto *more = new MoreToolViewController;
+    more->setSettings(&store);
+    m_toolkitViewController->setMoreToolViewController(more);
     loadViewControllers();
 
     registerSocialApps();
@@ -136,6 +140,12 @@ void AppDelegate::loadViewControllers()
 
     m_toolkitViewController->setPaintingViewController(m_paintingViewController.get());
     m_toolkitViewController->setPaintingDelegate(m_paintingViewController.get());
+    // The toolkit cannot see the More panel's class: its painting screen is set here.
+    if (auto *more = qobject_cast<MoreToolViewController *>(
+            m_toolkitViewController->moreToolViewController())) {
+        more->setPaintingDelegate(m_paintingViewController.get());
+        more->view()->installEventFilter(this);
+    }
 }
 
 void AppDelegate::installShortcuts()
@@ -206,6 +216,7 @@ void AppDelegate::fitWindowToScreen()
     if (!m_window || m_window->size() == size)
         return;
     m_window->setFixedSize(size);
+    // The toolkit's presented screen follows the toolkit's view.
     m_toolkitViewController->view()->setGeometry(QRect(QPoint(0, 0), size));
 }
 
@@ -271,7 +282,8 @@ bool AppDelegate::saveCurrentPainting()
     if (!m_paintingViewController->saveCurrentPainting(&error, &warning)) {
         m_lastSaveFailed = true;
         m_lastSaveError = error;
-        qWarning("The painting could not be saved; the previous backup is kept: %s", qPrintable(error));
+        qWarning("The painting could not be saved; the previous backup is kept: %s",
+                 qPrintable(error));
         // A minimised or hidden window shows no banner: it waits for the window to come back.
         if (m_window && m_window->isVisible() && !m_window->isMinimized())
             notifyWithString(QStringLiteral("无法保存当前的画"));

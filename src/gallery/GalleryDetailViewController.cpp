@@ -249,9 +249,7 @@ void GalleryDetailViewController::editPainting()
 
 void GalleryDetailViewController::dismissFromController()
 {
-    GalleryNavigationController *navigation = navigationController();
-    if (navigation && navigation->toolkitDelegate())
-        navigation->toolkitDelegate()->dismissController(true);
+    closeContainer();
 }
 
 void GalleryDetailViewController::deletePainting()
@@ -270,8 +268,7 @@ void GalleryDetailViewController::deletePainting()
     else if (previous)
         m_filename = *previous;
     if (m_galleryArray.isEmpty()) {
-        if (GalleryNavigationController *navigation = navigationController())
-            navigation->popViewControllerAnimated(true);
+        popScreen(true);
         return;
     }
     loadPainting();
@@ -302,19 +299,14 @@ void GalleryDetailViewController::displayComposerSheet()
     shown.save(&buffer, "JPEG", 95);
     composer->addAttachmentData(jpeg, QStringLiteral("image/jpg"), QStringLiteral("vorla.jpg"));
     composer->setMessageBody(mailBody(), true);
-    if (GalleryNavigationController *navigation = navigationController())
-        navigation->presentModalViewController(composer, true);
-    else
+    if (!presentOverContainer(composer, true))
         composer->view()->show();
 }
 
 void GalleryDetailViewController::mailComposeControllerDidFinishWithResult(
     MailComposeViewController *controller, MailComposeResult result, const QString &error)
 {
-    if (GalleryNavigationController *navigation = navigationController();
-        navigation && navigation->modalViewController() == controller)
-        navigation->dismissModalViewControllerAnimated(true);
-    else
+    if (!dismissFromContainer(controller))
         controller->deleteLater();
     if (result == MailComposeResult::Failed)
         showMessage(QStringLiteral("邮件没有发出:%1").arg(error));

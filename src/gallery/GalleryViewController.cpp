@@ -171,9 +171,7 @@ void GalleryViewController::loadPainting(int name)
     detail->setFilename(QString::asprintf("%i", name));
     detail->setPaintingViewController(m_painting);
     detail->setMailSettings(m_mailSettings);
-    if (GalleryNavigationController *navigation = navigationController())
-        navigation->pushViewController(detail, true);
-    else
+    if (!pushScreen(detail, true))
         delete detail;
 }
 

@@ -6,8 +6,11 @@
 #include "platform/MainScreen.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Images.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/ViewLoader.h"
 #include "stamps/StampToolViewController.h"
 #include "toolkit/BgToolViewController.h"
@@ -15,6 +18,9 @@
 #include "toolkit/PaintToolViewController.h"
 #include "toolkit/ToolkitView.h"
 #include "toolkit/UndoToolViewController.h"
+
+#include <QKeySequence>
+#include <QShortcut>
 
 namespace {
 
@@ -468,8 +474,26 @@ void ToolkitViewController::actionSheetClickedButtonAtIndex(ActionSheet *actionS
 void ToolkitViewController::otherAction()
 {
     // The More screen covers everything; the tab selection and the panel area stay as they are.
-    if (m_moreToolViewController)
-        presentModalViewController(m_moreToolViewController, true);
+    if (!m_moreToolViewController)
+        return;
+    if (!m_navigationController) {
+        m_navigationController = new NavigationController(m_moreToolViewController, this);
+        auto *cancelItem = new BarButtonItem(BarButtonItem::SystemItem::Cancel);
+        connect(cancelItem, &BarButtonItem::triggered, this, &ToolkitViewController::cancel);
+        m_moreToolViewController->navigationItem()->setLeftBarButtonItem(cancelItem);
+        m_navigationController->setBarStyle(NavigationController::BarStyleBlack);
+        // Escape cancels as the bar's button does, unless a screen over the stack (the mail
+        // composer) has its own way out.
+        auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_navigationController->view());
+        escape->setContext(Qt::WindowShortcut);
+        connect(escape, &QShortcut::activated, this, [this] {
+            if (m_navigationController && !m_navigationController->modalViewController())
+                cancel();
+        });
+    }
+    // Each opening starts at the More table, not where the last visit left the stack.
+    m_navigationController->popToRootViewControllerAnimated(false);
+    presentModalViewController(m_navigationController, true);
 }
 
 void ToolkitViewController::cancel()

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "interfaces/ToolkitDelegate.h"
 #include "platform/ui/ActionSheetDelegate.h"
 #include "platform/ui/InterfaceOrientation.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
-#include "interfaces/ToolkitDelegate.h"
 
 #include <QImage>
 #include <QPointer>
@@ -76,6 +77,7 @@ public:
     void setBgToolViewController(ViewController *controller);
     ViewController *moreToolViewController() const { return m_moreToolViewController; }
     void setMoreToolViewController(ViewController *controller);
+    NavigationController *moreNavigationController() const { return m_navigationController; }
     // The panel controller that belongs to a tool state; nullptr for any other number.
     ViewController *panelForToolState(int toolState) const;
     Button *buttonForToolState(int toolState) const;
@@ -156,6 +158,7 @@ private:
     UndoToolViewController *m_undoToolViewController = nullptr;
     QPointer<ViewController> m_bgToolViewController;
     QPointer<ViewController> m_moreToolViewController;
+    QPointer<NavigationController> m_navigationController;
     QPointer<PaintingViewController> m_paintingViewController;
     ZoomPreview *m_zoomPreview = nullptr;
     Button *m_toggleButton = nullptr;

@@ -126,11 +126,18 @@ TEST_F(ToolkitTest, MoreTabChangesNeitherSelectionNorPanel)
     auto *more = new ViewController(QString(), &t);
     t.setMoreToolViewController(more);
     clickAt(centreOf(t.otherBtn()));
-    EXPECT_EQ(t.modalViewController(), more);
+    // The More screen comes inside a navigation container whose bar's cancel button closes it.
+    NavigationController *navigation = t.moreNavigationController();
+    ASSERT_NE(navigation, nullptr);
+    EXPECT_EQ(t.modalViewController(), navigation);
+    EXPECT_EQ(navigation->viewControllers(), QList<ViewController *>{more});
     EXPECT_EQ(t.toolState(), ToolkitViewController::ToolStateEraser);
     EXPECT_EQ(selectedTabs(t), QList<Button *>{t.eraseBtn()});
-    t.cancel();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return more->view()->isHidden(); }));
+    ASSERT_NE(navigation->leftButton(), nullptr);
+    EXPECT_EQ(navigation->leftButton()->text(), QStringLiteral("取消"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return navigation->isAppeared(); }));
+    QTest::mouseClick(navigation->leftButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return navigation->view()->isHidden(); }));
     EXPECT_FALSE(t.modalViewController());
 }
 

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "gallery/GalleryNavigationController.h"
+#include "gallery/GalleryViewController.h"
+#include "platform/mail/MailComposeViewController.h"
+#include "platform/ui/ActionSheetDelegate.h"
+#include "platform/ui/ViewController.h"
+#include "sharing/Switch.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+class ImageCell;
+class PaintingDelegate;
+class QScrollArea;
+class QVBoxLayout;
+
+class UserDefaults;
+
+// The More panel: a table of commands over the painting, in the toolkit's navigation container.
+// Sharing (WeChat, Sina Weibo, Tencent Weibo, e-mail), saving (photo library, gallery), the
+// gallery list, the eye-dropper switch, help and about. It works on the painting through its
+// painting delegate and reaches the app through the hub.
+class MoreToolViewController : public ViewController,
+                               public ActionSheetDelegate,
+                               public MailComposeViewControllerDelegate {
+    Q_OBJECT
+public:
+    static inline const QString kCellIdentifier = QStringLiteral("MyImageCellIdentifier");
+    static constexpr int kFooterHeight = 30;
+    // The rows' sections, in table order.
+    enum Section : int { SectionShare, SectionSave, SectionSettings, SectionHelp, SectionAbout };
+    // Settings: the about page's address, and the host of the application store's links
+    // (defaults to the host of the app's own store page).
+    static inline const QString kAboutUrlKey = QStringLiteral("AppAboutURL");
+    static inline const QString kStoreHostKey = QStringLiteral("AppStoreHost");
+
+    // nibName: "MoreToolView-568h" on every screen.
+    explicit MoreToolViewController(const QString &nibName = QStringLiteral("MoreToolView-568h"),
+                                    QObject *parent = nullptr);
+    ~MoreToolViewController() override;
+
+    PaintingDelegate *paintingDelegate() const { return m_paintingDelegate; }
+    void setPaintingDelegate(PaintingDelegate *delegate);
+    // The settings for mail and the about page; the app's own when unset.
+    void setSettings(UserDefaults *settings) { m_settings = settings; }
+    UserDefaults &settings() const;
+
+    Switch *sw() const { return m_sw; }
+    bool eyedropperEnabled() const { return m_eyedropperEnabled; }
+    GalleryViewController *galleryViewController() const { return m_galleryViewController; }
+    ViewController *qqWeiboViewController() const { return m_qqWeiboViewController; }
+    QScrollArea *tableView() const { return m_tableView; }
+    QWidget *tableFooterView() const { return m_footerView; }
+
+    // --- the table ---
+    int numberOfSectionsInTableView() const;
+    int numberOfRowsInSection(int section) const;
+    QString titleForHeaderInSection(int section) const;
+    // The row's cell as the table shows it; nullptr outside the table.
+    ImageCell *cellForRowAtIndexPath(int section, int row) const;
+    void didSelectRowAtIndexPath(int section, int row);
+    void reloadData();
+
+    // --- the rows' actions ---
+    void uploadToWechat();
+    void uploadToWeibo();
+    void uploadToQQWeibo();
+    void displayComposerSheet();
+    void saveToCameraRoll();
+    void saveToGallery();
+    void openGallery();
+    void openHelp();
+    void openAbout();
+    void switchAction();
+
+    // The e-mail's HTML body.
+    static QString mailBody();
+
+    void mailComposeControllerDidFinishWithResult(MailComposeViewController *controller,
+                                                  MailComposeResult result,
+                                                  const QString &error) override;
+    void actionSheetClickedButtonAtIndex(ActionSheet *actionSheet, int buttonIndex) override;
+
+    bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const override;
+    void willRotateToInterfaceOrientation(InterfaceOrientation orientation,
+                                          double duration = 0.0) override;
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+private:
+    // The painting screen while it lives.
+    PaintingDelegate *painting() const;
+    ImageCell *dequeueReusableCell(int index);
+    ImageCell *configureCell(int section, int row);
+    // A short message sheet over the whole navigation stack.
+    void tell(const QString &message, bool destructive);
+    QWidget *sheetParent();
+
+    PaintingDelegate *m_paintingDelegate = nullptr;
+    QPointer<QObject> m_paintingDelegateGuard;
+    bool m_paintingDelegateIsObject = false;
+    UserDefaults *m_settings = nullptr;
+    QPointer<Switch> m_sw;
+    bool m_eyedropperEnabled = false;
+    QPointer<GalleryViewController> m_galleryViewController;
+    QPointer<ViewController> m_qqWeiboViewController;
+    QPointer<MailComposeViewController> m_composer;
+    QScrollArea *m_tableView = nullptr;
+    QWidget *m_content = nullptr;
+    QVBoxLayout *m_rows = nullptr;
+    QWidget *m_footerView = nullptr;
+    QList<ImageCell *> m_cells;    // every row, in table order
+    QList<ImageCell *> m_reusable; // cells made before, waiting to be shown again
+};

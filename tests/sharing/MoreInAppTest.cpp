@@ -1,0 +1,187 @@
+#include "app/AppDelegate.h"
+#include "painting/EyeDropperView.h"
+#include "painting/PaintingViewController.h"
+#include "platform/Documents.h"
+#include "platform/MainScreen.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ZoomingScrollView.h"
+#include "sharing/MoreToolViewController.h"
+#include "sharing/Switch.h"
+#include "toolkit/ToolkitViewController.h"
+
+#include "ManualGestureClock.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// The whole app, as the user starts it, on a settings file that outlives a restart.
+class MoreInApp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MainScreen::configure({320, 568}, 1.0);
+        Documents::setOverride(dir.filePath(QStringLiteral("Documents")));
+    }
+    void TearDown() override
+    {
+        app.reset();
+        store.reset();
+        Documents::setOverride(QString());
+        MainScreen::configure({320, 480}, 1.0);
+    }
+
+    void start()
+    {
+        store = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("prefs.ini")));
+        AppDelegate::initialize(*store);
+        app = std::make_unique<AppDelegate>();
+        app->didFinishLaunching(*store, true);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window()));
+    }
+
+    void tap(QWidget *widget, QPoint point)
+    {
+        QWidget *window = app->window();
+        const QPoint at = widget->mapTo(window, point);
+        QTest::touchEvent(window->windowHandle(), testsupport::touchDevice()).press(0, at);
+        QTest::touchEvent(window->windowHandle(), testsupport::touchDevice()).release(0, at);
+        QCoreApplication::processEvents();
+    }
+
+    // Opens the More panel from its tab; the panel once it is on screen.
+    MoreToolViewController *openMore()
+    {
+        ToolkitViewController *toolkit = app->toolkitViewController();
+        tap(toolkit->otherBtn(), toolkit->otherBtn()->rect().center());
+        auto *more = qobject_cast<MoreToolViewController *>(toolkit->moreToolViewController());
+        NavigationController *navigation = toolkit->moreNavigationController();
+        EXPECT_NE(more, nullptr);
+        EXPECT_NE(navigation, nullptr);
+        // In place once the container has slid all the way up.
+        EXPECT_TRUE(
+            QTest::qWaitFor([navigation] { return navigation && navigation->isAppeared(); }));
+        return more;
+    }
+
+    // Holds a finger still on the painting for the long press's full second.
+    void longPress(QPoint at)
+    {
+        QWidget *viewport = app->paintingViewController()->scrollView()->viewport();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+        clock.advance(1000);
+    }
+    void lift(QPoint at)
+    {
+        QWidget *viewport = app->paintingViewController()->scrollView()->viewport();
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+    }
+
+    ManualGestureClock clock;
+    QTemporaryDir dir;
+    std::unique_ptr<UserDefaults> store;
+    std::unique_ptr<AppDelegate> app;
+};
+
+} // namespace
+
+TEST_F(MoreInApp, TheMoreTabOpensThePanelUnderABarWhoseCancelClosesIt)
+{
+    start();
+    ToolkitViewController *toolkit = app->toolkitViewController();
+    const int state = toolkit->toolState();
+    MoreToolViewController *more = openMore();
+    ASSERT_NE(more, nullptr);
+    NavigationController *navigation = toolkit->moreNavigationController();
+    ASSERT_NE(navigation, nullptr);
+    EXPECT_EQ(toolkit->modalViewController(), navigation);
+    EXPECT_EQ(navigation->viewControllers().value(0), more);
+    EXPECT_EQ(navigation->titleLabel()->text(), QStringLiteral("更多"));
+    EXPECT_EQ(navigation->view()->geometry(), app->window()->rect());
+    Button *cancel = navigation->leftButton();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), QStringLiteral("取消"));
+    EXPECT_EQ(toolkit->toolState(), state) << "the More tab selects nothing";
+
+    tap(cancel, cancel->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toolkit->modalViewController() == nullptr; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !navigation->view()->isVisible(); }));
+
+    // Again: the same container. Escape closes it from a screen pushed on it, and the next
+    // opening starts at the panel again.
+    EXPECT_EQ(openMore(), more);
+    EXPECT_EQ(toolkit->moreNavigationController(), navigation);
+    more->didSelectRowAtIndexPath(MoreToolViewController::SectionHelp, 0);
+    ASSERT_EQ(navigation->viewControllers().size(), 2);
+    QTest::keyClick(navigation->topViewController()->view(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !navigation->view()->isVisible(); }));
+    EXPECT_EQ(toolkit->modalViewController(), nullptr);
+    EXPECT_EQ(openMore(), more);
+    EXPECT_EQ(navigation->viewControllers(), QList<ViewController *>{more});
+    EXPECT_TRUE(more->view()->isVisible());
+}
+
+TEST_F(MoreInApp, TheEyeDropperSwitchTakesEffectAtOnceAndSurvivesARestart)
+{
+    start();
+    const QPoint spot(160, 300);
+    longPress(spot);
+    EXPECT_TRUE(app->paintingViewController()->eyeDropperView()->isVisible()) << "on by default";
+    lift(spot);
+
+    MoreToolViewController *more = openMore();
+    ASSERT_NE(more, nullptr);
+    Switch *sw = more->sw();
+    EXPECT_TRUE(sw->isOn());
+    tap(sw, sw->rect().center());
+    EXPECT_FALSE(sw->isOn());
+    EXPECT_FALSE(app->eyeDropperEnabled()) << "at once";
+    tap(app->toolkitViewController()->moreNavigationController()->leftButton(), {10, 10});
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return !app->toolkitViewController()->moreNavigationController()->view()->isVisible();
+    }));
+
+    longPress(spot);
+    EXPECT_FALSE(app->paintingViewController()->eyeDropperView()->isVisible());
+    lift(spot);
+
+    // To the background (the settings are written), then a new start on the same settings.
+    app->applicationDidEnterBackground();
+    app.reset();
+    store.reset();
+    start();
+    EXPECT_FALSE(app->eyeDropperEnabled());
+    more = openMore();
+    ASSERT_NE(more, nullptr);
+    EXPECT_FALSE(more->sw()->isOn());
+    EXPECT_FALSE(more->eyedropperEnabled());
+}
+
+TEST_F(MoreInApp, ThePanelTurnsWithThePhoneAndThePaintingComesBackUpright)
+{
+    start();
+    ToolkitViewController *toolkit = app->toolkitViewController();
+    ASSERT_NE(openMore(), nullptr);
+    NavigationController *navigation = toolkit->moreNavigationController();
+    app->rotateTo(InterfaceOrientation::LandscapeLeft);
+    EXPECT_EQ(app->window()->size(), QSize(568, 320));
+    EXPECT_EQ(navigation->view()->geometry(), QRect(0, 0, 568, 320));
+    EXPECT_EQ(navigation->interfaceOrientation(), InterfaceOrientation::LandscapeLeft);
+
+    tap(navigation->leftButton(), {10, 10});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !navigation->view()->isVisible(); }));
+    EXPECT_EQ(app->window()->size(), QSize(320, 568));
+
+    // Opened while the phone lies on its side: the window turns once the panel shows.
+    ASSERT_NE(openMore(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->window()->size() == QSize(568, 320); }));
+    EXPECT_EQ(navigation->view()->geometry(), QRect(0, 0, 568, 320));
+}

@@ -1,0 +1,459 @@
+#include "sharing/HelpPageViewController.h"
+#include "sharing/ImageCell.h"
+#include "sharing/MoreToolViewController.h"
+#include "sharing/Switch.h"
+
+#include "gallery/GalleryStore.h"
+#include "gallery/GalleryViewController.h"
+#include "interfaces/AppHub.h"
+#include "interfaces/PaintingDelegate.h"
+#include "platform/Documents.h"
+#include "platform/MainScreen.h"
+#include "platform/UserDefaults.h"
+#include "platform/mail/MailComposeViewController.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Images.h"
+#include "platform/ui/NavigationController.h"
+#include "sharing/AboutViewController.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+
+#include <memory>
+
+namespace {
+
+// The hub, keeping the sharing calls and the eye-dropper switch it is sent.
+class RecordingHub : public AppHub {
+public:
+    int opacity() const override { return 90; }
+    int brushSize() const override { return 5; }
+    int eraserSize() const override { return 50; }
+    Color brushColor() const override { return Color::black(); }
+    bool eyeDropperEnabled() const override { return eyeDropper; }
+    void setEyeDropperEnabled(bool value) override
+    {
+        eyeDropper = value;
+        calls << (value ? QStringLiteral("eyeDropper on") : QStringLiteral("eyeDropper off"));
+    }
+    void resetBrushWithSize(int) override {}
+    void resetBrushWithOpacity(int) override {}
+    void resetEraseWithSize(int) override {}
+    void resetBrushWithColor(const Color &) override {}
+    void notifyWithString(const QString &) override {}
+
+    bool wechatReq() const override { return wechatPending; }
+    void uploadToWechat() override { calls << QStringLiteral("uploadToWechat"); }
+    void respToWechat() override { calls << QStringLiteral("respToWechat"); }
+    bool weiboReq() const override { return weiboPending; }
+    bool uploadToWeibo() override
+    {
+        calls << QStringLiteral("uploadToWeibo");
+        return true;
+    }
+    bool respToWeibo() override
+    {
+        calls << QStringLiteral("respToWeibo");
+        return true;
+    }
+
+    bool eyeDropper = true;
+    bool wechatPending = false;
+    bool weiboPending = false;
+    QStringList calls;
+};
+
+// The painting screen as the panel sees it: a red picture, saves that succeed unless told.
+class FakePainting : public QObject, public PaintingDelegate {
+public:
+    void newVorla() override {}
+    void resetBgImageWithImage(const QImage &) override {}
+    bool saveToCameraRoll(QString *error) override
+    {
+        ++cameraRollSaves;
+        if (failure.isEmpty())
+            return true;
+        if (error)
+            *error = failure;
+        return false;
+    }
+    bool saveToGallery(QString *error) override
+    {
+        ++gallerySaves;
+        if (failure.isEmpty())
+            return true;
+        if (error)
+            *error = failure;
+        return false;
+    }
+    QImage getCanvasImageWithBg() override
+    {
+        QImage image(320, 568, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        return image;
+    }
+    QPointF contentOffsetForScrollView() const override { return {}; }
+    float scaleForScrollView() const override { return 1.0f; }
+    void drawStampView(const QImage &, float, QPointF) override {}
+    void undo() override {}
+    void redo() override {}
+    void updateUndoRedoState(bool) override {}
+    void resetScrollView(bool) override {}
+    QImage getThumbImage() override { return QImage(144, 216, QImage::Format_RGB32); }
+
+    QString failure;
+    int cameraRollSaves = 0;
+    int gallerySaves = 0;
+};
+
+enum class Input { Touch, Mouse, Keyboard };
+
+class MorePanel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MainScreen::configure({320, 568}, 1.0);
+        Documents::setOverride(dir.filePath(QStringLiteral("Documents")));
+        QDir().mkpath(Documents::path());
+        AboutViewController::setCacheDirectory(dir.filePath(QStringLiteral("cache")));
+        store = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("prefs.ini")));
+        AppHub::setShared(&hub);
+        panel = new MoreToolViewController;
+        panel->setSettings(store.get());
+        panel->setPaintingDelegate(&painting);
+        navigation = std::make_unique<NavigationController>(panel);
+        navigation->view()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(navigation->view()));
+    }
+    void TearDown() override
+    {
+        navigation.reset();
+        AppHub::setShared(nullptr);
+        AboutViewController::setCacheDirectory(QString());
+        Documents::setOverride(QString());
+        MainScreen::configure({320, 480}, 1.0);
+    }
+
+    ImageCell *cell(int section, int row) const
+    {
+        return panel->cellForRowAtIndexPath(section, row);
+    }
+
+    // Chooses the row as the user would: a finger, the mouse, or the keyboard on the focused row.
+    void choose(int section, int row, Input input)
+    {
+        ImageCell *target = cell(section, row);
+        ASSERT_NE(target, nullptr);
+        panel->tableView()->ensureWidgetVisible(target);
+        QCoreApplication::processEvents();
+        const QPoint centre = target->rect().center();
+        switch (input) {
+        case Input::Touch:
+            tap(target, centre);
+            break;
+        case Input::Mouse:
+            QTest::mouseClick(target, Qt::LeftButton, {}, centre);
+            break;
+        case Input::Keyboard:
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_Return);
+            break;
+        }
+        QCoreApplication::processEvents();
+    }
+
+    // A finger on the widget's point, through the window as a touch screen delivers it. Synthesized
+    // touches carry no real time, so taps on one spot would pair into double taps: each lands a
+    // few points beside the one before.
+    static void tap(QWidget *widget, QPoint point)
+    {
+        static int taps = 0;
+        QWidget *window = widget->window();
+        const QPoint at = widget->mapTo(window, point + QPoint((taps++ % 2) * 10 - 5, 0));
+        QTest::touchEvent(window->windowHandle(), testsupport::touchDevice()).press(0, at);
+        QTest::touchEvent(window->windowHandle(), testsupport::touchDevice()).release(0, at);
+        QCoreApplication::processEvents();
+    }
+
+    ActionSheet *message() const
+    {
+        return navigation->view()->findChild<ActionSheet *>(QStringLiteral("moreMessage"));
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<UserDefaults> store;
+    RecordingHub hub;
+    FakePainting painting;
+    MoreToolViewController *panel = nullptr;
+    std::unique_ptr<NavigationController> navigation;
+};
+
+QImage pixmapImage(QWidget *label)
+{
+    auto *image = qobject_cast<QLabel *>(label);
+    return image ? image->pixmap().toImage() : QImage();
+}
+
+} // namespace
+
+TEST_F(MorePanel, TheTableHasItsSectionsRowsIconsAndDisclosureMarks)
+{
+    const struct {
+        int section;
+        int row;
+        const char *text;
+        const char *icon;
+        bool disclosure;
+    } rows[] = {
+        {0, 0, "分享至微信", "cell-wechat.png", false},
+        {0, 1, "分享至新浪微博", "cell-weibo.png", false},
+        {0, 2, "分享至腾讯微博", "cell-qqweibo.png", false},
+        {0, 3, "Email给朋友", "cell-email.png", false},
+        {1, 0, "保存到相簿", "cell-photos.png", false},
+        {1, 1, "保存到沃拉画库", "cell-save.png", false},
+        {1, 2, "沃拉画库", "cell-gallery.png", true},
+        {2, 0, "取色器", "cell-eyedropper.png", false},
+        {3, 0, "帮助", "cell-help.png", true},
+        {4, 0, "关于开发者", "cell-about.png", true},
+    };
+    ASSERT_EQ(panel->numberOfSectionsInTableView(), 5);
+    const int counts[] = {4, 3, 1, 1, 1};
+    const char *headers[] = {"分享", "保存", "设置", "", ""};
+    for (int s = 0; s < 5; ++s) {
+        EXPECT_EQ(panel->numberOfRowsInSection(s), counts[s]);
+        EXPECT_EQ(panel->titleForHeaderInSection(s), QString::fromUtf8(headers[s]));
+    }
+    // Twice: a reload (a rotation) reuses the cells and must set every one afresh.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto &r : rows) {
+            SCOPED_TRACE(r.text);
+            ImageCell *c = cell(r.section, r.row);
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(c->reuseIdentifier(), QStringLiteral("MyImageCellIdentifier"));
+            EXPECT_TRUE(c->isVisible());
+            auto *label = qobject_cast<QLabel *>(c->viewWithTag(1));
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->text(), QString::fromUtf8(r.text));
+            EXPECT_EQ(c->accessibleName(), QString::fromUtf8(r.text));
+            EXPECT_EQ(label->geometry(), QRect(40, (c->height() - 20) / 2, 220, 20));
+            EXPECT_TRUE(label->font().bold());
+            QWidget *icon = c->viewWithTag(2);
+            ASSERT_NE(icon, nullptr);
+            EXPECT_EQ(icon->geometry(), QRect(8, (c->height() - 24) / 2, 24, 24));
+            const QImage expected = Images::named(QString::fromUtf8(r.icon));
+            ASSERT_FALSE(expected.isNull());
+            EXPECT_EQ(pixmapImage(icon), expected.convertToFormat(pixmapImage(icon).format()));
+            EXPECT_EQ(c->accessoryType() == ImageCell::Accessory::DisclosureIndicator,
+                      r.disclosure);
+            // The switch sits on the eye-dropper row only.
+            EXPECT_EQ(panel->sw()->parentWidget() == c, r.section == 2);
+        }
+        panel->willRotateToInterfaceOrientation(InterfaceOrientation::LandscapeLeft);
+    }
+    EXPECT_EQ(panel->tableFooterView()->height(), 30);
+    EXPECT_TRUE(panel->tableFooterView()->children().isEmpty());
+    EXPECT_TRUE(
+        panel->shouldAutorotateToInterfaceOrientation(InterfaceOrientation::LandscapeRight));
+}
+
+TEST_F(MorePanel, TheSaveRowsConfirmOrSayWhyNothingWasSaved)
+{
+    const struct {
+        const char *name;
+        int row;
+        int galleryEntries;
+        const char *failure;
+        Input input;
+        const char *message;
+        bool confirmation;
+        int cameraRollSaves;
+        int gallerySaves;
+    } cases[] = {
+        {"photo library", 0, 0, "", Input::Touch, "沃拉已成功保存至相簿!", true, 1, 0},
+        {"photo library fails", 0, 0, "磁盘已满", Input::Mouse, "无法保存至相簿:磁盘已满", false, 1,
+         0},
+        {"gallery with room", 1, 99, "", Input::Keyboard, "沃拉已成功保存至沃拉画库!", true, 0, 1},
+        {"full gallery", 1, 100, "", Input::Touch, "沃拉画库已满!请先删除再保存新的沃拉。", false,
+         0, 0},
+        {"gallery fails", 1, 0, "磁盘已满", Input::Mouse, "无法保存至沃拉画库:磁盘已满", false, 0,
+         1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList names;
+        for (int i = 0; i < c.galleryEntries; ++i)
+            names << QString::number(10000 + i);
+        if (c.galleryEntries > 0) {
+            ASSERT_TRUE(GalleryStore().writeIndex(names));
+        } else {
+            QFile::remove(GalleryStore().indexPath());
+        }
+        painting.failure = QString::fromUtf8(c.failure);
+        painting.cameraRollSaves = painting.gallerySaves = 0;
+
+        choose(1, c.row, c.input);
+        ActionSheet *sheet = message();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->title(), QString::fromUtf8(c.message));
+        ASSERT_EQ(sheet->numberOfButtons(), 1);
+        EXPECT_EQ(sheet->buttonTitleAtIndex(0), QStringLiteral("确定"));
+        // A confirmation's one button is the destructive one; an alert's is a plain one.
+        EXPECT_EQ(sheet->destructiveButtonIndex(), c.confirmation ? 0 : -1);
+        EXPECT_EQ(painting.cameraRollSaves, c.cameraRollSaves);
+        EXPECT_EQ(painting.gallerySaves, c.gallerySaves);
+        QTest::mouseClick(sheet->buttonAtIndex(0), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return message() == nullptr; }));
+    }
+}
+
+TEST_F(MorePanel, WechatAndWeiboAnswerAPendingRequestInsteadOfStartingANewMessage)
+{
+    const struct {
+        int row;
+        bool pending;
+        const char *call;
+    } cases[] = {
+        {0, false, "uploadToWechat"},
+        {0, true, "respToWechat"},
+        {1, false, "uploadToWeibo"},
+        {1, true, "respToWeibo"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.call);
+        hub.calls.clear();
+        hub.wechatPending = c.row == 0 && c.pending;
+        hub.weiboPending = c.row == 1 && c.pending;
+        choose(0, c.row, Input::Touch);
+        EXPECT_EQ(hub.calls, QStringList{QString::fromUtf8(c.call)});
+        EXPECT_FALSE(cell(0, c.row)->isHighlighted()) << "deselected";
+    }
+}
+
+TEST_F(MorePanel, TheSwitchShowsTheSettingAndSetsItAtOnceByFingerMouseAndKeyboard)
+{
+    Switch *sw = panel->sw();
+    ASSERT_NE(sw, nullptr);
+    EXPECT_TRUE(sw->isOn()) << "read from the hub as the panel appeared";
+    EXPECT_EQ(sw->accessibleName(), QStringLiteral("取色器开关"));
+
+    tap(sw, sw->rect().center());
+    EXPECT_FALSE(hub.eyeDropper);
+    EXPECT_FALSE(panel->eyedropperEnabled());
+    QTest::mouseClick(sw, Qt::LeftButton);
+    EXPECT_TRUE(hub.eyeDropper);
+    sw->setFocus();
+    QTest::keyClick(sw, Qt::Key_Space);
+    EXPECT_FALSE(hub.eyeDropper);
+    EXPECT_EQ(hub.calls,
+              (QStringList{QStringLiteral("eyeDropper off"), QStringLiteral("eyeDropper on"),
+                           QStringLiteral("eyeDropper off")}));
+
+    // Tapping the row itself does nothing.
+    hub.calls.clear();
+    choose(2, 0, Input::Mouse);
+    EXPECT_TRUE(hub.calls.isEmpty());
+}
+
+TEST_F(MorePanel, GalleryHelpAndAboutArePushedAndLeftWithTheBackButton)
+{
+    const struct {
+        int section;
+        int row;
+        const char *title;
+        bool kept; // the same controller each time
+    } cases[] = {
+        {1, 2, "沃拉画库", true},
+        {3, 0, "帮助", false},
+        {4, 0, "关于开发者", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        ViewController *first = nullptr;
+        for (int pass = 0; pass < 2; ++pass) {
+            choose(c.section, c.row, Input::Touch);
+            ASSERT_EQ(navigation->viewControllers().size(), 2);
+            ViewController *top = navigation->topViewController();
+            if (pass == 0)
+                first = top;
+            else
+                EXPECT_EQ(top == first, c.kept);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return top->isAppeared(); }));
+            EXPECT_EQ(navigation->titleLabel()->text(), QString::fromUtf8(c.title));
+            ASSERT_NE(navigation->backButton(), nullptr);
+            EXPECT_EQ(navigation->backButton()->text(), QStringLiteral("更多"));
+            QTest::mouseClick(navigation->backButton(), Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return navigation->viewControllers().size() == 1; }));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isAppeared(); }));
+        }
+    }
+    EXPECT_EQ(navigation->viewControllers().value(0), panel);
+    EXPECT_NE(panel->galleryViewController(), nullptr);
+}
+
+TEST_F(MorePanel, TheMailCarriesThePaintingAsAJpegAttachment)
+{
+    store->setObject(QStringLiteral("mail.example.com"), QStringLiteral("MailSmtpServer"));
+    store->setObject(QStringLiteral("none"), QStringLiteral("MailSmtpSecurity"));
+    store->setObject(QStringLiteral("painter@example.com"), QStringLiteral("MailFrom"));
+    choose(0, 3, Input::Keyboard);
+    auto *composer = qobject_cast<MailComposeViewController *>(navigation->modalViewController());
+    ASSERT_NE(composer, nullptr);
+    const MailMessage mail = composer->message();
+    EXPECT_EQ(mail.subject, QStringLiteral("我的沃拉画"));
+    EXPECT_TRUE(mail.bodyIsHtml);
+    EXPECT_TRUE(mail.body.startsWith(QStringLiteral(
+        "这张图片由iPhone软件“沃拉画板”创作而成. 沃拉画板是一款非常好玩的软件。<br />")));
+    EXPECT_TRUE(mail.body.contains(QStringLiteral(">下载iPhone沃拉画板</a>")));
+    ASSERT_EQ(mail.attachments.size(), 1);
+    EXPECT_EQ(mail.attachments[0].fileName, QStringLiteral("vorla.jpg"));
+    EXPECT_EQ(mail.attachments[0].mimeType, QStringLiteral("image/jpg"));
+    const QImage sent = QImage::fromData(mail.attachments[0].data, "JPEG");
+    ASSERT_EQ(sent.size(), QSize(320, 568));
+    EXPECT_GT(sent.pixelColor(160, 284).red(), 240);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return composer->isAppeared(); }));
+    QTest::mouseClick(composer->cancelButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return navigation->modalViewController() == nullptr; }));
+}
+
+TEST(HelpPage, LoadsWithEveryPictureFoundAmongTheResources)
+{
+    MainScreen::configure({320, 480}, 1.0);
+    HelpPageViewController help;
+    QTextBrowser *browser = help.webView();
+    help.view();
+    browser = help.webView();
+    ASSERT_NE(browser, nullptr);
+    const QString text = browser->toPlainText();
+    for (const char *words : {"画笔", "橡皮擦", "撤销", "图章", "背景", "取色器", "Ctrl+Z",
+                              "Tabler Icons", "MIT", "Twemoji", "Twitter, Inc.", "CC-BY 4.0"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(words))) << words;
+    int pictures = 0;
+    for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (!format.isImageFormat())
+                continue;
+            const QString name = format.toImageFormat().name();
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_FALSE(name.startsWith(QLatin1Char(':')) || name.contains(QLatin1String("://")))
+                << "a relative path";
+            const QVariant data = browser->loadResource(
+                QTextDocument::ImageResource, browser->document()->baseUrl().resolved(QUrl(name)));
+            EXPECT_FALSE(QImage::fromData(data.toByteArray()).isNull());
+            ++pictures;
+        }
+    }
+    EXPECT_GE(pictures, 10);
+}
