@@ -4,6 +4,7 @@
 #include "interfaces/AppHub.h"
 #include "interfaces/PaintingDelegate.h"
 #include "platform/PropertyList.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/ViewLoader.h"
@@ -139,7 +140,7 @@ void StampToolViewController::viewDidLoad()
     }
 
     if (m_scrollView) {
-        m_scrollView->setAccessibleName(QStringLiteral("图章"));
+        Accessibility::describe(m_scrollView, QStringLiteral("图章"), QAccessible::Pane);
         setStripContentSize(QSizeF(kStripContentWidth, kStripContentHeight));
         m_scrollView->setShowsHorizontalScrollIndicator(true);
     }

@@ -19,11 +19,20 @@ FocusScope &FocusScope::instance()
 
 void FocusScope::enter(QWidget *scope)
 {
+    enter(scope, QApplication::focusWidget());
+}
+
+void FocusScope::enter(QWidget *scope, QWidget *previousFocus)
+{
     if (!scope || !qApp)
         return;
     FocusScope &self = instance();
     std::erase_if(self.m_entries, [scope](const Entry &e) { return e.scope == scope; });
-    self.m_entries.push_back({scope, QApplication::focusWidget()});
+    self.m_entries.push_back({scope, previousFocus});
+    // A screen that put the focus on a control of its own as it appeared (a text to type) keeps
+    // it there.
+    if (QWidget *focused = QApplication::focusWidget(); focused && scope->isAncestorOf(focused))
+        return;
     const QList<QWidget *> chain = tabChain(scope);
     if (!chain.isEmpty())
         chain.first()->setFocus(Qt::OtherFocusReason);

@@ -14,9 +14,11 @@ class FocusScope : public QObject {
     Q_OBJECT
 public:
     // Makes the widget the innermost scope and gives its first control the focus (the widget
-    // itself when it has none).
+    // itself when it has none), unless one of its controls has the focus already.
     static void enter(QWidget *scope);
     // Ends the scope and gives the focus back to the control that had it before.
+    // previousFocus: where the focus was before the scope showed (it returns there on leaving).
+    static void enter(QWidget *scope, QWidget *previousFocus);
     static void leave(QWidget *scope);
     // The innermost scope that still shows, or nullptr.
     static QWidget *current();

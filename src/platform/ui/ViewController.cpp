@@ -6,6 +6,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ViewLoader.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFile>
 #include <QPropertyAnimation>
@@ -183,11 +184,12 @@ void ViewController::presentModalViewController(ViewController *controller, bool
         controller->willRotateToInterfaceOrientation(m_interfaceOrientation, 0.0);
     screen->setParent(root);
     const QRect frame = root->rect();
+    QWidget *previousFocus = QApplication::focusWidget();
     if (!animated) {
         screen->setGeometry(frame);
         screen->raise();
         screen->show();
-        FocusScope::enter(screen);
+        FocusScope::enter(screen, previousFocus);
         emit modalViewControllerChanged();
         return;
     }
@@ -195,7 +197,7 @@ void ViewController::presentModalViewController(ViewController *controller, bool
     screen->setGeometry(frame.translated(0, frame.height()));
     screen->raise();
     screen->show();
-    FocusScope::enter(screen);
+    FocusScope::enter(screen, previousFocus);
     auto *slide = new QPropertyAnimation(screen, "pos", this);
     slide->setDuration(kModalAnimationMs);
     slide->setEasingCurve(QEasingCurve::OutCubic);
