@@ -275,7 +275,6 @@ void Canvas::updateTempLayer(int userAction)
                 int done = 0; // into another buffer: pixels left of this are written
                 for (size_t i = first; i < last; ++i) {
                     const QRect &r = rects[i];
-                    const size_t bytes = static_cast<size_t>(r.width()) * 4;
                     if (apart && r.left() > done)
                         std::memcpy(mainLine + done, baseLine + done,
                                     static_cast<size_t>(r.left() - done) * 4);
@@ -284,11 +283,13 @@ void Canvas::updateTempLayer(int userAction)
                     std::uint32_t *from = brushLine + r.left();
                     if (y == 0)
                         k.colour = from[0];
-                    // A line the stroke left blank changes nothing: it is neither merged nor
-                    // kept for the undo (most lines of a tile a thin stroke crosses).
-                    bool blank;
+                    // Only the span of the line the stroke painted changes: outside it nothing is
+                    // merged, kept for the undo or cleared (most of a tile a thin stroke crosses).
+                    int begin = 0;
+                    int end = r.width();
                     if (k.uniform && PixelOps::rowIsUniform(from, r.width(), k.colour)) {
-                        blank = k.colour == 0;
+                        if (k.colour == 0)
+                            end = 0;
                     } else {
                         if (k.uniform) {
                             k.uniform = false;
@@ -298,25 +299,29 @@ void Canvas::updateTempLayer(int userAction)
                                             k.colour);
                         }
                         std::copy_n(from, r.width(), PixelOps::pixel(k.pixels, 0, y));
-                        blank = PixelOps::rowIsTransparent(from, r.width());
+                        while (begin < end && from[begin] == 0)
+                            ++begin;
+                        while (end > begin && from[end - 1] == 0)
+                            --end;
                     }
                     const LayerMemento::TileFill &keep = keepTo[i - first];
-                    if (blank) {
-                        if (apart)
-                            std::memcpy(mainLine + r.left(), baseLine + r.left(), bytes);
-                        else if (keep.unchangedLines)
-                            *keep.unchangedLines |= std::uint64_t(1) << y;
-                        continue;
+                    if (keep.spans) {
+                        keep.spans->begin[y] = static_cast<std::uint8_t>(begin);
+                        keep.spans->end[y] = static_cast<std::uint8_t>(end);
                     }
-                    if (keep.pixels)
-                        std::memcpy(keep.pixels + y * keep.bytesPerLine, mainLine + r.left(),
-                                    bytes);
-                    if (apart)
+                    const size_t bytes = static_cast<size_t>(end - begin) * 4;
+                    if (apart) {
                         PixelOps::blendRowFromBase(mainLine + r.left(), baseLine + r.left(), from,
                                                    r.width(), alpha);
-                    else
-                        PixelOps::blendRow(mainLine + r.left(), from, r.width(), alpha);
-                    std::memset(from, 0, bytes);
+                    } else if (begin < end) {
+                        if (keep.pixels)
+                            std::memcpy(keep.pixels + y * keep.bytesPerLine + begin * 4,
+                                        mainLine + r.left() + begin, bytes);
+                        PixelOps::blendRow(mainLine + r.left() + begin, from + begin, end - begin,
+                                           alpha);
+                    }
+                    if (begin < end)
+                        std::memset(from + begin, 0, bytes);
                 }
                 if (apart && done < main.width())
                     std::memcpy(mainLine + done, baseLine + done,

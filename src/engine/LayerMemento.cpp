@@ -1,6 +1,6 @@
 #include "engine/LayerMemento.h"
 
-#include <bit>
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -33,7 +33,7 @@ std::int32_t &LayerMemento::slotOf(const QImage &layer, int column, int row)
 
 QImage *LayerMemento::addPiece(const QRect &rect)
 {
-    Piece piece{rect, {}, 0};
+    Piece piece{rect, {}, false, {}};
     if (!m_spare.empty()) {
         if (m_spare.back().size() == rect.size())
             piece.pixels = std::move(m_spare.back());
@@ -61,13 +61,22 @@ bool LayerMemento::keepPiece(const QImage &layer, const QRect &rect)
 
 void LayerMemento::complete(Piece &piece, const QImage &layer)
 {
-    for (std::uint64_t lines = piece.unchangedLines; lines != 0; lines &= lines - 1) {
-        const int y = std::countr_zero(lines);
-        std::memcpy(piece.pixels.scanLine(y),
-                    layer.constScanLine(piece.rect.top() + y) + piece.rect.left() * 4,
-                    static_cast<size_t>(piece.rect.width()) * 4);
+    if (!piece.partial)
+        return;
+    const QRect &r = piece.rect;
+    for (int y = 0; y < r.height(); ++y) {
+        uchar *to = piece.pixels.scanLine(y);
+        const uchar *from = layer.constScanLine(r.top() + y) + r.left() * 4;
+        const int begin = piece.spans.begin[y];
+        const int end = piece.spans.end[y];
+        if (begin >= end) {
+            std::memcpy(to, from, static_cast<size_t>(r.width()) * 4);
+            continue;
+        }
+        std::memcpy(to, from, static_cast<size_t>(begin) * 4);
+        std::memcpy(to + end * 4, from + end * 4, static_cast<size_t>(r.width() - end) * 4);
     }
-    piece.unchangedLines = 0;
+    piece.partial = false;
 }
 
 void LayerMemento::completeTilesMeeting(const QImage &layer, const QRect &pixelRect)
@@ -136,7 +145,11 @@ LayerMemento::TileFill LayerMemento::tileToFill(const QImage &layer, int column,
     if (!pixels)
         return {};
     slot = static_cast<std::int32_t>(m_pieces.size());
-    return {pixels->bits(), pixels->bytesPerLine(), &m_pieces.back().unchangedLines};
+    Piece &piece = m_pieces.back();
+    piece.partial = true;
+    std::fill_n(piece.spans.begin, TileSize, std::uint8_t(0));
+    std::fill_n(piece.spans.end, TileSize, static_cast<std::uint8_t>(piece.rect.width()));
+    return {pixels->bits(), pixels->bytesPerLine(), &piece.spans};
 }
 
 void LayerMemento::keepWhole(QImage before)
@@ -177,15 +190,19 @@ void LayerMemento::copyInto(QImage &layer) const
     for (auto piece = m_pieces.rbegin(); piece != m_pieces.rend(); ++piece) {
         const QRect &r = piece->rect;
         uchar *to = bits + r.top() * layer.bytesPerLine() + r.left() * 4;
-        if (piece->unchangedLines == 0) {
+        if (!piece->partial) {
             copyRect(to, layer.bytesPerLine(), piece->pixels.constBits(),
                      piece->pixels.bytesPerLine(), r.width(), r.height());
             continue;
         }
-        for (int y = 0; y < r.height(); ++y)
-            if (!(piece->unchangedLines >> y & 1u))
-                std::memcpy(to + y * layer.bytesPerLine(), piece->pixels.constScanLine(y),
-                            static_cast<size_t>(r.width()) * 4);
+        for (int y = 0; y < r.height(); ++y) {
+            const int begin = piece->spans.begin[y];
+            const int end = piece->spans.end[y];
+            if (begin < end)
+                std::memcpy(to + y * layer.bytesPerLine() + begin * 4,
+                            piece->pixels.constScanLine(y) + begin * 4,
+                            static_cast<size_t>(end - begin) * 4);
+        }
     }
 }
 

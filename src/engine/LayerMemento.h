@@ -16,10 +16,10 @@
 // (dots and stamps). Restoring writes them back newest first, so that where pieces overlap the
 // oldest pixels win: the layer comes back exactly as it was when the first piece was kept.
 //
-// A tile filled line by line may leave out the lines its change does not touch (most lines of a
-// tile a thin stroke crosses): they are still the layer's own. Whatever is about to change the
-// layer under such a tile copies them in first (keepTiles, keepRect, tile), and restoring skips
-// them.
+// A tile filled line by line may keep only the span of each line its change touches (where a thin
+// stroke crosses the tile): the rest is still the layer's own. Whatever is about to change the
+// layer under such a tile copies the rest in first (keepTiles, keepRect, tile), and restoring
+// writes back the spans only.
 class LayerMemento {
 public:
     static constexpr int TileSize = 64;
@@ -35,14 +35,19 @@ public:
     // The tile as kept (its rectangle of the layer, clipped to it), keeping it first if needed. For
     // a memento of pieces only.
     const QImage &tile(const QImage &layer, int column, int row);
+    // The part [begin, end) of each line of a tile that is kept (tile coordinates); an empty span
+    // for a line the change leaves alone.
+    struct LineSpans {
+        std::uint8_t begin[TileSize];
+        std::uint8_t end[TileSize];
+    };
     // For a tile not kept yet: its piece, for the caller to fill with the tile's pixels before the
-    // layer changes there, and the set of its lines (bit y for line y) the caller leaves out
-    // because the change does not touch them. pixels is null when the tile is kept already (or
-    // for a whole memento).
+    // layer changes there, and the spans it fills (whole lines unless the caller narrows them).
+    // pixels is null when the tile is kept already (or for a whole memento).
     struct TileFill {
         uchar *pixels = nullptr;
         qsizetype bytesPerLine = 0;
-        std::uint64_t *unchangedLines = nullptr;
+        LineSpans *spans = nullptr;
     };
     TileFill tileToFill(const QImage &layer, int column, int row);
 
@@ -71,11 +76,12 @@ public:
     void clear();
 
 private:
-    static_assert(TileSize <= 64, "a tile's left-out lines are the bits of one 64-bit word");
+    static_assert(TileSize <= 255, "a span's ends are bytes");
     struct Piece {
         QRect rect;
         QImage pixels;
-        std::uint64_t unchangedLines = 0;
+        bool partial = false; // a tile whose spans say what it keeps
+        LineSpans spans;
     };
     // A deque, so that a piece stays where it is while later ones are added: the fills handed out
     // point into it.

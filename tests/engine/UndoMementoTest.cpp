@@ -233,38 +233,42 @@ TEST_F(CanvasFixture, KeptPixelsAgreeWithTheReplayThroughALongScript)
     }
 }
 
-// A tile filled line by line may leave out the lines its change does not touch. Restoring skips
-// them; anything that keeps the tile again before changing those lines copies them in first.
-TEST(LayerMementoLines, LeftOutLinesAreTheLayersOwnUntilTheLayerChangesThere)
+// A tile filled line by line may keep only the span of each line its change touches. Restoring
+// writes the spans back; anything that keeps the tile again before changing the rest copies the
+// rest in first.
+TEST(LayerMementoSpans, TheRestOfATileIsTheLayersOwnUntilTheLayerChangesThere)
 {
     QImage layer(100, 70, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < layer.height(); ++y)
         for (int x = 0; x < layer.width(); ++x)
             layer.setPixel(x, y, qRgba(x, y, 7, 255));
     const QImage original = layer.copy();
-    const auto paintLine = [&layer](int y) {
-        for (int x = 0; x < layer.width(); ++x)
+    const auto paint = [&layer](int y, int from, int to) {
+        for (int x = from; x < to; ++x)
             layer.setPixel(x, y, qRgba(1, 2, 3, 255));
     };
-    // The tile at column 1 (64..99) and row 0, with lines 3 and 40 left out.
+    // The tile at column 1 (x 64..99) and row 0: line 3 untouched, line 40 touched in x 74..83.
     const auto fillTile = [&](LayerMemento &memento) {
         const LayerMemento::TileFill fill = memento.tileToFill(layer, 1, 0);
-        EXPECT_NE(fill.pixels, nullptr);
+        ASSERT_NE(fill.pixels, nullptr);
         EXPECT_EQ(memento.tileToFill(layer, 1, 0).pixels, nullptr) << "kept once";
         for (int y = 0; y < 64; ++y) {
-            if (y == 3 || y == 40) {
-                *fill.unchangedLines |= std::uint64_t(1) << y;
-                continue;
-            }
-            std::memcpy(fill.pixels + y * fill.bytesPerLine, layer.constScanLine(y) + 64 * 4,
-                        36 * 4);
+            const int begin = y == 40 ? 10 : 0;
+            const int end = y == 3 ? 0 : y == 40 ? 20 : 36;
+            fill.spans->begin[y] = std::uint8_t(begin);
+            fill.spans->end[y] = std::uint8_t(end);
+            if (begin < end)
+                std::memcpy(fill.pixels + y * fill.bytesPerLine + begin * 4,
+                            layer.constScanLine(y) + (64 + begin) * 4, size_t(end - begin) * 4);
+            if (y != 3)
+                paint(y, 64 + begin, 64 + end);
         }
     };
     const struct {
         const char *name;
-        std::function<void(LayerMemento &)> keepAgain; // before lines 3 and 40 change
+        std::function<void(LayerMemento &)> keepAgain; // before the rest of the tile changes
     } cases[] = {
-        {"nothing changes the left-out lines", nullptr},
+        {"nothing changes the rest", nullptr},
         {"kept as tiles again", [&](LayerMemento &m) { m.keepTiles(layer, {70, 0, 5, 64}); }},
         {"a rectangle kept over it", [&](LayerMemento &m) { m.keepRect(layer, {60, 2, 20, 40}); }},
         {"the tile read back", [&](LayerMemento &m) { m.tile(layer, 1, 0); }},
@@ -274,13 +278,10 @@ TEST(LayerMementoLines, LeftOutLinesAreTheLayersOwnUntilTheLayerChangesThere)
         layer = original.copy();
         LayerMemento memento;
         fillTile(memento);
-        for (int y = 0; y < 64; ++y)
-            if (y != 3 && y != 40)
-                paintLine(y);
         if (c.keepAgain) {
             c.keepAgain(memento);
-            paintLine(3);
-            paintLine(40);
+            paint(3, 0, 100);
+            paint(40, 0, 100);
         }
         QImage restored = layer.copy();
         memento.copyInto(restored);
