@@ -216,8 +216,10 @@ PaintingBackup::restore(QStringList *problems,
     const RegularFileReader::Result file =
         RegularFileReader::read(m_folder + QLatin1Char('/') + IndexName,
                                 painting ? maxIndexBytes(*painting) : kMaxIndexBytes);
-    if (file.status == RegularFileReader::Status::Missing)
+    if (file.status == RegularFileReader::Status::Missing) {
+        content.indexedFiles.emplace();
         return content;
+    }
     if (!file.ok())
         return restoreFromSetAside(painting, problems, file.error);
     QString error;
@@ -227,6 +229,12 @@ PaintingBackup::restore(QStringList *problems,
         return restoreFromSetAside(painting, problems,
                                    error.isEmpty() ? QStringLiteral("not a dictionary") : error);
     const QVariantMap &index = *parsed;
+    content.indexedFiles.emplace();
+    for (const QString &key : {kCanvas, kBgImage, kHistoryLayer}) {
+        const QString path = resolveIndexedPath(m_folder, index.value(key));
+        if (!path.isEmpty())
+            content.indexedFiles->insert(QFileInfo(path).fileName());
+    }
 
     const qint64 maxPixels = maxPicturePixels(painting);
     auto readImage = [&](const QString &key, Part &part) {
@@ -320,26 +328,11 @@ PaintingBackup::restoreFromSetAside(const std::optional<RecordValidator::Paintin
     return content;
 }
 
-void PaintingBackup::removeStrayFiles() const
+void PaintingBackup::removeStrayFiles(const Content &restored) const
 {
-    const RegularFileReader::Result file =
-        RegularFileReader::read(m_folder + QLatin1Char('/') + IndexName, kMaxIndexBytes);
-    QSet<QString> named;
-    if (file.status != RegularFileReader::Status::Missing) {
-        // An index we cannot read may still name files someone wants back: keep everything.
-        if (!file.ok())
-            return;
-        const auto parsed = asDictionary(PropertyList::fromData(file.data));
-        if (!parsed)
-            return;
-        const QVariantMap &index = *parsed;
-        for (const QString &key : {kCanvas, kBgImage, kHistoryLayer}) {
-            const QString path = resolveIndexedPath(m_folder, index.value(key));
-            if (!path.isEmpty())
-                named.insert(QFileInfo(path).fileName());
-        }
-    }
-    removeFilesExcept(named);
+    // An index we could not read may still name files someone wants back: keep everything.
+    if (restored.indexedFiles)
+        removeFilesExcept(*restored.indexedFiles);
 }
 
 void PaintingBackup::removeFilesExcept(const QSet<QString> &keep) const

@@ -40,6 +40,9 @@ public:
         QStringList droppedRecords;
         // Where an unreadable index and every file it might name were moved; empty otherwise.
         QString setAsideFolder;
+        // The backup files the index names, as the restore read it (none without an index); no
+        // set when the index could not be read, so that every file is kept.
+        std::optional<QSet<QString>> indexedFiles;
     };
 
     // Pixels of all record pictures one restore decodes, in paintings' worth: both stacks full of
@@ -72,8 +75,9 @@ public:
     // records of it can need.
     static qint64 maxIndexBytes(const RecordValidator::Painting &painting);
 
-    // Removes backup files that the index does not name: leftovers of a save that was killed.
-    void removeStrayFiles() const;
+    // Removes backup files that the index does not name (leftovers of a save that was killed),
+    // by the index the restore read, without reading it again.
+    void removeStrayFiles(const Content &restored) const;
 
     QString folder() const { return m_folder; }
 

@@ -505,7 +505,7 @@ QStringList PaintingViewController::restorePainting(bool *historyLost)
     problems += outcome.notes;
     if (historyLost)
         *historyLost = outcome.historyLost;
-    backup.removeStrayFiles();
+    backup.removeStrayFiles(content);
     for (const QString &problem : problems)
         qWarning("backup: %s", qPrintable(problem));
     return problems;

@@ -52,10 +52,11 @@ void expectRestoresOneOf(const QString &folder, int low, int high, const QString
 {
     PaintingBackup backup(folder);
     QString why;
-    const int v = variantOf(backup.restore(), &why);
+    const PaintingBackup::Content restored = backup.restore();
+    const int v = variantOf(restored, &why);
     EXPECT_TRUE(v >= low && v <= high) << qPrintable(context) << ": restored " << v << " ("
                                        << qPrintable(why) << "), expected " << low << ".." << high;
-    backup.removeStrayFiles();
+    backup.removeStrayFiles(restored);
     EXPECT_EQ(variantOf(backup.restore()), v) << qPrintable(context);
     const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     EXPECT_LE(left.size(), 4) << qPrintable(context) << ": " << qPrintable(left.join(u' '));
@@ -124,14 +125,15 @@ TEST(BackupCrash, KilledAtRandomMomentsAlwaysRestoresOneWholePainting)
                 lastSaved = std::max(lastSaved, line.mid(6).toInt());
         PaintingBackup backup(dir.path());
         QString why;
-        const int v = variantOf(backup.restore(), &why);
+        const PaintingBackup::Content restored = backup.restore();
+        const int v = variantOf(restored, &why);
         // The save under way when the kill came may or may not have reached its index.
         ASSERT_TRUE(v == lastSaved || v == lastSaved + 1)
             << "kill " << round << ": restored " << v << " (" << qPrintable(why)
             << "), last finished save " << lastSaved;
         restoredNewer += v == lastSaved + 1;
         savesSeen += lastSaved + 1;
-        backup.removeStrayFiles();
+        backup.removeStrayFiles(restored);
     }
     std::printf("[ backup ] %d kills in %.1f s after %ld finished saves; %d restored the save under way\n",
                 kills, clock.elapsed() / 1000.0, savesSeen, restoredNewer);

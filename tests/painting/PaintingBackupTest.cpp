@@ -95,7 +95,7 @@ TEST(PaintingBackup, StrayFilesOfAKilledSaveAreRemovedAndOthersKept)
     const QStringList others = {"VorlaGallery.data", "00001.png", "Backup_Canvas-notes.txt"};
     for (const QString &name : strays + others)
         writeFile(dir.filePath(name), "x");
-    backup.removeStrayFiles();
+    backup.removeStrayFiles(backup.restore());
     QStringList expected = saved + others;
     expected.sort();
     EXPECT_EQ(filesIn(dir.path()), expected);
@@ -198,7 +198,7 @@ TEST(PaintingBackup, AnUnreadableIndexIsSetAsideWithItsFilesAndItsPictureRestore
         EXPECT_EQ(content.undoPart, PaintingBackup::Part::Damaged);
         ASSERT_FALSE(content.setAsideFolder.isEmpty());
         // Nothing the index might name is left for the clean-up or the next save to delete.
-        PaintingBackup(dir.path()).removeStrayFiles();
+        PaintingBackup(dir.path()).removeStrayFiles(content);
         ASSERT_TRUE(PaintingBackup(dir.path()).save(paintingForVariant(3)));
         EXPECT_EQ(filesIn(content.setAsideFolder), before);
         EXPECT_EQ(variantOf(PaintingBackup(dir.path()).restore()), 3);
