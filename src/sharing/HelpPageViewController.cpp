@@ -3,6 +3,7 @@
 #include "platform/ui/NavigationItem.h"
 
 #include <QFile>
+#include <QScrollBar>
 #include <QScroller>
 #include <QTextBrowser>
 
@@ -23,6 +24,7 @@ void HelpPageViewController::viewDidLoad()
     if (!m_webView)
         return;
     m_webView->setAccessibleName(QStringLiteral("帮助"));
+    m_webView->verticalScrollBar()->setAccessibleName(QStringLiteral("滚动"));
     m_webView->setOpenExternalLinks(true);
     // A finger drags the page as on the phone; the wheel, the scroll bar and the keys still work.
     QScroller::grabGesture(m_webView->viewport(), QScroller::TouchGesture);

@@ -1,5 +1,7 @@
 #include "sharing/ImageCell.h"
 
+#include "platform/ui/Accessibility.h"
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -51,7 +53,7 @@ QWidget *ImageCell::viewWithTag(int tag) const
 void ImageCell::setRowText(const QString &text)
 {
     m_label->setText(text);
-    setAccessibleName(text);
+    Accessibility::describe(this, text, QAccessible::ListItem);
 }
 
 void ImageCell::setRowImage(const QImage &image)

@@ -21,6 +21,7 @@
 #include <QBuffer>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QScroller>
 #include <QVBoxLayout>
 
@@ -130,6 +131,7 @@ void MoreToolViewController::viewDidLoad()
     m_tableView->setWidgetResizable(true);
     m_tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_tableView->setFocusPolicy(Qt::NoFocus);
+    m_tableView->verticalScrollBar()->setAccessibleName(QStringLiteral("滚动"));
     QScroller::grabGesture(m_tableView->viewport(), QScroller::TouchGesture);
 
     m_content = new QWidget;

@@ -3,6 +3,7 @@
 #include "interfaces/PaintingDelegate.h"
 #include "interfaces/ToolkitDelegate.h"
 #include "platform/MainScreen.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/PanGestureRecognizer.h"
@@ -88,7 +89,7 @@ void StampViewController::viewDidLoad()
     m_scrollView->setMaximumZoomScale(kMaximumZoomScale);
     m_scrollView->setMinimumZoomScale(kMinimumZoomScale);
     m_scrollView->setFocusPolicy(Qt::StrongFocus);
-    m_scrollView->setAccessibleName(QStringLiteral("图章放置区"));
+    Accessibility::describe(m_scrollView, QStringLiteral("图章放置区"), QAccessible::Canvas);
     m_scrollView->setAccessibleDescription(
         QStringLiteral("拖动移动图章，捏合缩小，双指旋转，双击固定"));
     m_scrollView->installEventFilter(this);

@@ -2,6 +2,7 @@
 
 #include "interfaces/PaintingDelegate.h"
 #include "platform/MainScreen.h"
+#include "platform/ui/Accessibility.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PinchGestureRecognizer.h"
@@ -88,7 +89,8 @@ void BgImageViewController::viewDidLoad()
     m_scrollView->setDelegate(this);
     m_scrollView->setMaximumZoomScale(kMaximumZoomScale);
     m_scrollView->setMinimumZoomScale(kMinimumZoomScale);
-    m_scrollView->setAccessibleName(QStringLiteral("背景照片"));
+    // The photo itself; the keys that move it belong to the whole screen.
+    Accessibility::describe(m_scrollView, QStringLiteral("背景照片"), QAccessible::Graphic);
 
     m_doubleTap = new TapGestureRecognizer(m_scrollView);
     m_doubleTap->setNumberOfTapsRequired(2);

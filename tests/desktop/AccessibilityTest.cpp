@@ -9,7 +9,13 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
+#include "sharing/MoreToolViewController.h"
+#include "colors/StripScrollView.h"
+#include "stamps/StampToolViewController.h"
+#include "stamps/UIStampButton.h"
+#include "toolkit/BgToolViewController.h"
 #include "toolkit/ToolkitViewController.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +158,34 @@ public:
         return qobject_cast<GalleryNavigationController *>(toolkit()->modalViewController());
     }
 
+    MoreToolViewController *openMore()
+    {
+        otherTab();
+        if (!presented())
+            return nullptr;
+        return qobject_cast<MoreToolViewController *>(toolkit()->moreToolViewController());
+    }
+    void otherTab() { toolkit()->otherBtn()->click(); }
+
+    // The screen on top of the More panel's stack once it has slid in.
+    QWidget *pushed(MoreToolViewController *more, void (MoreToolViewController::*open)())
+    {
+        if (!more)
+            return nullptr;
+        (more->*open)();
+        NavigationController *stack = toolkit()->moreNavigationController();
+        ViewController *top = stack ? stack->topViewController() : nullptr;
+        if (!top || top == more || !QTest::qWaitFor([top] { return top->isAppeared(); }))
+            return nullptr;
+        return presented();
+    }
+
+    BgToolViewController *backgroundPanel()
+    {
+        openTab(toolkit()->bgBtn());
+        return qobject_cast<BgToolViewController *>(toolkit()->bgToolViewController());
+    }
+
     GalleryDetailViewController *openDetail()
     {
         GalleryNavigationController *navigation = openGallery(2);
@@ -205,6 +239,52 @@ const ScreenRow kScreens[] = {
              return nullptr;
          open->click();
          return s.presented();
+     }},
+    {"StampPlacement",
+     [](Screens &s) -> QWidget * {
+         s.openTab(s.toolkit()->stampBtn());
+         auto *stamps = qobject_cast<StampToolViewController *>(s.toolkit()->stampToolViewController());
+         const QList<UIStampButton *> thumbnails =
+             stamps ? stamps->scrollView()->findChildren<UIStampButton *>() : QList<UIStampButton *>();
+         if (thumbnails.isEmpty())
+             return nullptr;
+         thumbnails.first()->click();
+         QCoreApplication::processEvents();
+         return s.app->window();
+     }},
+    {"PhotoPicker",
+     [](Screens &s) -> QWidget * {
+         BgToolViewController *background = s.backgroundPanel();
+         if (!background)
+             return nullptr;
+         background->bgBtn()->click();
+         return s.presented();
+     }},
+    {"BackgroundEditor",
+     [](Screens &s) -> QWidget * {
+         BgToolViewController *background = s.backgroundPanel();
+         if (!background)
+             return nullptr;
+         QImage photo(400, 300, QImage::Format_ARGB32_Premultiplied);
+         photo.fill(Qt::darkCyan);
+         background->loadBgPreview(photo);
+         return s.presented();
+     }},
+    {"MorePanel", [](Screens &s) -> QWidget * { return s.openMore() ? s.presented() : nullptr; }},
+    {"Help",
+     [](Screens &s) { return s.pushed(s.openMore(), &MoreToolViewController::openHelp); }},
+    {"About",
+     [](Screens &s) { return s.pushed(s.openMore(), &MoreToolViewController::openAbout); }},
+    {"TencentWeiboComposer",
+     [](Screens &s) -> QWidget * {
+         MoreToolViewController *more = s.openMore();
+         if (!more)
+             return nullptr;
+         more->uploadToQQWeibo();
+         ViewController *composer = more->qqWeiboViewController();
+         if (!composer || !QTest::qWaitFor([composer] { return composer->isAppeared(); }))
+             return nullptr;
+         return composer->view();
      }},
     {"GalleryEmpty",
      [](Screens &s) -> QWidget * { return s.openGallery(0) ? s.presented() : nullptr; }},

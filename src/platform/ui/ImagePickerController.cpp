@@ -93,6 +93,10 @@ void ImagePickerController::loadView()
     // A phone-wide screen has no room for the list of places beside the files.
     if (auto *places = dialog->findChild<QWidget *>(QStringLiteral("sidebar")))
         places->hide();
+    if (auto *split = dialog->findChild<QWidget *>(QStringLiteral("splitter")))
+        split->setAccessibleName(QStringLiteral("照片"));
+    if (auto *buttons = dialog->findChild<QWidget *>(QStringLiteral("buttonBox")))
+        buttons->setAccessibleName(QStringLiteral("选择或取消"));
     for (const char *name : {"listView", "treeView"})
         if (auto *files = dialog->findChild<QAbstractItemView *>(QLatin1String(name)))
             files->setAccessibleName(QStringLiteral("照片列表"));
