@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LockedFolder.h"
 #include "gallery/GalleryStore.h"
 
 #include <QDir>
@@ -21,20 +22,7 @@ GalleryStore::RandomSource sequence(std::deque<quint32> values);
 // Adds entries to a store with names drawn in order from 10000 upwards.
 QStringList fill(GalleryStore &store, int count);
 
-// A folder in which nothing can be created, renamed or removed, even by root (the immutable
-// flag); lifted again when the object goes. isLocked() is false where the file system refuses.
-class LockedFolder {
-public:
-    explicit LockedFolder(const QString &path);
-    ~LockedFolder();
-    bool isLocked() const { return m_locked; }
-
-private:
-    bool setImmutable(bool on);
-    QString m_path;
-    bool m_locked = false;
-    bool m_byMode = false;
-};
+using testsupport::LockedFolder;
 
 // Every file name in a folder, sorted.
 QStringList filesIn(const QString &folder);
