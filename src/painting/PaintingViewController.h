@@ -2,10 +2,12 @@
 
 #include "engine/CanvasViewDelegate.h"
 #include "interfaces/PaintingDelegate.h"
+#include "interfaces/ToolkitDelegate.h"
 #include "interfaces/UserAction.h"
 #include "painting/PaintingBackup.h"
 #include "platform/Color.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WeakDelegate.h"
 #include "platform/ui/ZoomingScrollViewDelegate.h"
 
 #include <QImage>
@@ -24,7 +26,6 @@ class EyeDropperView;
 class QPropertyAnimation;
 class GestureRecognizer;
 class QLabel;
-class ToolkitDelegate;
 class ZoomingScrollView;
 
 // The main screen: the zoomable board with the background picture and the painting, gestures
@@ -38,7 +39,7 @@ public:
     explicit PaintingViewController(const QString &nibName, QObject *parent = nullptr);
     ~PaintingViewController() override;
 
-    ToolkitDelegate *toolkitDelegate() const { return m_toolkitDelegate; }
+    ToolkitDelegate *toolkitDelegate() const { return m_toolkitDelegate.get(); }
     void setToolkitDelegate(ToolkitDelegate *delegate) { m_toolkitDelegate = delegate; }
 
     CanvasView *canvasView() const { return m_canvasView; }
@@ -143,6 +144,6 @@ private:
     QPointer<QPropertyAnimation> m_loupeGrow;
     int m_userAction = UserActionBrush;
     float m_mScale = 1.0f;
-    ToolkitDelegate *m_toolkitDelegate = nullptr;
+    WeakDelegate<ToolkitDelegate> m_toolkitDelegate;
     std::vector<GestureRecognizer *> m_gestures;
 };
