@@ -2,7 +2,6 @@
 
 #include "app/AnalyticsTracker.h"
 #include "engine/CanvasView.h"
-#include "gallery/GalleryNavigationController.h"
 #include "gallery/GalleryViewController.h"
 #include "painting/PaintingViewController.h"
 #include "platform/MainScreen.h"
@@ -192,11 +191,9 @@ void AppDelegate::rotate()
 void AppDelegate::rotateTo(InterfaceOrientation orientation)
 {
     m_orientation = orientation;
+    // The toolkit tells the screen it presents, when that screen turns.
     if (m_toolkitViewController->shouldAutorotateToInterfaceOrientation(m_orientation))
         m_toolkitViewController->willRotateToInterfaceOrientation(m_orientation, 0.3);
-    if (auto *gallery = qobject_cast<GalleryNavigationController *>(
-            m_toolkitViewController->modalViewController()))
-        gallery->rotateToInterfaceOrientation(m_orientation);
     fitWindowToScreen();
 }
 
@@ -204,14 +201,9 @@ void AppDelegate::fitWindowToScreen()
 {
     // The painting screen stays upright on a desktop; a presented screen that turns with the
     // phone gives the window the turned screen's shape while it shows.
-    ViewController *modal = m_toolkitViewController->modalViewController();
-    InterfaceOrientation shown = InterfaceOrientation::Portrait;
-    if (auto *gallery = qobject_cast<GalleryNavigationController *>(modal))
-        shown = gallery->interfaceOrientation();
-    else if (modal)
-        shown = modal->interfaceOrientation();
+    const ViewController *modal = m_toolkitViewController->modalViewController();
     QSize size = MainScreen::bounds().toSize();
-    if (isLandscape(shown))
+    if (modal && isLandscape(modal->interfaceOrientation()))
         size.transpose();
     if (!m_window || m_window->size() == size)
         return;
@@ -222,10 +214,9 @@ void AppDelegate::fitWindowToScreen()
 
 void AppDelegate::openGallery()
 {
-    GalleryNavigationController *gallery = GalleryViewController::openGallery(
-        m_toolkitViewController.get(), m_paintingViewController.get());
-    if (gallery && gallery->interfaceOrientation() != m_orientation)
-        rotateTo(m_orientation);
+    // Presented, it takes the toolkit's orientation like any screen that turns.
+    GalleryViewController::openGallery(m_toolkitViewController.get(),
+                                       m_paintingViewController.get());
 }
 
 bool AppDelegate::saveToGallery()

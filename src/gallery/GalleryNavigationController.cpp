@@ -224,15 +224,27 @@ void GalleryNavigationController::dismissModalViewControllerAnimated(bool animat
     controller->deleteLater();
 }
 
+bool GalleryNavigationController::shouldAutorotateToInterfaceOrientation(
+    InterfaceOrientation) const
+{
+    return true;
+}
+
+void GalleryNavigationController::willRotateToInterfaceOrientation(
+    InterfaceOrientation orientation, double)
+{
+    rotateToInterfaceOrientation(orientation);
+}
+
 void GalleryNavigationController::rotateToInterfaceOrientation(InterfaceOrientation orientation)
 {
-    const InterfaceOrientation from = m_orientation;
+    const InterfaceOrientation from = interfaceOrientation();
     const QList<GalleryScreen *> screens = viewControllers();
     for (GalleryScreen *screen : screens) {
         if (screen)
             screen->willRotateToInterfaceOrientation(orientation, 0.3);
     }
-    m_orientation = orientation;
+    ViewController::willRotateToInterfaceOrientation(orientation, 0.3);
     // The main screen's bounds stay in portrait terms; landscape swaps its sides.
     const QSizeF bounds = MainScreen::bounds();
     const QSize size = isLandscape(orientation) ? QSize(int(bounds.height()), int(bounds.width()))

@@ -46,10 +46,13 @@ public:
     QPushButton *cancelButton() const { return m_cancelButton; }
     QWidget *contentView() const { return m_content; }
 
-    InterfaceOrientation interfaceOrientation() const { return m_orientation; }
     // Turns the container: its screens hear willRotate first, then it takes the oriented size
     // of the main screen, then they hear didRotate.
     void rotateToInterfaceOrientation(InterfaceOrientation orientation);
+    // The gallery turns with the phone, told like any presented screen.
+    bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const override;
+    void willRotateToInterfaceOrientation(InterfaceOrientation orientation,
+                                          double duration = 0.0) override;
 
 public slots:
     void cancel();
@@ -71,5 +74,4 @@ private:
     QPushButton *m_backButton = nullptr;
     QPushButton *m_cancelButton = nullptr;
     QWidget *m_content = nullptr;
-    InterfaceOrientation m_orientation = InterfaceOrientation::Portrait;
 };
