@@ -226,6 +226,7 @@ void Canvas::updateTempLayer(int userAction)
             bool uniform = true;
             std::uint32_t colour = 0;
             QImage pixels;
+            PixelOps::Rows rows;
         };
         // A stroke over nearly the whole layer is blended from the main layer into another
         // buffer, and the main layer's own buffer becomes what the history keeps for its undo:
@@ -237,12 +238,16 @@ void Canvas::updateTempLayer(int userAction)
         QImage next =
             m_history.changesMostOfMain(touchedBytes) ? m_history.spareMainBuffer() : QImage();
         QImage &into = next.isNull() ? main : next;
+        const PixelOps::Rows brushRows = PixelOps::rowsOf(brush);
+        const PixelOps::Rows intoRows = PixelOps::rowsOf(into);
+        const auto baseLineAt = [base = main.constBits(), stride = main.bytesPerLine()](int y) {
+            return reinterpret_cast<const std::uint32_t *>(base + y * stride);
+        };
         const size_t lineBytes = static_cast<size_t>(main.width()) * 4;
         int copiedLines = 0; // into a separate buffer, lines above this one are done
         const auto copyLinesUpTo = [&](int end) {
             for (; copiedLines < end; ++copiedLines)
-                std::memcpy(PixelOps::pixel(into, 0, copiedLines),
-                            PixelOps::pixel(std::as_const(main), 0, copiedLines), lineBytes);
+                std::memcpy(intoRows(0, copiedLines), baseLineAt(copiedLines), lineBytes);
         };
         for (size_t first = 0; first < rects.size();) {
             size_t last = first;
@@ -266,12 +271,12 @@ void Canvas::updateTempLayer(int userAction)
             for (int y = 0; y < height; ++y) {
                 if (y + PixelOps::PrefetchRows < height) {
                     const int ahead = top + y + PixelOps::PrefetchRows;
-                    PixelOps::prefetch(PixelOps::pixel(std::as_const(brush), left, ahead), width);
-                    PixelOps::prefetch(PixelOps::pixel(std::as_const(main), left, ahead), width);
+                    PixelOps::prefetch(brushRows(left, ahead), width);
+                    PixelOps::prefetch(baseLineAt(ahead) + left, width);
                 }
-                std::uint32_t *brushLine = PixelOps::pixel(brush, 0, top + y);
-                std::uint32_t *mainLine = PixelOps::pixel(into, 0, top + y);
-                const std::uint32_t *baseLine = PixelOps::pixel(std::as_const(main), 0, top + y);
+                std::uint32_t *brushLine = brushRows(0, top + y);
+                std::uint32_t *mainLine = intoRows(0, top + y);
+                const std::uint32_t *baseLine = baseLineAt(top + y);
                 int done = 0; // into another buffer: pixels left of this are written
                 for (size_t i = first; i < last; ++i) {
                     const QRect &r = rects[i];
@@ -294,15 +299,14 @@ void Canvas::updateTempLayer(int userAction)
                         if (k.uniform) {
                             k.uniform = false;
                             k.pixels = QImage(r.size(), QImage::Format_ARGB32_Premultiplied);
+                            k.rows = PixelOps::rowsOf(k.pixels);
                             for (int above = 0; above < y; ++above)
-                                std::fill_n(PixelOps::pixel(k.pixels, 0, above), r.width(),
-                                            k.colour);
+                                std::fill_n(k.rows(0, above), r.width(), k.colour);
                         }
-                        std::copy_n(from, r.width(), PixelOps::pixel(k.pixels, 0, y));
-                        while (begin < end && from[begin] == 0)
-                            ++begin;
-                        while (end > begin && from[end - 1] == 0)
-                            --end;
+                        std::copy_n(from, r.width(), k.rows(0, y));
+                        const PixelOps::Span span = PixelOps::paintedSpan(from, r.width());
+                        begin = span.begin;
+                        end = span.end;
                     }
                     const LayerMemento::TileFill &keep = keepTo[i - first];
                     if (keep.spans) {

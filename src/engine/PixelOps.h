@@ -60,6 +60,16 @@ public:
 
     static bool rowIsTransparent(const std::uint32_t *row, int count);
     static bool rowIsUniform(const std::uint32_t *row, int count, std::uint32_t value);
+    // A part [begin, end) of row holding every pixel that is not fully transparent, made of whole
+    // blocks of PaintedSpanBlock pixels counted from the row's start (the last may be cut short
+    // by the row's end); begin == end when there is none. Blending or copying it costs no more
+    // than the painted pixels alone, and runs in whole vectors only.
+    static constexpr int PaintedSpanBlock = 8;
+    struct Span {
+        int begin = 0;
+        int end = 0;
+    };
+    static Span paintedSpan(const std::uint32_t *row, int count);
 
     // The same over rectangles: src/mask rectangles of their own images drawn at dstOrigin of dst,
     // clipped to dst. Images are ARGB32_Premultiplied.
@@ -80,6 +90,18 @@ public:
     }
     // Copies a rectangle of src to dst at dstOrigin (both ARGB32_Premultiplied), clipped to dst.
     static void copy(QImage &dst, QPoint dstOrigin, const QImage &src, const QRect &srcRect);
+
+    // An image's rows, found once: QImage's writable accessors check whether the image is shared
+    // on every call, which costs as much as a short row's work in the per-row loops.
+    struct Rows {
+        uchar *bits = nullptr;
+        qsizetype stride = 0;
+        std::uint32_t *operator()(int x, int y) const
+        {
+            return reinterpret_cast<std::uint32_t *>(bits + y * stride) + x;
+        }
+    };
+    static Rows rowsOf(QImage &image) { return {image.bits(), image.bytesPerLine()}; }
 
     static std::uint32_t *pixel(QImage &image, int x, int y)
     {

@@ -187,3 +187,35 @@ TEST(PixelOps, ExactEndPoints)
     EXPECT_EQ(PixelOps::alphaOfOpacity(100), 255);
     EXPECT_EQ(PixelOps::alphaOfOpacity(-5), 0);
 }
+
+// The merge of a stroke keeps, blends and clears only this span of each tile line: a painted
+// pixel outside it would be lost from the undo and left in the brush layer.
+TEST(PixelOps, PaintedSpanHoldsEveryPaintedPixelInTheFewestWholeBlocks)
+{
+    constexpr int B = PixelOps::PaintedSpanBlock;
+    struct Case {
+        int count;
+        std::vector<int> painted;
+        PixelOps::Span expected;
+    };
+    const std::vector<Case> cases = {
+        {64, {}, {0, 0}},
+        {64, {0}, {0, B}},
+        {64, {7, 8}, {0, 2 * B}},
+        {64, {63}, {64 - B, 64}},
+        {64, {20, 41}, {2 * B, 6 * B}},
+        {18, {17}, {16, 18}}, // the short block at a right-hand edge tile's end
+        {18, {3, 16}, {0, 18}},
+        {18, {}, {0, 0}},
+        {5, {4}, {0, 5}},
+        {0, {}, {0, 0}},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::uint32_t> row(static_cast<size_t>(c.count), 0u);
+        for (int x : c.painted)
+            row[static_cast<size_t>(x)] = 0x01000000u; // faintest paint: alpha 1 only
+        const PixelOps::Span span = PixelOps::paintedSpan(row.data(), c.count);
+        EXPECT_EQ(span.begin, c.expected.begin) << "count " << c.count;
+        EXPECT_EQ(span.end, c.expected.end) << "count " << c.count;
+    }
+}
