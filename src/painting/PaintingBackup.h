@@ -2,6 +2,7 @@
 
 #include "engine/Record.h"
 #include "engine/RecordValidator.h"
+#include "platform/Result.h"
 
 #include <QImage>
 #include <QSet>
@@ -51,12 +52,11 @@ public:
 
     explicit PaintingBackup(QString folder);
 
-    // Writes a new backup; false (with the reason) when it could not be written in full, in
-    // which case the previous backup is still the one on disk. True once the new index is in
-    // place: that is the backup from then on, and its files are kept whatever follows. A save
-    // that is done but could not be flushed to disk (it may not survive a power cut) says so in
-    // warning.
-    bool save(const Content &content, QString *error = nullptr, QString *warning = nullptr);
+    // Writes a new backup. Fails when it could not be written in full, in which case the
+    // previous backup is still the one on disk. Succeeds once the new index is in place: that
+    // is the backup from then on, and its files are kept whatever follows. A save that is done
+    // but could not be flushed to disk (it may not survive a power cut) says so in its warning.
+    Result<> save(const Content &content);
 
     // Reads the backup. Every part is read alone: a missing or damaged part is left empty and
     // noted in problems, the others are restored. No index at all restores nothing, silently.

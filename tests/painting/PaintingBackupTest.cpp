@@ -115,7 +115,7 @@ TEST(PaintingBackup, OlderBackupsWithPlainFileNamesStillRestore)
                       {"HistoryLayer", "/old/place/Documents/Backup_HistoryLayer.png"},
                       {"UndoStack", RecordCoder::archiveStack(*content.undoStack)},
                       {"RedoStack", RecordCoder::archiveStack(*content.redoStack)}};
-    writeFile(dir.filePath(QStringLiteral("Vorla_Backup.plist")), PropertyList::toXml(index));
+    writeFile(dir.filePath(QStringLiteral("Vorla_Backup.plist")), *PropertyList::toXml(index));
     QString why;
     EXPECT_EQ(variantOf(PaintingBackup(dir.path()).restore(), &why), 5) << qPrintable(why);
 }
@@ -164,7 +164,7 @@ TEST(PaintingBackup, EachDamagedPartIsSkippedAloneAndTheRestRestores)
         ASSERT_TRUE(PaintingBackup(dir.path()).save(paintingForVariant(4 + 1))); // odd: with background
         QVariantMap index = readIndex(dir.path());
         c.damage(dir.path(), index);
-        writeFile(dir.filePath(QStringLiteral("Vorla_Backup.plist")), PropertyList::toXml(index));
+        writeFile(dir.filePath(QStringLiteral("Vorla_Backup.plist")), *PropertyList::toXml(index));
 
         const auto restored = PaintingBackup(dir.path()).restore();
         const auto whole = paintingForVariant(5);
@@ -184,7 +184,8 @@ TEST(PaintingBackup, EachDamagedPartIsSkippedAloneAndTheRestRestores)
 
 TEST(PaintingBackup, AnUnreadableIndexIsSetAsideWithItsFilesAndItsPictureRestored)
 {
-    for (const QByteArray &bytes : {QByteArray("garbage"), PropertyList::toXml(QVariantList{1, 2}), QByteArray()}) {
+    for (const QByteArray &bytes :
+         {QByteArray("garbage"), *PropertyList::toXml(QVariantList{1, 2}), QByteArray()}) {
         QTemporaryDir dir;
         ASSERT_TRUE(PaintingBackup(dir.path()).save(paintingForVariant(2)));
         const QStringList before = filesIn(dir.path());
