@@ -72,7 +72,7 @@ QString resolveIndexedPath(const QString &folder, const QVariant &value)
 std::optional<RecordStack> readStack(const QVariantMap &index, const QString &key,
                                      const std::optional<RecordValidator::Painting> &painting,
                                      std::int64_t *pixelBudget, PaintingBackup::Content &content,
-                                     PaintingBackup::Part &part, QStringList *problems)
+                                     PaintingBackup::Part &part)
 {
     const QVariant value = index.value(key);
     if (value.typeId() != QMetaType::QByteArray) {
@@ -80,8 +80,7 @@ std::optional<RecordStack> readStack(const QVariantMap &index, const QString &ke
         if (value.isValid() &&
             !(value.typeId() == QMetaType::QString && value.toString().isEmpty())) {
             part = PaintingBackup::Part::Damaged;
-            if (problems)
-                problems->append(QStringLiteral("%1: not an archive").arg(key));
+            content.problems.append(QStringLiteral("%1: not an archive").arg(key));
         }
         return std::nullopt;
     }
@@ -105,8 +104,8 @@ std::optional<RecordStack> readStack(const QVariantMap &index, const QString &ke
             error = read.error();
     }
     part = stack ? PaintingBackup::Part::Read : PaintingBackup::Part::Damaged;
-    if (!stack && problems)
-        problems->append(QStringLiteral("%1: %2").arg(key, error));
+    if (!stack)
+        content.problems.append(QStringLiteral("%1: %2").arg(key, error));
     return stack;
 }
 
@@ -213,14 +212,10 @@ qint64 PaintingBackup::maxIndexBytes(const RecordValidator::Painting &painting)
 }
 
 PaintingBackup::Content
-PaintingBackup::restore(QStringList *problems,
-                        const std::optional<RecordValidator::Painting> &painting) const
+PaintingBackup::restore(const std::optional<RecordValidator::Painting> &painting) const
 {
     Content content;
-    auto note = [problems](const QString &text) {
-        if (problems)
-            problems->append(text);
-    };
+    auto note = [&content](const QString &text) { content.problems.append(text); };
     const Result<QByteArray, RegularFileReader::Status> file =
         RegularFileReader::read(m_folder + QLatin1Char('/') + IndexName,
                                 painting ? maxIndexBytes(*painting) : kMaxIndexBytes);
@@ -229,13 +224,13 @@ PaintingBackup::restore(QStringList *problems,
         return content;
     }
     if (!file.ok())
-        return restoreFromSetAside(painting, problems, file.error());
+        return restoreFromSetAside(painting, file.error());
     const Result<QVariant> tree = PropertyList::fromData(*file);
     if (!tree)
-        return restoreFromSetAside(painting, problems, tree.error());
+        return restoreFromSetAside(painting, tree.error());
     const std::optional<QVariantMap> parsed = asDictionary(*tree);
     if (!parsed)
-        return restoreFromSetAside(painting, problems, QStringLiteral("not a dictionary"));
+        return restoreFromSetAside(painting, QStringLiteral("not a dictionary"));
     const QVariantMap &index = *parsed;
     content.indexedFiles.emplace();
     for (const QString &key : {kCanvas, kBgImage, kHistoryLayer}) {
@@ -269,26 +264,21 @@ PaintingBackup::restore(QStringList *problems,
     content.background = readImage(kBgImage, backgroundPart);
     content.historyLayer = readImage(kHistoryLayer, content.historyLayerPart);
     std::int64_t budget = painting ? painting->pixelCount() * PicturesPerRestore : 0;
-    content.undoStack =
-        readStack(index, kUndoStack, painting, &budget, content, content.undoPart, problems);
-    content.redoStack =
-        readStack(index, kRedoStack, painting, &budget, content, content.redoPart, problems);
+    content.undoStack = readStack(index, kUndoStack, painting, &budget, content, content.undoPart);
+    content.redoStack = readStack(index, kRedoStack, painting, &budget, content, content.redoPart);
     return content;
 }
 
 PaintingBackup::Content
 PaintingBackup::restoreFromSetAside(const std::optional<RecordValidator::Painting> &painting,
-                                    QStringList *problems, const QString &why) const
+                                    const QString &why) const
 {
     Content content;
     content.canvasPart = Part::Damaged;
     content.historyLayerPart = Part::Damaged;
     content.undoPart = Part::Damaged;
     content.redoPart = Part::Damaged;
-    auto note = [problems](const QString &text) {
-        if (problems)
-            problems->append(text);
-    };
+    auto note = [&content](const QString &text) { content.problems.append(text); };
     note(QStringLiteral("the backup index cannot be read: %1").arg(why));
 
     // Out of the way of the stray clean-up and of the next save, which would delete the

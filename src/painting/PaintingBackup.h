@@ -39,6 +39,8 @@ public:
         Part redoPart = Part::Absent;
         // Records left out because they cannot be replayed on the painting, with the reasons.
         QStringList droppedRecords;
+        // What could not be restored or was mended, one note each.
+        QStringList problems;
         // Where an unreadable index and every file it might name were moved; empty otherwise.
         QString setAsideFolder;
         // The backup files the index names, as the restore read it (none without an index); no
@@ -59,7 +61,8 @@ public:
     Result<> save(const Content &content);
 
     // Reads the backup. Every part is read alone: a missing or damaged part is left empty and
-    // noted in problems, the others are restored. No index at all restores nothing, silently.
+    // noted in the content's problems, the others are restored. No index at all restores
+    // nothing, silently. A restore never fails as a whole.
     //
     // Given the painting it is restored onto, the restore is bounded by what that painting can
     // need: the index's size, each picture's pixels, the pixels of all record pictures, and
@@ -68,8 +71,7 @@ public:
     // An index that exists but cannot be read is moved aside with every backup file into a new
     // folder (setAsideFolder), where no clean-up ever reaches; the newest picture among them
     // that decodes becomes the canvas, and the history counts as damaged.
-    Content restore(QStringList *problems = nullptr,
-                    const std::optional<RecordValidator::Painting> &painting = std::nullopt) const;
+    Content restore(const std::optional<RecordValidator::Painting> &painting = std::nullopt) const;
 
     // The largest index a restore onto painting reads: about what ten full-screen stroke
     // records of it can need.
@@ -83,7 +85,7 @@ public:
 
 private:
     Content restoreFromSetAside(const std::optional<RecordValidator::Painting> &painting,
-                                QStringList *problems, const QString &why) const;
+                                const QString &why) const;
     void removeFilesExcept(const QSet<QString> &keep) const;
 
     QString m_folder;

@@ -488,9 +488,8 @@ Result<> PaintingViewController::saveCurrentPainting()
 QStringList PaintingViewController::restorePainting(bool *historyLost)
 {
     PaintingBackup backup(Utility::DocumentsPath());
-    QStringList problems;
-    PaintingBackup::Content content =
-        backup.restore(&problems, PaintingRestorer::paintingOf(*m_canvasView));
+    PaintingBackup::Content content = backup.restore(PaintingRestorer::paintingOf(*m_canvasView));
+    QStringList problems = content.problems;
     if (!content.background.isNull()) {
         resetBgImageWithImage(content.background);
         if (m_toolkitDelegate)

@@ -57,10 +57,10 @@ TEST(PaintingBackup, SaveThenRestoreGivesBackEveryPart)
         EXPECT_TRUE(QFile::exists(path)) << key;
     }
 
-    QStringList problems;
+    const PaintingBackup::Content restored = PaintingBackup(dir.path()).restore();
     QString why;
-    EXPECT_EQ(variantOf(PaintingBackup(dir.path()).restore(&problems), &why), 7) << qPrintable(why);
-    EXPECT_TRUE(problems.isEmpty()) << qPrintable(problems.join(u'\n'));
+    EXPECT_EQ(variantOf(restored, &why), 7) << qPrintable(why);
+    EXPECT_TRUE(restored.problems.isEmpty()) << qPrintable(restored.problems.join(u'\n'));
 }
 
 TEST(PaintingBackup, ANewSaveRemovesTheFilesOfTheOlderOne)
@@ -77,11 +77,10 @@ TEST(PaintingBackup, ANewSaveRemovesTheFilesOfTheOlderOne)
 TEST(PaintingBackup, NoBackupRestoresNothingQuietly)
 {
     QTemporaryDir dir;
-    QStringList problems;
-    const auto content = PaintingBackup(dir.path()).restore(&problems);
+    const auto content = PaintingBackup(dir.path()).restore();
     EXPECT_TRUE(content.canvas.isNull());
     EXPECT_FALSE(content.undoStack.has_value());
-    EXPECT_TRUE(problems.isEmpty());
+    EXPECT_TRUE(content.problems.isEmpty());
 }
 
 TEST(PaintingBackup, StrayFilesOfAKilledSaveAreRemovedAndOthersKept)
@@ -190,9 +189,8 @@ TEST(PaintingBackup, AnUnreadableIndexIsSetAsideWithItsFilesAndItsPictureRestore
         ASSERT_TRUE(PaintingBackup(dir.path()).save(paintingForVariant(2)));
         const QStringList before = filesIn(dir.path());
         writeFile(dir.filePath(QStringLiteral("Vorla_Backup.plist")), bytes);
-        QStringList problems;
-        const PaintingBackup::Content content = PaintingBackup(dir.path()).restore(&problems);
-        EXPECT_FALSE(problems.isEmpty());
+        const PaintingBackup::Content content = PaintingBackup(dir.path()).restore();
+        EXPECT_FALSE(content.problems.isEmpty());
         // The picture is the one the damaged index named; its history counts as lost.
         const PaintingBackup::Content good = paintingForVariant(2);
         EXPECT_EQ(content.canvas, good.canvas.convertToFormat(content.canvas.format()));
