@@ -50,9 +50,6 @@ template <typename T = void, typename Kind = NoKind> class [[nodiscard]] Result 
                                      !std::is_same_v<std::remove_cvref_t<U>, Result>>;
 
 public:
-    using value_type = T;
-    using kind_type = Kind;
-
     // Success without a value.
     Result() requires std::is_void_v<T> : m_value(std::in_place) {}
 
