@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     // of the first input.
     QImage probe(2, 2, QImage::Format_ARGB32_Premultiplied);
     probe.fill(0);
-    PngCodec::decode(PngCodec::encode(probe));
+    static_cast<void>(PngCodec::decode(PngCodec::encode(probe)));
     return 0;
 }
 
@@ -47,17 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     // A copy, as callers hold their bytes in a QByteArray (which keeps a terminating zero).
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-    QString error;
-    const std::optional<QVariant> value = PropertyList::fromData(bytes, &error);
-    if (value)
-        PropertyList::toBinary(*value); // a tree we accepted must also write back
-    RecordCoder::unarchiveStack(bytes, &error);
+    // A tree we accepted must also write back.
+    if (const Result<QVariant> value = PropertyList::fromData(bytes))
+        static_cast<void>(PropertyList::toBinary(*value));
+    static_cast<void>(RecordCoder::unarchiveStack(bytes));
 
     const RecordValidator::Painting painting{QSize(qRound(kCanvasPoints.width() * kCanvasScale),
                                                    qRound(kCanvasPoints.height() * kCanvasScale)),
                                              float(kCanvasScale)};
     std::int64_t budget = painting.pixelCount() * 20;
-    if (const auto stack = RecordValidator::unarchiveStack(bytes, painting, &budget, &error))
+    if (const auto stack = RecordValidator::unarchiveStack(bytes, painting, &budget))
         replay(stack->records);
     return 0;
 }

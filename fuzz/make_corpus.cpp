@@ -101,8 +101,8 @@ int main(int argc, char **argv)
         write(dir, "bad-numbers.bplist", RecordCoder::archiveStack(badStack)) &&
         write(dir, "empty-stack.bplist", RecordCoder::archiveStack({})) &&
         write(dir, "record.bplist", RecordCoder::archiveRecord(stroke)) &&
-        write(dir, "stack.xml", PropertyList::toXml(QVariant::fromValue(xmlArchive.archive()))) &&
-        write(dir, "index.xml", PropertyList::toXml(QVariant::fromValue(index))) &&
-        write(dir, "index.bplist", PropertyList::toBinary(QVariant::fromValue(index)));
+        write(dir, "stack.xml", *PropertyList::toXml(QVariant::fromValue(xmlArchive.archive()))) &&
+        write(dir, "index.xml", *PropertyList::toXml(QVariant::fromValue(index))) &&
+        write(dir, "index.bplist", *PropertyList::toBinary(QVariant::fromValue(index)));
     return ok ? 0 : 1;
 }

@@ -268,13 +268,12 @@ bool AppDelegate::saveCurrentPainting()
 {
     if (!m_paintingViewController)
         return false;
-    QString error;
-    QString warning;
-    if (!m_paintingViewController->saveCurrentPainting(&error, &warning)) {
+    const Result<> saved = m_paintingViewController->saveCurrentPainting();
+    if (!saved) {
         m_lastSaveFailed = true;
-        m_lastSaveError = error;
+        m_lastSaveError = saved.error();
         qWarning("The painting could not be saved; the previous backup is kept: %s",
-                 qPrintable(error));
+                 qPrintable(saved.error()));
         // A minimised or hidden window shows no banner: it waits for the window to come back.
         if (m_window && m_window->isVisible() && !m_window->isMinimized())
             notifyWithString(QStringLiteral("无法保存当前的画"));
@@ -284,8 +283,9 @@ bool AppDelegate::saveCurrentPainting()
     }
     m_lastSaveFailed = false;
     m_lastSaveError.clear();
-    if (!warning.isEmpty())
-        qWarning("The painting was saved but may not survive a power cut: %s", qPrintable(warning));
+    if (!saved.warning().isEmpty())
+        qWarning("The painting was saved but may not survive a power cut: %s",
+                 qPrintable(saved.warning()));
     return true;
 }
 

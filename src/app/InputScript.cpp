@@ -19,15 +19,12 @@ InputScript::InputScript(AppDelegate *app, QStringList lines, QObject *parent)
 {
 }
 
-bool InputScript::load(const QString &path, QStringList *lines, QString *error)
+Result<QStringList> InputScript::load(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        *error = file.errorString();
-        return false;
-    }
-    *lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    return true;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return fail(file.errorString());
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
 }
 
 void InputScript::start()

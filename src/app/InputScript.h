@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -15,8 +17,8 @@ class InputScript : public QObject {
 public:
     InputScript(AppDelegate *app, QStringList lines, QObject *parent = nullptr);
 
-    // Reads the script file; false (with the reason) when it cannot be read.
-    static bool load(const QString &path, QStringList *lines, QString *error);
+    // The script file's lines.
+    static Result<QStringList> load(const QString &path);
 
     void start();
 

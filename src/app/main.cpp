@@ -169,9 +169,10 @@ int main(int argc, char **argv)
 #ifdef VORLA_INPUT_SCRIPTS
     QStringList script;
     if (parser.isSet(options.inputScript)) {
-        QString error;
-        if (!InputScript::load(parser.value(options.inputScript), &script, &error))
-            return fail(QStringLiteral("cannot read the input script: %1").arg(error));
+        Result<QStringList> loaded = InputScript::load(parser.value(options.inputScript));
+        if (!loaded)
+            return fail(QStringLiteral("cannot read the input script: %1").arg(loaded.error()));
+        script = std::move(loaded).value();
     }
 #endif
 
@@ -205,29 +206,27 @@ int main(int argc, char **argv)
     const QString documents = Documents::path();
     QDir().mkpath(documents);
     SingleInstance instance(documents);
-    QString instanceError;
     QJsonObject message{{SingleInstance::CommandKey, SingleInstance::ActivateCommand}};
     if (!openUrl.isEmpty()) {
         message = {{SingleInstance::CommandKey, SingleInstance::OpenUrlCommand},
                    {SingleInstance::UrlKey, openUrl.toString(QUrl::FullyEncoded)},
                    {SingleInstance::SourceKey, sourceApplication}};
     }
-    switch (instance.start(message, &instanceError)) {
-    case SingleInstance::Start::Primary:
-        break;
-    case SingleInstance::Start::HandedOver:
+    const Result<SingleInstance::Start> started = instance.start(message);
+    if (!started) {
+        std::fprintf(stderr,
+                     "vorla: another Vorla is using %s and does not answer (%s); not starting, so "
+                     "that its paintings are left alone.\n",
+                     qPrintable(QDir::toNativeSeparators(documents)), qPrintable(started.error()));
+        return 3;
+    }
+    if (*started == SingleInstance::Start::HandedOver) {
         std::fprintf(stderr,
                      openUrl.isEmpty()
                          ? "vorla: Vorla is already running on %s; its window was brought up.\n"
                          : "vorla: Vorla is already running on %s; the URL was handed to it.\n",
                      qPrintable(QDir::toNativeSeparators(documents)));
         return 0;
-    case SingleInstance::Start::Refused:
-        std::fprintf(stderr,
-                     "vorla: another Vorla is using %s and does not answer (%s); not starting, so "
-                     "that its paintings are left alone.\n",
-                     qPrintable(QDir::toNativeSeparators(documents)), qPrintable(instanceError));
-        return 3;
     }
 
     UserDefaults &store = UserDefaults::standardUserDefaults();

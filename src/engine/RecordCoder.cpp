@@ -55,12 +55,6 @@ std::int64_t pngPixels(const QByteArray &png)
     return std::int64_t(width) * std::int64_t(height);
 }
 
-void setError(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-}
-
 } // namespace
 
 void RecordCoder::encode(const Record &record, KeyedArchiver &archiver)
@@ -144,9 +138,8 @@ Record RecordCoder::decode(KeyedUnarchiver &a, std::int64_t *pixelBudget)
             *pixelBudget -= pixels;
         }
         // A picture that does not decode leaves the record without one.
-        const QImage image = PngCodec::decode(*png);
-        if (!image.isNull())
-            record.setImage(image);
+        if (const Result<QImage> image = PngCodec::decode(*png); image && !image->isNull())
+            record.setImage(*image);
     }
     return record;
 }
@@ -177,7 +170,7 @@ QByteArray RecordCoder::archiveStack(const RecordStack &stack)
     return archiver.encodedData();
 }
 
-std::optional<Record> RecordCoder::unarchiveRecord(const QByteArray &data, QString *error)
+Result<Record> RecordCoder::unarchiveRecord(const QByteArray &data)
 {
     KeyedUnarchiver unarchiver(data);
     std::int64_t budget = MaxArchivePixels;
@@ -185,27 +178,21 @@ std::optional<Record> RecordCoder::unarchiveRecord(const QByteArray &data, QStri
     const bool found = unarchiver.decodeObject(KeyRoot, RecordClass, [&](KeyedUnarchiver &a) {
         record = decode(a, &budget);
     });
-    if (unarchiver.hasError()) {
-        setError(error, unarchiver.errorString());
-        return std::nullopt;
-    }
-    if (!found) {
-        setError(error, QStringLiteral("archive holds no record"));
-        return std::nullopt;
-    }
+    if (unarchiver.hasError())
+        return fail(unarchiver.errorString());
+    if (!found)
+        return fail(QStringLiteral("archive holds no record"));
     return record;
 }
 
-std::optional<RecordStack> RecordCoder::unarchiveStack(const QByteArray &data, QString *error)
+Result<RecordStack> RecordCoder::unarchiveStack(const QByteArray &data)
 {
     KeyedUnarchiver unarchiver(data);
     const std::optional<QList<PlistUid>> elements = unarchiver.decodeArray(KeyRoot);
     if (!unarchiver.hasError() && !elements)
         unarchiver.failWithError(QStringLiteral("archive holds no record stack"));
-    if (unarchiver.hasError()) {
-        setError(error, unarchiver.errorString());
-        return std::nullopt;
-    }
+    if (unarchiver.hasError())
+        return fail(unarchiver.errorString());
     RecordStack stack;
     stack.reserve(static_cast<size_t>(elements->size()));
     // An object referred to twice is one record, as keyed archives share objects.
@@ -222,12 +209,9 @@ std::optional<RecordStack> RecordCoder::unarchiveStack(const QByteArray &data, Q
         });
         if (!record && !unarchiver.hasError())
             unarchiver.failWithError(QStringLiteral("not a record"));
-        if (unarchiver.hasError()) {
-            setError(error, QStringLiteral("record %1: %2")
-                                .arg(stack.size())
-                                .arg(unarchiver.errorString()));
-            return std::nullopt;
-        }
+        if (unarchiver.hasError())
+            return fail(
+                QStringLiteral("record %1: %2").arg(stack.size()).arg(unarchiver.errorString()));
         decoded.insert(uid.value, record);
         stack.push_back(std::move(record));
     }

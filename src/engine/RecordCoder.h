@@ -1,12 +1,12 @@
 #pragma once
 
 #include "engine/Record.h"
+#include "platform/Result.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
-#include <optional>
 
 class KeyedArchiver;
 class KeyedUnarchiver;
@@ -33,11 +33,10 @@ public:
     static constexpr std::int64_t MaxArchivePixels = 400'000'000;
 
     static QByteArray archiveStack(const RecordStack &stack);
-    static std::optional<RecordStack> unarchiveStack(const QByteArray &data,
-                                                     QString *error = nullptr);
+    static Result<RecordStack> unarchiveStack(const QByteArray &data);
 
     static QByteArray archiveRecord(const Record &record);
-    static std::optional<Record> unarchiveRecord(const QByteArray &data, QString *error = nullptr);
+    static Result<Record> unarchiveRecord(const QByteArray &data);
 
     // The record's keys, for archives that hold records among other objects.
     static void encode(const Record &record, KeyedArchiver &archiver);

@@ -113,20 +113,16 @@ QString RecordValidator::check(const Record &record, const Painting &painting)
     }
 }
 
-std::optional<RecordValidator::Stack> RecordValidator::unarchiveStack(const QByteArray &data,
-                                                                      const Painting &painting,
-                                                                      std::int64_t *pixelBudget,
-                                                                      QString *error)
+Result<RecordValidator::Stack> RecordValidator::unarchiveStack(const QByteArray &data,
+                                                               const Painting &painting,
+                                                               std::int64_t *pixelBudget)
 {
     KeyedUnarchiver unarchiver(data);
     const std::optional<QList<PlistUid>> elements = unarchiver.decodeArray(QStringLiteral("root"));
     if (!unarchiver.hasError() && !elements)
         unarchiver.failWithError(QStringLiteral("archive holds no record stack"));
-    if (unarchiver.hasError()) {
-        if (error)
-            *error = unarchiver.errorString();
-        return std::nullopt;
-    }
+    if (unarchiver.hasError())
+        return fail(unarchiver.errorString());
     Stack stack;
     // An object referred to twice is one record, as keyed archives share objects.
     QHash<std::uint64_t, RecordPtr> decoded;
@@ -164,11 +160,8 @@ std::optional<RecordValidator::Stack> RecordValidator::unarchiveStack(const QByt
         });
         if (!record && reason.isEmpty() && !unarchiver.hasError())
             unarchiver.failWithError(QStringLiteral("not a record"));
-        if (unarchiver.hasError()) {
-            if (error)
-                *error = QStringLiteral("record %1: %2").arg(index).arg(unarchiver.errorString());
-            return std::nullopt;
-        }
+        if (unarchiver.hasError())
+            return fail(QStringLiteral("record %1: %2").arg(index).arg(unarchiver.errorString()));
         if (record) {
             const QString why = check(*record, painting);
             if (why.isEmpty()) {

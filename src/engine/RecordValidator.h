@@ -1,13 +1,13 @@
 #pragma once
 
 #include "engine/Record.h"
+#include "platform/Result.h"
 
 #include <QByteArray>
 #include <QSize>
 #include <QString>
 
 #include <cstdint>
-#include <optional>
 
 // Checks records that come from outside the running app (a restored backup) against the painting
 // they are to be replayed on. A record whose numbers cannot describe a mark on this painting
@@ -33,6 +33,6 @@ public:
     // Reads a stack archive for painting. A picture larger than the painting leaves its record
     // out without being decoded; pixelBudget is reduced by the pictures decoded, and more than
     // it holds makes the whole archive unreadable, as does any damage to its structure.
-    static std::optional<Stack> unarchiveStack(const QByteArray &data, const Painting &painting,
-                                               std::int64_t *pixelBudget, QString *error = nullptr);
+    static Result<Stack> unarchiveStack(const QByteArray &data, const Painting &painting,
+                                        std::int64_t *pixelBudget);
 };

@@ -209,11 +209,11 @@ void GalleryDetailViewController::actionSheetClickedButtonAtIndex(ActionSheet *a
     switch (actionSheet->tag()) {
     case kActionSheetTag:
         if (buttonIndex == 0) {
-            QString why;
             const QImage shown = m_paintingView ? m_paintingView->image() : QImage();
-            if (PhotoLibrary::save(shown, &why).isEmpty()) {
-                qWarning("gallery: cannot save to the photo library: %s", qPrintable(why));
-                showMessage(QStringLiteral("无法保存到相簿:%1").arg(why));
+            if (const Result<QString> saved = PhotoLibrary::save(shown); !saved) {
+                qWarning("gallery: cannot save to the photo library: %s",
+                         qPrintable(saved.error()));
+                showMessage(QStringLiteral("无法保存到相簿:%1").arg(saved.error()));
             }
         } else if (buttonIndex == 1) {
             displayComposerSheet();
@@ -257,10 +257,10 @@ void GalleryDetailViewController::deletePainting()
     const std::optional<QString> previous = previousFileName();
     const std::optional<QString> next = nextFileName();
     const GalleryStore store;
-    QString why;
-    if (!store.deleteEntry(m_galleryArray, m_filename, &why)) {
-        qWarning("gallery: cannot delete %s: %s", qPrintable(m_filename), qPrintable(why));
-        showMessage(QStringLiteral("无法删除这张沃拉画:%1").arg(why));
+    if (const Result<> deleted = store.deleteEntry(m_galleryArray, m_filename); !deleted) {
+        qWarning("gallery: cannot delete %s: %s", qPrintable(m_filename),
+                 qPrintable(deleted.error()));
+        showMessage(QStringLiteral("无法删除这张沃拉画:%1").arg(deleted.error()));
         return;
     }
     if (next)

@@ -30,12 +30,6 @@ constexpr quint32 kNameRange = 89999;
 // hang the app.
 constexpr int kMaxDraws = 1'000'000;
 
-void setError(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-}
-
 QByteArray encodeJpeg(const QImage &image, int quality)
 {
     QByteArray bytes;
@@ -69,12 +63,12 @@ QImage readImage(const QString &path, qreal scale)
 {
     if (!QFileInfo::exists(path))
         return {};
-    QString why;
-    QImage image = ImageDecoder::decodeFile(path, &why);
-    if (image.isNull()) {
-        qWarning("gallery: %s", qPrintable(why));
+    Result<QImage, ImageDecoder::Failure> decoded = ImageDecoder::readFile(path);
+    if (!decoded) {
+        qWarning("gallery: %s", qPrintable(decoded.error()));
         return {};
     }
+    QImage image = std::move(decoded).value();
     image.setDevicePixelRatio(scale);
     return image;
 }
@@ -134,58 +128,52 @@ QByteArray GalleryStore::archiveIndex(const QStringList &names)
     return archiver.encodedData();
 }
 
-std::optional<QStringList> GalleryStore::unarchiveIndex(const QByteArray &data, QString *error)
+Result<QStringList> GalleryStore::unarchiveIndex(const QByteArray &data)
 {
     KeyedUnarchiver unarchiver(data);
     const std::optional<QList<PlistUid>> elements = unarchiver.decodeArray(kRootKey);
-    if (unarchiver.hasError()) {
-        setError(error, unarchiver.errorString());
-        return std::nullopt;
-    }
+    if (unarchiver.hasError())
+        return fail(unarchiver.errorString());
     // An archive whose root is nothing is an empty gallery, as an earlier version may write.
     if (!elements)
         return QStringList();
     // The unarchiver has checked every reference; the strings are read from the objects table.
-    const std::optional<QVariant> tree = PropertyList::fromData(data);
+    const Result<QVariant> tree = PropertyList::fromData(data);
     const QVariantList objects =
         tree ? tree->toMap().value(QStringLiteral("$objects")).toList() : QVariantList();
     QStringList names;
     names.reserve(elements->size());
     for (const PlistUid uid : *elements) {
         const QVariant object = objects.value(static_cast<qsizetype>(uid.value));
-        if (object.typeId() != QMetaType::QString) {
-            setError(error,
-                     QStringLiteral("entry %1 of the index is not a name").arg(names.size()));
-            return std::nullopt;
-        }
+        if (object.typeId() != QMetaType::QString)
+            return fail(QStringLiteral("entry %1 of the index is not a name").arg(names.size()));
         names.append(object.toString());
     }
     return names;
 }
 
-std::optional<QStringList> GalleryStore::readIndex(QString *problem) const
+Result<std::optional<QStringList>> GalleryStore::readIndex() const
 {
     QFile file(indexPath());
     if (!file.exists())
-        return std::nullopt;
+        return std::optional<QStringList>();
     if (!file.open(QIODevice::ReadOnly)) {
         // Unreadable for now (permissions): not damaged, so nothing is rewritten.
-        setError(problem,
-                 QStringLiteral("cannot read %1: %2").arg(indexPath(), file.errorString()));
-        return entryNamesOnDisk();
+        Result<std::optional<QStringList>> onDisk = std::optional(entryNamesOnDisk());
+        onDisk.setWarning(
+            QStringLiteral("cannot read %1: %2").arg(indexPath(), file.errorString()));
+        return onDisk;
     }
     const QByteArray data = file.readAll();
-    QString why;
-    std::optional<QStringList> names = unarchiveIndex(data, &why);
-    if (!names) {
-        setError(problem, QStringLiteral("the gallery index is damaged (%1)").arg(why));
-        return recover(data, problem);
-    }
+    Result<QStringList> read = unarchiveIndex(data);
+    if (!read)
+        return recover(data, QStringLiteral("the gallery index is damaged (%1)").arg(read.error()));
+    QStringList names = std::move(read).value();
     // Names become file names: anything else in the index is not ours and is left out.
-    names->erase(std::remove_if(names->begin(), names->end(),
-                                [](const QString &n) { return !isEntryName(n); }),
-                 names->end());
-    return names;
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const QString &n) { return !isEntryName(n); }),
+                names.end());
+    return std::optional(std::move(names));
 }
 
 QStringList GalleryStore::entryNamesOnDisk() const
@@ -211,29 +199,32 @@ QStringList GalleryStore::entryNamesOnDisk() const
     return names;
 }
 
-std::optional<QStringList> GalleryStore::recover(const QByteArray &damaged, QString *problem) const
+Result<std::optional<QStringList>> GalleryStore::recover(const QByteArray &damaged,
+                                                         const QString &why) const
 {
     const QStringList names = entryNamesOnDisk();
+    Result<std::optional<QStringList>> rebuilt = std::optional(names);
     // Keep the damaged index aside first; only once it is safe is it replaced.
     QString aside = m_folder + QLatin1Char('/') + DamagedIndexName;
     for (int n = 2; QFileInfo::exists(aside); ++n)
         aside = m_folder + QLatin1Char('/') + DamagedIndexName + QStringLiteral("-%1").arg(n);
-    QString error;
-    if (!AtomicFile::writeNew(aside, damaged, &error) || !writeIndex(names, &error)) {
-        if (problem)
-            *problem += QStringLiteral("; rebuilt from the files but not written: %1").arg(error);
-        return names;
+    Result<> kept = AtomicFile::writeNew(aside, damaged);
+    if (kept)
+        kept = writeIndex(names);
+    if (!kept) {
+        rebuilt.setWarning(
+            why + QStringLiteral("; rebuilt from the files but not written: %1").arg(kept.error()));
+        return rebuilt;
     }
-    if (problem)
-        *problem += QStringLiteral("; kept as %1 and rebuilt from %2 paintings")
-                        .arg(QFileInfo(aside).fileName())
-                        .arg(names.size());
-    return names;
+    rebuilt.setWarning(why + QStringLiteral("; kept as %1 and rebuilt from %2 paintings")
+                                 .arg(QFileInfo(aside).fileName())
+                                 .arg(names.size()));
+    return rebuilt;
 }
 
-bool GalleryStore::writeIndex(const QStringList &names, QString *error) const
+Result<> GalleryStore::writeIndex(const QStringList &names) const
 {
-    return AtomicFile::write(indexPath(), archiveIndex(names), error);
+    return AtomicFile::write(indexPath(), archiveIndex(names));
 }
 
 QString GalleryStore::chooseName(const QStringList &index) const
@@ -248,24 +239,17 @@ QString GalleryStore::chooseName(const QStringList &index) const
     return {};
 }
 
-bool GalleryStore::addEntry(const QImage &painting, const QImage &background, const QImage &thumb,
-                            QString *name, QString *error) const
+Result<QString> GalleryStore::addEntry(const QImage &painting, const QImage &background,
+                                       const QImage &thumb) const
 {
-    if (painting.isNull()) {
-        setError(error, QStringLiteral("there is no painting to save"));
-        return false;
-    }
-    if (!QFileInfo(m_folder).isDir()) {
-        setError(error, QStringLiteral("the folder %1 does not exist").arg(m_folder));
-        return false;
-    }
-    QString problem;
-    QStringList index = readIndex(&problem).value_or(QStringList());
+    if (painting.isNull())
+        return fail(QStringLiteral("there is no painting to save"));
+    if (!QFileInfo(m_folder).isDir())
+        return fail(QStringLiteral("the folder %1 does not exist").arg(m_folder));
+    QStringList index = entries();
     const QString entry = chooseName(index);
-    if (entry.isEmpty()) {
-        setError(error, QStringLiteral("no free name for a new painting"));
-        return false;
-    }
+    if (entry.isEmpty())
+        return fail(QStringLiteral("no free name for a new painting"));
 
     struct Part {
         QString path;
@@ -278,48 +262,41 @@ bool GalleryStore::addEntry(const QImage &painting, const QImage &background, co
     parts.append({thumbPath(entry), encodeJpeg(thumb, 70)});
 
     QStringList written;
-    const auto undo = [&] {
+    const auto undo = [&](const QString &error) -> Result<QString> {
         for (const QString &path : written)
             QFile::remove(path);
-        AtomicFile::syncFolder(m_folder);
+        // Files that come back after a power cut are named by no index and taken by no new
+        // entry (chooseName() skips them).
+        static_cast<void>(AtomicFile::syncFolder(m_folder));
+        return fail(error);
     };
     for (const Part &part : parts) {
-        if (part.data.isEmpty()) {
-            setError(error,
-                     QStringLiteral("cannot encode %1").arg(QFileInfo(part.path).fileName()));
-            undo();
-            return false;
-        }
-        if (!AtomicFile::write(part.path, part.data, error)) {
-            undo();
-            return false;
-        }
+        if (part.data.isEmpty())
+            return undo(QStringLiteral("cannot encode %1").arg(QFileInfo(part.path).fileName()));
+        if (const Result<> done = AtomicFile::write(part.path, part.data); !done)
+            return undo(done.error());
         written.append(part.path);
     }
     index.append(entry);
-    if (!writeIndex(index, error)) {
-        undo();
-        return false;
-    }
-    if (name)
-        *name = entry;
-    return true;
+    if (const Result<> done = writeIndex(index); !done)
+        return undo(done.error());
+    return entry;
 }
 
-bool GalleryStore::deleteEntry(QStringList &index, const QString &name, QString *error) const
+Result<> GalleryStore::deleteEntry(QStringList &index, const QString &name) const
 {
     // The index goes first: should it fail, the entry is still complete and still listed.
     QStringList remaining = index;
     remaining.removeAll(name);
-    if (!writeIndex(remaining, error))
-        return false;
+    if (Result<> done = writeIndex(remaining); !done)
+        return done;
     index = remaining;
     if (isEntryName(name)) {
         QFile::remove(backgroundPath(name));
         QFile::remove(paintingPath(name));
         QFile::remove(thumbPath(name));
     }
-    return true;
+    return {};
 }
 
 QImage GalleryStore::painting(const QString &name) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -36,20 +38,19 @@ public:
     QString thumbPath(const QString &name) const;
 
     // The entry names, oldest first; nothing when there is no index file (an empty gallery).
-    // problem (if given) says what was mended, or why the index could not be read.
-    std::optional<QStringList> readIndex(QString *problem = nullptr) const;
+    // Never fails: an index that cannot be read gives the names of the entry files, and the
+    // warning says what was mended, or why the index could not be read.
+    Result<std::optional<QStringList>> readIndex() const;
     // The entry names; empty for an empty gallery.
-    QStringList entries() const { return readIndex().value_or(QStringList()); }
+    QStringList entries() const { return readIndex()->value_or(QStringList()); }
     bool isFull() const { return entries().size() >= Capacity; }
 
-    // Replaces the index by names; false (and why) when it could not be written, the old
-    // index then untouched.
-    bool writeIndex(const QStringList &names, QString *error = nullptr) const;
+    // Replaces the index by names; when that fails the old index is untouched.
+    Result<> writeIndex(const QStringList &names) const;
 
-    // The index's archive form, and back (nothing when data is no archive of strings).
+    // The index's archive form, and back (failing when data is no archive of strings).
     static QByteArray archiveIndex(const QStringList &names);
-    static std::optional<QStringList> unarchiveIndex(const QByteArray &data,
-                                                     QString *error = nullptr);
+    static Result<QStringList> unarchiveIndex(const QByteArray &data);
 
     static bool existInArray(const QStringList &array, const QString &file);
     // Whether a string is a name this gallery could have given.
@@ -61,15 +62,15 @@ public:
 
     // Adds a painting as the newest entry: the background picture (may be null) as JPEG of
     // quality 100, the painting as PNG, the thumbnail as JPEG of quality 70, then the index.
-    // false (and why) when anything could not be written; then nothing of the entry is left
-    // and the index is as it was. name (if given) receives the new entry's name.
-    bool addEntry(const QImage &painting, const QImage &background, const QImage &thumb,
-                  QString *name = nullptr, QString *error = nullptr) const;
+    // The new entry's name. When anything could not be written, nothing of the entry is left
+    // and the index is as it was.
+    Result<QString> addEntry(const QImage &painting, const QImage &background,
+                             const QImage &thumb) const;
 
     // Removes every occurrence of name from index, writes the index, then removes the entry's
-    // files (a missing file is no error). false (and why) when the index could not be written;
-    // then index and files stay as they were.
-    bool deleteEntry(QStringList &index, const QString &name, QString *error = nullptr) const;
+    // files (a missing file is no error). When the index could not be written, index and files
+    // stay as they were.
+    Result<> deleteEntry(QStringList &index, const QString &name) const;
 
     // An entry's pictures, null where a file is missing or unreadable. The painting and the
     // thumbnail come at the main screen's scale; the background at scale 1.
@@ -78,7 +79,9 @@ public:
     QImage thumbnail(const QString &name) const;
 
 private:
-    std::optional<QStringList> recover(const QByteArray &damaged, QString *problem) const;
+    // The names of the entry files, with the index rebuilt from them; the warning starts with
+    // why, the reason the index was damaged.
+    Result<std::optional<QStringList>> recover(const QByteArray &damaged, const QString &why) const;
     QStringList entryNamesOnDisk() const;
 
     QString m_folder;

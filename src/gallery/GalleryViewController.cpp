@@ -82,13 +82,12 @@ void GalleryViewController::setColumnsForOrientation(InterfaceOrientation orient
 
 void GalleryViewController::loadGalleryArray()
 {
-    QString problem;
-    const std::optional<QStringList> index = GalleryStore().readIndex(&problem);
-    if (!problem.isEmpty())
-        qWarning("gallery: %s", qPrintable(problem));
+    const Result<std::optional<QStringList>> index = GalleryStore().readIndex();
+    if (!index.warning().isEmpty())
+        qWarning("gallery: %s", qPrintable(index.warning()));
     // A missing index leaves what was read before, as an empty gallery does.
-    if (index)
-        m_galleryArray = index;
+    if (index->has_value())
+        m_galleryArray = *index;
     reloadData();
 }
 
@@ -206,9 +205,8 @@ bool GalleryViewController::saveToGallery(PaintingViewController *painting, QWid
         tell(QStringLiteral("沃拉画库已满!请先删除再保存新的沃拉。"));
         return false;
     }
-    QString why;
-    if (!painting->saveToGallery(&why)) {
-        tell(QStringLiteral("无法保存至沃拉画库:%1").arg(why));
+    if (const Result<> saved = painting->saveToGallery(); !saved) {
+        tell(QStringLiteral("无法保存至沃拉画库:%1").arg(saved.error()));
         return false;
     }
     tell(QStringLiteral("沃拉已成功保存至沃拉画库!"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QImage>
 #include <QPointF>
 #include <QString>
@@ -11,9 +13,9 @@ public:
 
     virtual void newVorla() = 0;
     virtual void resetBgImageWithImage(const QImage &image) = 0;
-    // false (and why) when the picture could not be saved.
-    virtual bool saveToCameraRoll(QString *error = nullptr) = 0;
-    virtual bool saveToGallery(QString *error = nullptr) = 0;
+    // Fail when the picture could not be saved.
+    virtual Result<> saveToCameraRoll() = 0;
+    virtual Result<> saveToGallery() = 0;
     virtual QImage getCanvasImageWithBg() = 0;
     virtual QPointF contentOffsetForScrollView() const = 0;
     virtual float scaleForScrollView() const = 0;

@@ -72,7 +72,7 @@ QString resolveIndexedPath(const QString &folder, const QVariant &value)
 std::optional<RecordStack> readStack(const QVariantMap &index, const QString &key,
                                      const std::optional<RecordValidator::Painting> &painting,
                                      std::int64_t *pixelBudget, PaintingBackup::Content &content,
-                                     PaintingBackup::Part &part, QStringList *problems)
+                                     PaintingBackup::Part &part)
 {
     const QVariant value = index.value(key);
     if (value.typeId() != QMetaType::QByteArray) {
@@ -80,26 +80,32 @@ std::optional<RecordStack> readStack(const QVariantMap &index, const QString &ke
         if (value.isValid() &&
             !(value.typeId() == QMetaType::QString && value.toString().isEmpty())) {
             part = PaintingBackup::Part::Damaged;
-            if (problems)
-                problems->append(QStringLiteral("%1: not an archive").arg(key));
+            content.problems.append(QStringLiteral("%1: not an archive").arg(key));
         }
         return std::nullopt;
     }
     QString error;
     std::optional<RecordStack> stack;
     if (painting) {
-        if (auto read = RecordValidator::unarchiveStack(value.toByteArray(), *painting, pixelBudget,
-                                                        &error)) {
-            stack = std::move(read->records);
+        Result<RecordValidator::Stack> read =
+            RecordValidator::unarchiveStack(value.toByteArray(), *painting, pixelBudget);
+        if (read) {
             for (const QString &reason : read->dropped)
                 content.droppedRecords.append(QStringLiteral("%1: %2").arg(key, reason));
+            stack = std::move(read.value().records);
+        } else {
+            error = read.error();
         }
     } else {
-        stack = RecordCoder::unarchiveStack(value.toByteArray(), &error);
+        Result<RecordStack> read = RecordCoder::unarchiveStack(value.toByteArray());
+        if (read)
+            stack = std::move(read).value();
+        else
+            error = read.error();
     }
     part = stack ? PaintingBackup::Part::Read : PaintingBackup::Part::Damaged;
-    if (!stack && problems)
-        problems->append(QStringLiteral("%1: %2").arg(key, error));
+    if (!stack)
+        content.problems.append(QStringLiteral("%1: %2").arg(key, error));
     return stack;
 }
 
@@ -112,14 +118,12 @@ qint64 maxPicturePixels(const std::optional<RecordValidator::Painting> &painting
 }
 
 // The index as a dictionary, or nothing when the property list is something else.
-std::optional<QVariantMap> asDictionary(const std::optional<QVariant> &value)
+std::optional<QVariantMap> asDictionary(const QVariant &value)
 {
-    if (!value)
-        return std::nullopt;
-    if (value->metaType() == QMetaType::fromType<PlistDict>())
-        return value->value<PlistDict>().toVariantMap();
-    if (value->typeId() == QMetaType::QVariantMap)
-        return value->toMap();
+    if (value.metaType() == QMetaType::fromType<PlistDict>())
+        return value.value<PlistDict>().toVariantMap();
+    if (value.typeId() == QMetaType::QVariantMap)
+        return value.toMap();
     return std::nullopt;
 }
 
@@ -127,29 +131,25 @@ std::optional<QVariantMap> asDictionary(const std::optional<QVariant> &value)
 
 PaintingBackup::PaintingBackup(QString folder) : m_folder(std::move(folder)) {}
 
-bool PaintingBackup::save(const Content &content, QString *error, QString *warning)
+Result<> PaintingBackup::save(const Content &content)
 {
-    if (warning)
-        warning->clear();
     QDir().mkpath(m_folder);
     const QString token = QString::number(QRandomGenerator::system()->generate64(), 16);
     QStringList written;
-    auto writePart = [&](const QString &base, const QString &suffix, const QByteArray &bytes) {
-        if (bytes.isEmpty()) {
-            if (error)
-                *error = QStringLiteral("cannot encode %1").arg(base);
-            return QString();
-        }
+    auto writePart = [&](const QString &base, const QString &suffix,
+                         const QByteArray &bytes) -> Result<QString> {
+        if (bytes.isEmpty())
+            return fail(QStringLiteral("cannot encode %1").arg(base));
         const QString path = m_folder + QLatin1Char('/') + base + QLatin1Char('-') + token + suffix;
-        if (!AtomicFile::writeNew(path, bytes, error))
-            return QString();
+        if (const Result<> done = AtomicFile::writeNew(path, bytes); !done)
+            return fail(done.error());
         written.append(path);
         return path;
     };
-    auto abandon = [&] {
+    auto abandon = [&](const QString &error) -> Result<> {
         for (const QString &path : written)
             QFile::remove(path);
-        return false;
+        return fail(error);
     };
 
     QVariantMap index;
@@ -157,25 +157,27 @@ bool PaintingBackup::save(const Content &content, QString *error, QString *warni
     index.insert(kBgImage, QString());
     index.insert(kHistoryLayer, QString());
     if (!content.canvas.isNull()) {
-        const QString path = writePart(QStringLiteral("Backup_Canvas"), QStringLiteral(".png"),
-                                       PngCodec::encode(content.canvas));
-        if (path.isEmpty())
-            return abandon();
-        index.insert(kCanvas, path);
+        const Result<QString> path =
+            writePart(QStringLiteral("Backup_Canvas"), QStringLiteral(".png"),
+                      PngCodec::encode(content.canvas));
+        if (!path)
+            return abandon(path.error());
+        index.insert(kCanvas, *path);
     }
     if (!content.background.isNull()) {
-        const QString path = writePart(QStringLiteral("Backup_Bg"), QStringLiteral(".jpg"),
-                                       encodeJpeg(content.background));
-        if (path.isEmpty())
-            return abandon();
-        index.insert(kBgImage, path);
+        const Result<QString> path = writePart(QStringLiteral("Backup_Bg"), QStringLiteral(".jpg"),
+                                               encodeJpeg(content.background));
+        if (!path)
+            return abandon(path.error());
+        index.insert(kBgImage, *path);
     }
     if (!content.historyLayer.isNull()) {
-        const QString path = writePart(QStringLiteral("Backup_HistoryLayer"), QStringLiteral(".png"),
-                                       PngCodec::encode(content.historyLayer));
-        if (path.isEmpty())
-            return abandon();
-        index.insert(kHistoryLayer, path);
+        const Result<QString> path =
+            writePart(QStringLiteral("Backup_HistoryLayer"), QStringLiteral(".png"),
+                      PngCodec::encode(content.historyLayer));
+        if (!path)
+            return abandon(path.error());
+        index.insert(kHistoryLayer, *path);
     }
     index.insert(kUndoStack, content.undoStack ? QVariant(RecordCoder::archiveStack(*content.undoStack))
                                                : QVariant(QString()));
@@ -183,18 +185,23 @@ bool PaintingBackup::save(const Content &content, QString *error, QString *warni
                                                : QVariant(QString()));
 
     // The new files must be on disk, names included, before the index points at them.
-    if (!written.isEmpty() && !AtomicFile::syncFolder(m_folder, error))
-        return abandon();
+    if (!written.isEmpty()) {
+        if (const Result<> synced = AtomicFile::syncFolder(m_folder); !synced)
+            return abandon(synced.error());
+    }
+    const Result<QByteArray> xml = PropertyList::toXml(index);
+    if (!xml)
+        return abandon(xml.error());
     // Once the index is renamed into place it names the new files: from here on nothing of this
-    // save may be taken back, whatever fails.
-    if (!AtomicFile::write(m_folder + QLatin1Char('/') + IndexName, PropertyList::toXml(index),
-                           error, warning))
-        return abandon();
+    // save may be taken back, whatever fails. Its warning is the save's.
+    Result<> saved = AtomicFile::write(m_folder + QLatin1Char('/') + IndexName, *xml);
+    if (!saved)
+        return abandon(saved.error());
     QSet<QString> keep;
     for (const QString &path : written)
         keep.insert(QFileInfo(path).fileName());
     removeFilesExcept(keep);
-    return true;
+    return saved;
 }
 
 qint64 PaintingBackup::maxIndexBytes(const RecordValidator::Painting &painting)
@@ -205,29 +212,25 @@ qint64 PaintingBackup::maxIndexBytes(const RecordValidator::Painting &painting)
 }
 
 PaintingBackup::Content
-PaintingBackup::restore(QStringList *problems,
-                        const std::optional<RecordValidator::Painting> &painting) const
+PaintingBackup::restore(const std::optional<RecordValidator::Painting> &painting) const
 {
     Content content;
-    auto note = [problems](const QString &text) {
-        if (problems)
-            problems->append(text);
-    };
-    const RegularFileReader::Result file =
+    auto note = [&content](const QString &text) { content.problems.append(text); };
+    const Result<QByteArray, RegularFileReader::Status> file =
         RegularFileReader::read(m_folder + QLatin1Char('/') + IndexName,
                                 painting ? maxIndexBytes(*painting) : kMaxIndexBytes);
-    if (file.status == RegularFileReader::Status::Missing) {
+    if (file.kind() == RegularFileReader::Status::Missing) {
         content.indexedFiles.emplace();
         return content;
     }
     if (!file.ok())
-        return restoreFromSetAside(painting, problems, file.error);
-    QString error;
-    const std::optional<QVariantMap> parsed =
-        asDictionary(PropertyList::fromData(file.data, &error));
+        return restoreFromSetAside(painting, file.error());
+    const Result<QVariant> tree = PropertyList::fromData(*file);
+    if (!tree)
+        return restoreFromSetAside(painting, tree.error());
+    const std::optional<QVariantMap> parsed = asDictionary(*tree);
     if (!parsed)
-        return restoreFromSetAside(painting, problems,
-                                   error.isEmpty() ? QStringLiteral("not a dictionary") : error);
+        return restoreFromSetAside(painting, QStringLiteral("not a dictionary"));
     const QVariantMap &index = *parsed;
     content.indexedFiles.emplace();
     for (const QString &key : {kCanvas, kBgImage, kHistoryLayer}) {
@@ -248,39 +251,34 @@ PaintingBackup::restore(QStringList *problems,
             note(QStringLiteral("%1: not a backup file").arg(key));
             return QImage();
         }
-        QString why;
-        QImage image = ImageDecoder::decodeFile(path, &why, maxPixels);
-        if (image.isNull())
-            note(QStringLiteral("%1: %2").arg(key, why));
-        else
-            part = Part::Read;
-        return image;
+        Result<QImage, ImageDecoder::Failure> image = ImageDecoder::readFile(path, maxPixels);
+        if (!image) {
+            note(QStringLiteral("%1: %2").arg(key, image.error()));
+            return QImage();
+        }
+        part = Part::Read;
+        return std::move(image).value();
     };
     Part backgroundPart = Part::Absent;
     content.canvas = readImage(kCanvas, content.canvasPart);
     content.background = readImage(kBgImage, backgroundPart);
     content.historyLayer = readImage(kHistoryLayer, content.historyLayerPart);
     std::int64_t budget = painting ? painting->pixelCount() * PicturesPerRestore : 0;
-    content.undoStack =
-        readStack(index, kUndoStack, painting, &budget, content, content.undoPart, problems);
-    content.redoStack =
-        readStack(index, kRedoStack, painting, &budget, content, content.redoPart, problems);
+    content.undoStack = readStack(index, kUndoStack, painting, &budget, content, content.undoPart);
+    content.redoStack = readStack(index, kRedoStack, painting, &budget, content, content.redoPart);
     return content;
 }
 
 PaintingBackup::Content
 PaintingBackup::restoreFromSetAside(const std::optional<RecordValidator::Painting> &painting,
-                                    QStringList *problems, const QString &why) const
+                                    const QString &why) const
 {
     Content content;
     content.canvasPart = Part::Damaged;
     content.historyLayerPart = Part::Damaged;
     content.undoPart = Part::Damaged;
     content.redoPart = Part::Damaged;
-    auto note = [problems](const QString &text) {
-        if (problems)
-            problems->append(text);
-    };
+    auto note = [&content](const QString &text) { content.problems.append(text); };
     note(QStringLiteral("the backup index cannot be read: %1").arg(why));
 
     // Out of the way of the stray clean-up and of the next save, which would delete the
@@ -306,7 +304,8 @@ PaintingBackup::restoreFromSetAside(const std::optional<RecordValidator::Paintin
                 note(QStringLiteral("cannot move %1 aside").arg(name));
         }
     }
-    AtomicFile::syncFolder(m_folder);
+    // The pictures are moved whether or not the folder reaches the disk now.
+    static_cast<void>(AtomicFile::syncFolder(m_folder));
     content.setAsideFolder = aside;
     note(QStringLiteral("the damaged backup was moved to %1").arg(aside));
 
@@ -315,11 +314,10 @@ PaintingBackup::restoreFromSetAside(const std::optional<RecordValidator::Paintin
     const QFileInfoList candidates = kept.entryInfoList({QStringLiteral("Backup_Canvas*.png")},
                                                         QDir::Files | QDir::System, QDir::Time);
     for (const QFileInfo &candidate : candidates) {
-        QString error;
-        QImage image =
-            ImageDecoder::decodeFile(candidate.filePath(), &error, maxPicturePixels(painting));
-        if (!image.isNull()) {
-            content.canvas = std::move(image);
+        Result<QImage, ImageDecoder::Failure> image =
+            ImageDecoder::readFile(candidate.filePath(), maxPicturePixels(painting));
+        if (image) {
+            content.canvas = std::move(image).value();
             content.canvasPart = Part::Read;
             note(QStringLiteral("restored the picture %1").arg(candidate.fileName()));
             break;
@@ -343,6 +341,7 @@ void PaintingBackup::removeFilesExcept(const QSet<QString> &keep) const
         if (backupFilePattern().match(name).hasMatch() && !keep.contains(name))
             removed |= QFile::remove(dir.filePath(name));
     }
+    // Leftovers that come back after a power cut are removed again by the next clean-up.
     if (removed)
-        AtomicFile::syncFolder(m_folder);
+        static_cast<void>(AtomicFile::syncFolder(m_folder));
 }

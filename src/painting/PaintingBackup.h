@@ -2,6 +2,7 @@
 
 #include "engine/Record.h"
 #include "engine/RecordValidator.h"
+#include "platform/Result.h"
 
 #include <QImage>
 #include <QSet>
@@ -38,6 +39,8 @@ public:
         Part redoPart = Part::Absent;
         // Records left out because they cannot be replayed on the painting, with the reasons.
         QStringList droppedRecords;
+        // What could not be restored or was mended, one note each.
+        QStringList problems;
         // Where an unreadable index and every file it might name were moved; empty otherwise.
         QString setAsideFolder;
         // The backup files the index names, as the restore read it (none without an index); no
@@ -51,15 +54,15 @@ public:
 
     explicit PaintingBackup(QString folder);
 
-    // Writes a new backup; false (with the reason) when it could not be written in full, in
-    // which case the previous backup is still the one on disk. True once the new index is in
-    // place: that is the backup from then on, and its files are kept whatever follows. A save
-    // that is done but could not be flushed to disk (it may not survive a power cut) says so in
-    // warning.
-    bool save(const Content &content, QString *error = nullptr, QString *warning = nullptr);
+    // Writes a new backup. Fails when it could not be written in full, in which case the
+    // previous backup is still the one on disk. Succeeds once the new index is in place: that
+    // is the backup from then on, and its files are kept whatever follows. A save that is done
+    // but could not be flushed to disk (it may not survive a power cut) says so in its warning.
+    Result<> save(const Content &content);
 
     // Reads the backup. Every part is read alone: a missing or damaged part is left empty and
-    // noted in problems, the others are restored. No index at all restores nothing, silently.
+    // noted in the content's problems, the others are restored. No index at all restores
+    // nothing, silently. A restore never fails as a whole.
     //
     // Given the painting it is restored onto, the restore is bounded by what that painting can
     // need: the index's size, each picture's pixels, the pixels of all record pictures, and
@@ -68,8 +71,7 @@ public:
     // An index that exists but cannot be read is moved aside with every backup file into a new
     // folder (setAsideFolder), where no clean-up ever reaches; the newest picture among them
     // that decodes becomes the canvas, and the history counts as damaged.
-    Content restore(QStringList *problems = nullptr,
-                    const std::optional<RecordValidator::Painting> &painting = std::nullopt) const;
+    Content restore(const std::optional<RecordValidator::Painting> &painting = std::nullopt) const;
 
     // The largest index a restore onto painting reads: about what ten full-screen stroke
     // records of it can need.
@@ -83,7 +85,7 @@ public:
 
 private:
     Content restoreFromSetAside(const std::optional<RecordValidator::Painting> &painting,
-                                QStringList *problems, const QString &why) const;
+                                const QString &why) const;
     void removeFilesExcept(const QSet<QString> &keep) const;
 
     QString m_folder;

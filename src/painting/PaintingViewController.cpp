@@ -444,42 +444,37 @@ bool PaintingViewController::existInArray(const QStringList &array, const QStrin
     return GalleryStore::existInArray(array, file);
 }
 
-bool PaintingViewController::saveToCameraRoll(QString *error)
+Result<> PaintingViewController::saveToCameraRoll()
 {
     resetScrollView(false);
     const QImage image = ViewRenderer::renderView(view(), view()->size(), MainScreen::scale());
-    QString why;
-    if (PhotoLibrary::save(image, &why).isEmpty()) {
-        qWarning("cannot save the painting to the photo library: %s", qPrintable(why));
-        if (error)
-            *error = why;
-        return false;
+    if (const Result<QString> saved = PhotoLibrary::save(image); !saved) {
+        qWarning("cannot save the painting to the photo library: %s", qPrintable(saved.error()));
+        return fail(saved.error());
     }
-    return true;
+    return {};
 }
 
-bool PaintingViewController::saveToGallery(QString *error)
+Result<> PaintingViewController::saveToGallery()
 {
     resetScrollView(false);
     GalleryStore store(Utility::DocumentsPath());
-    QString why;
-    if (!store.addEntry(getCanvasImage(), m_bgImage, getThumbImage(), nullptr, &why)) {
-        qWarning("cannot save the painting into the gallery: %s", qPrintable(why));
-        if (error)
-            *error = why;
-        return false;
+    if (const Result<QString> added = store.addEntry(getCanvasImage(), m_bgImage, getThumbImage());
+        !added) {
+        qWarning("cannot save the painting into the gallery: %s", qPrintable(added.error()));
+        return fail(added.error());
     }
-    return true;
+    return {};
 }
 
 // --- backup ---
 
-bool PaintingViewController::saveCurrentPainting(QString *error, QString *warning)
+Result<> PaintingViewController::saveCurrentPainting()
 {
     // Before its first display the canvas has not even read the backup back: saving now would
     // replace a good backup by an empty painting.
     if (!m_canvasView || !m_canvasView->canvas().hasLayers())
-        return true;
+        return {};
     PaintingBackup::Content content;
     content.canvas = getCanvasImage();
     if (!m_bgImage.isNull())
@@ -487,15 +482,14 @@ bool PaintingViewController::saveCurrentPainting(QString *error, QString *warnin
     content.historyLayer = m_canvasView->getHistoryLayerImg();
     content.undoStack = m_canvasView->getUndoStack();
     content.redoStack = m_canvasView->getRedoStack();
-    return PaintingBackup(Utility::DocumentsPath()).save(content, error, warning);
+    return PaintingBackup(Utility::DocumentsPath()).save(content);
 }
 
 QStringList PaintingViewController::restorePainting(bool *historyLost)
 {
     PaintingBackup backup(Utility::DocumentsPath());
-    QStringList problems;
-    PaintingBackup::Content content =
-        backup.restore(&problems, PaintingRestorer::paintingOf(*m_canvasView));
+    PaintingBackup::Content content = backup.restore(PaintingRestorer::paintingOf(*m_canvasView));
+    QStringList problems = content.problems;
     if (!content.background.isNull()) {
         resetBgImageWithImage(content.background);
         if (m_toolkitDelegate)

@@ -82,14 +82,14 @@ public:
     static QImage createThumbWithImage(const QImage &image);
     // Whether one of the strings equals the file name.
     static bool existInArray(const QStringList &array, const QString &file);
-    // Both save the painting as the user sees it at zoom 1; false (and why) when nothing could
-    // be saved, in which case nothing was left behind.
-    bool saveToCameraRoll(QString *error = nullptr) override;
-    bool saveToGallery(QString *error = nullptr) override;
+    // Both save the painting as the user sees it at zoom 1; a failed save left nothing behind.
+    Result<> saveToCameraRoll() override;
+    Result<> saveToGallery() override;
 
     // --- backup ---
-    // Writes the backup; false (and why) when it could not be written, the older backup kept.
-    bool saveCurrentPainting(QString *error = nullptr, QString *warning = nullptr);
+    // Writes the backup; when it could not be written the older backup is kept. A backup that
+    // may not survive a power cut says so in the warning.
+    Result<> saveCurrentPainting();
     // Reads the backup into the painting; returns what could not be restored. historyLost (if
     // given) tells whether some of the saved history could not be used.
     QStringList restorePainting(bool *historyLost = nullptr);

@@ -15,14 +15,8 @@ QString describe(const char *what, const QString &path, int err)
     return QStringLiteral("%1 %2: %3").arg(QLatin1String(what), path, QString::fromLocal8Bit(std::strerror(err)));
 }
 
-void setError(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-}
-
-// Writes all of data to fd and flushes it; errno-style failure text in error.
-bool writeAllAndSync(int fd, const QString &path, const QByteArray &data, QString *error)
+// Writes all of data to fd and flushes it.
+Result<> writeAllAndSync(int fd, const QString &path, const QByteArray &data)
 {
     const char *p = data.constData();
     qsizetype left = data.size();
@@ -31,94 +25,85 @@ bool writeAllAndSync(int fd, const QString &path, const QByteArray &data, QStrin
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            setError(error, describe("cannot write", path, errno));
-            return false;
+            return fail(describe("cannot write", path, errno));
         }
         p += n;
         left -= n;
     }
-    if (::fdatasync(fd) != 0) {
-        setError(error, describe("cannot flush", path, errno));
-        return false;
-    }
-    return true;
+    if (::fdatasync(fd) != 0)
+        return fail(describe("cannot flush", path, errno));
+    return {};
 }
 
-bool closeChecked(int fd, const QString &path, QString *error)
+Result<> closeChecked(int fd, const QString &path)
 {
-    if (::close(fd) != 0 && errno != EINTR) {
-        setError(error, describe("cannot close", path, errno));
-        return false;
-    }
-    return true;
+    if (::close(fd) != 0 && errno != EINTR)
+        return fail(describe("cannot close", path, errno));
+    return {};
+}
+
+// The first failure of writing and then closing fd.
+Result<> writeAndClose(int fd, const QString &path, const QByteArray &data)
+{
+    Result<> written = writeAllAndSync(fd, path, data);
+    Result<> closed = closeChecked(fd, path);
+    if (!written)
+        return written;
+    return closed;
 }
 
 } // namespace
 
-bool AtomicFile::writeNew(const QString &path, const QByteArray &data, QString *error)
+Result<> AtomicFile::writeNew(const QString &path, const QByteArray &data)
 {
     const QByteArray native = QFileInfo(path).absoluteFilePath().toLocal8Bit();
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        setError(error, describe("cannot create", path, errno));
-        return false;
-    }
-    const bool written = writeAllAndSync(fd, path, data, error);
-    const bool closed = closeChecked(fd, path, written ? error : nullptr);
-    if (!written || !closed) {
+    if (fd < 0)
+        return fail(describe("cannot create", path, errno));
+    Result<> written = writeAndClose(fd, path, data);
+    if (!written)
         ::unlink(native.constData());
-        return false;
-    }
-    return true;
+    return written;
 }
 
-bool AtomicFile::write(const QString &path, const QByteArray &data, QString *error,
-                       QString *warning)
+Result<> AtomicFile::write(const QString &path, const QByteArray &data)
 {
-    if (warning)
-        warning->clear();
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
     const QByteArray target = info.absoluteFilePath().toLocal8Bit();
     QByteArray temp = (folder + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX")).toLocal8Bit();
 
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        setError(error, describe("cannot create a temporary file in", folder, errno));
-        return false;
-    }
+    if (fd < 0)
+        return fail(describe("cannot create a temporary file in", folder, errno));
     ::fchmod(fd, 0644);
-    const bool written = writeAllAndSync(fd, path, data, error);
-    const bool closed = closeChecked(fd, path, written ? error : nullptr);
-    if (!written || !closed) {
+    if (Result<> written = writeAndClose(fd, path, data); !written) {
         ::unlink(temp.constData());
-        return false;
+        return written;
     }
     if (::rename(temp.constData(), target.constData()) != 0) {
-        setError(error, describe("cannot replace", path, errno));
+        const QString error = describe("cannot replace", path, errno);
         ::unlink(temp.constData());
-        return false;
+        return fail(error);
     }
     // From here on the new file is the file: a failed flush must not be reported as a write
     // that did not happen, or a caller would undo what readers already see.
-    QString flushError;
-    if (!syncFolder(folder, &flushError))
-        setError(warning, flushError);
-    return true;
+    Result<> done;
+    if (const Result<> flushed = syncFolder(folder); !flushed)
+        done.setWarning(flushed.error());
+    return done;
 }
 
-bool AtomicFile::syncFolder(const QString &folder, QString *error)
+Result<> AtomicFile::syncFolder(const QString &folder)
 {
     const QByteArray native = folder.toLocal8Bit();
     const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        setError(error, describe("cannot open folder", folder, errno));
-        return false;
-    }
+    if (fd < 0)
+        return fail(describe("cannot open folder", folder, errno));
     const bool ok = ::fsync(fd) == 0;
     const int err = errno;
     ::close(fd);
     if (!ok)
-        setError(error, describe("cannot flush folder", folder, err));
-    return ok;
+        return fail(describe("cannot flush folder", folder, err));
+    return {};
 }

@@ -30,15 +30,15 @@ public:
     {
     }
 
-    bool run(QString *error)
+    Result<> run()
     {
         if (!readTrailer())
-            return fail(error);
+            return fail(m_error);
         m_objects.resize(m_objectCount);
         Measure root;
         if (!visit(m_rootObject, 0, &root))
-            return fail(error);
-        return true;
+            return fail(m_error);
+        return {};
     }
 
 private:
@@ -55,13 +55,6 @@ private:
         State state = State::Unvisited;
         Measure measure;
     };
-
-    bool fail(QString *error) const
-    {
-        if (error)
-            *error = m_error;
-        return false;
-    }
 
     bool setError(const QString &message)
     {
@@ -289,7 +282,7 @@ private:
 
 } // namespace
 
-bool BinaryPlistValidator::validate(QByteArrayView data, const Limits &limits, QString *error)
+Result<> BinaryPlistValidator::validate(QByteArrayView data, const Limits &limits)
 {
-    return Walker(data, limits).run(error);
+    return Walker(data, limits).run();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QByteArrayView>
 #include <QString>
 
@@ -18,7 +20,7 @@ public:
         std::int64_t maxExpandedBytes; // string and data bytes of the expanded tree
     };
 
-    // True when data is a well-formed binary property list within the limits; otherwise false
-    // with error (if given) saying what is wrong.
-    static bool validate(QByteArrayView data, const Limits &limits, QString *error = nullptr);
+    // Succeeds when data is a well-formed binary property list within the limits; otherwise
+    // the error says what is wrong.
+    static Result<> validate(QByteArrayView data, const Limits &limits);
 };

@@ -10,14 +10,6 @@
 
 namespace {
 
-ImageDecoder::Result failed(ImageDecoder::Failure failure, const QString &error)
-{
-    ImageDecoder::Result result;
-    result.failure = failure;
-    result.error = error;
-    return result;
-}
-
 // The decoders' allocation limit (in MiB) for the duration of one decode. It is a process-wide
 // setting that the environment (QT_IMAGEIO_MAXALLOC) could otherwise raise or lift.
 class AllocationLimit {
@@ -47,10 +39,10 @@ bool ImageDecoder::isAcceptedFormat(const QByteArray &format)
     return std::find(std::begin(accepted), std::end(accepted), lower) != std::end(accepted);
 }
 
-ImageDecoder::Result ImageDecoder::read(const QByteArray &data, qint64 maxPixels)
+Result<QImage, ImageDecoder::Failure> ImageDecoder::read(const QByteArray &data, qint64 maxPixels)
 {
     if (data.isEmpty())
-        return failed(Failure::NotAPicture, QStringLiteral("the picture is empty"));
+        return fail(Failure::NotAPicture, QStringLiteral("the picture is empty"));
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
@@ -59,54 +51,37 @@ ImageDecoder::Result ImageDecoder::read(const QByteArray &data, qint64 maxPixels
     reader.setAutoTransform(true);
     const QByteArray format = reader.format();
     if (format.isEmpty() || !isAcceptedFormat(format))
-        return failed(Failure::NotAPicture,
-                      format.isEmpty()
-                          ? QStringLiteral("not a picture in a known format")
-                          : QStringLiteral("pictures in the %1 format are not accepted")
-                                .arg(QString::fromLatin1(format)));
+        return fail(Failure::NotAPicture,
+                    format.isEmpty() ? QStringLiteral("not a picture in a known format")
+                                     : QStringLiteral("pictures in the %1 format are not accepted")
+                                           .arg(QString::fromLatin1(format)));
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty())
-        return failed(Failure::Damaged, QStringLiteral("the picture's header states no size"));
+        return fail(Failure::Damaged, QStringLiteral("the picture's header states no size"));
     if (qint64(size.width()) * size.height() > maxPixels)
-        return failed(Failure::TooLarge, QStringLiteral("the picture (%1 × %2 pixels) is too large")
-                                             .arg(size.width())
-                                             .arg(size.height()));
+        return fail(Failure::TooLarge, QStringLiteral("the picture (%1 × %2 pixels) is too large")
+                                           .arg(size.width())
+                                           .arg(size.height()));
     const AllocationLimit limit(maxPixels);
-    Result result;
-    if (!reader.read(&result.image) || result.image.isNull())
-        return failed(Failure::Damaged,
-                      QStringLiteral("the picture is damaged: %1").arg(reader.errorString()));
-    result.image.setDevicePixelRatio(1.0);
-    result.image = result.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (result.image.isNull())
-        return failed(Failure::TooLarge, QStringLiteral("not enough memory for the picture"));
-    return result;
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return fail(Failure::Damaged,
+                    QStringLiteral("the picture is damaged: %1").arg(reader.errorString()));
+    image.setDevicePixelRatio(1.0);
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return fail(Failure::TooLarge, QStringLiteral("not enough memory for the picture"));
+    return image;
 }
 
-ImageDecoder::Result ImageDecoder::readFile(const QString &path, qint64 maxPixels)
+Result<QImage, ImageDecoder::Failure> ImageDecoder::readFile(const QString &path, qint64 maxPixels)
 {
     // A picture file larger than its own pixels could ever need is not a picture.
-    const RegularFileReader::Result file = RegularFileReader::read(path, maxPixels * 4 + (1 << 20));
-    if (file.status == RegularFileReader::Status::TooLarge)
-        return failed(Failure::TooLarge,
-                      QStringLiteral("%1 is too large to be a picture").arg(path));
-    if (!file.ok())
-        return failed(Failure::Unreadable, file.error);
-    return read(file.data, maxPixels);
-}
-
-QImage ImageDecoder::decode(const QByteArray &data, QString *error, qint64 maxPixels)
-{
-    Result result = read(data, maxPixels);
-    if (!result.ok() && error)
-        *error = result.error;
-    return result.image;
-}
-
-QImage ImageDecoder::decodeFile(const QString &path, QString *error, qint64 maxPixels)
-{
-    Result result = readFile(path, maxPixels);
-    if (!result.ok() && error)
-        *error = result.error;
-    return result.image;
+    const Result<QByteArray, RegularFileReader::Status> file =
+        RegularFileReader::read(path, maxPixels * 4 + (1 << 20));
+    if (file.kind() == RegularFileReader::Status::TooLarge)
+        return fail(Failure::TooLarge, QStringLiteral("%1 is too large to be a picture").arg(path));
+    if (!file)
+        return fail(Failure::Unreadable, file.error());
+    return read(*file, maxPixels);
 }

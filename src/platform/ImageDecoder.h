@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -15,6 +17,7 @@ class ImageDecoder {
 public:
     static constexpr qint64 MaxPixels = 40'000'000;
 
+    // Why a picture was not decoded.
     enum class Failure {
         None,
         Unreadable,  // the file cannot be read (missing, not a regular file, an I/O error)
@@ -23,21 +26,9 @@ public:
         Damaged,     // a picture whose data does not decode
     };
 
-    struct Result {
-        QImage image; // ARGB32_Premultiplied of scale 1; null on failure
-        Failure failure = Failure::None;
-        QString error; // why, for the log, when it failed
-        bool ok() const { return failure == Failure::None; }
-    };
-
-    static Result read(const QByteArray &data, qint64 maxPixels = MaxPixels);
-    static Result readFile(const QString &path, qint64 maxPixels = MaxPixels);
-
-    // The picture as ARGB32_Premultiplied of scale 1, or a null image with error set.
-    static QImage decode(const QByteArray &data, QString *error = nullptr,
-                         qint64 maxPixels = MaxPixels);
-    static QImage decodeFile(const QString &path, QString *error = nullptr,
-                             qint64 maxPixels = MaxPixels);
+    // The picture as ARGB32_Premultiplied of scale 1; the error is for the log.
+    static Result<QImage, Failure> read(const QByteArray &data, qint64 maxPixels = MaxPixels);
+    static Result<QImage, Failure> readFile(const QString &path, qint64 maxPixels = MaxPixels);
 
     // The formats read() accepts, as QImageReader names them.
     static bool isAcceptedFormat(const QByteArray &format);

@@ -156,5 +156,7 @@ PlistDict KeyedArchiver::archive() const
 
 QByteArray KeyedArchiver::encodedData() const
 {
-    return PropertyList::toBinary(QVariant::fromValue(archive()));
+    // The archive holds only values this class encoded, which all have a property-list form.
+    Result<QByteArray> data = PropertyList::toBinary(QVariant::fromValue(archive()));
+    return data ? std::move(data).value() : QByteArray();
 }

@@ -22,10 +22,9 @@ bool isReal(const QVariant &v)
 
 KeyedUnarchiver::KeyedUnarchiver(const QByteArray &data)
 {
-    QString error;
-    const std::optional<QVariant> root = PropertyList::fromData(data, &error);
+    const Result<QVariant> root = PropertyList::fromData(data);
     if (!root) {
-        failWithError(QStringLiteral("archive is not a property list: %1").arg(error));
+        failWithError(QStringLiteral("archive is not a property list: %1").arg(root.error()));
         return;
     }
     if (root->typeId() != qMetaTypeId<PlistDict>()) {

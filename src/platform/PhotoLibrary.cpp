@@ -17,21 +17,15 @@ QString PhotoLibrary::folder()
     return path;
 }
 
-QString PhotoLibrary::save(const QImage &image, QString *error)
+Result<QString> PhotoLibrary::save(const QImage &image)
 {
-    if (image.isNull()) {
-        if (error)
-            *error = QStringLiteral("there is no picture to save");
-        return {};
-    }
+    if (image.isNull())
+        return fail(QStringLiteral("there is no picture to save"));
     const QString stem = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     // Compressed properly: this file leaves the app, unlike the quick backup.
     const QByteArray png = PngCodec::encode(image, 6);
-    if (png.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("cannot encode the picture");
-        return {};
-    }
-    return UniqueFile::write(folder(), QStringLiteral("Vorla-") + stem, QStringLiteral(".png"), png,
-                             error);
+    if (png.isEmpty())
+        return fail(QStringLiteral("cannot encode the picture"));
+    return UniqueFile::write(folder(), QStringLiteral("Vorla-") + stem, QStringLiteral(".png"),
+                             png);
 }

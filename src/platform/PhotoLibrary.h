@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QImage>
 #include <QString>
 
@@ -7,7 +9,7 @@
 class PhotoLibrary {
 public:
     static QString folder();
-    // Saves the picture as a new PNG file that never replaces another picture; its path, or an
-    // empty string with error set (nothing is left behind then).
-    static QString save(const QImage &image, QString *error = nullptr);
+    // Saves the picture as a new PNG file that never replaces another picture; its path. A
+    // failed save leaves nothing behind.
+    static Result<QString> save(const QImage &image);
 };

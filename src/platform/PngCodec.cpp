@@ -111,28 +111,24 @@ QByteArray PngCodec::encode(const QImage &image, int compressionLevel)
     return out;
 }
 
-QImage PngCodec::decode(const QByteArray &data, QString *error)
+Result<QImage> PngCodec::decode(const QByteArray &data)
 {
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "png");
     const QSize size = reader.size();
-    if (!size.isValid()) {
-        if (error)
-            *error = QStringLiteral("not a PNG picture");
-        return {};
-    }
-    if (qint64(size.width()) * size.height() > MaxPixels) {
-        if (error)
-            *error = QStringLiteral("picture of %1 x %2 pixels is too large").arg(size.width()).arg(size.height());
-        return {};
-    }
+    if (!size.isValid())
+        return fail(QStringLiteral("not a PNG picture"));
+    if (qint64(size.width()) * size.height() > MaxPixels)
+        return fail(QStringLiteral("picture of %1 x %2 pixels is too large")
+                        .arg(size.width())
+                        .arg(size.height()));
     QImage image;
-    if (!reader.read(&image)) {
-        if (error)
-            *error = reader.errorString();
-        return {};
-    }
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (!reader.read(&image))
+        return fail(reader.errorString());
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return fail(QStringLiteral("not enough memory for the picture"));
+    return image;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -15,6 +17,6 @@ public:
     // RGBA PNG of the image (straight alpha, as PNG stores it); empty on failure or a null image.
     static QByteArray encode(const QImage &image, int compressionLevel = 1);
 
-    // The decoded picture as ARGB32_Premultiplied, or a null image with error set.
-    static QImage decode(const QByteArray &data, QString *error = nullptr);
+    // The decoded picture as ARGB32_Premultiplied.
+    static Result<QImage> decode(const QByteArray &data);
 };

@@ -22,36 +22,31 @@ struct PlistFree {
 };
 using PlistPtr = std::unique_ptr<void, PlistFree>;
 
-void setError(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-}
+Result<PlistPtr> toNode(const QVariant &value, int depth);
 
-plist_t toNode(const QVariant &value, int depth, QString *error);
-
-plist_t arrayNode(const QVariantList &list, int depth, QString *error)
+Result<PlistPtr> arrayNode(const QVariantList &list, int depth)
 {
     PlistPtr array(plist_new_array());
     for (const QVariant &item : list) {
-        plist_t child = toNode(item, depth + 1, error);
+        Result<PlistPtr> child = toNode(item, depth + 1);
         if (!child)
-            return nullptr;
-        plist_array_append_item(array.get(), child);
+            return child;
+        plist_array_append_item(array.get(), std::move(child).value().release());
     }
-    return array.release();
+    return array;
 }
 
-plist_t dictNode(const PlistDict &dict, int depth, QString *error)
+Result<PlistPtr> dictNode(const PlistDict &dict, int depth)
 {
     PlistPtr node(plist_new_dict());
     for (const PlistDict::Entry &entry : dict.entries()) {
-        plist_t child = toNode(entry.second, depth + 1, error);
+        Result<PlistPtr> child = toNode(entry.second, depth + 1);
         if (!child)
-            return nullptr;
-        plist_dict_set_item(node.get(), entry.first.toUtf8().constData(), child);
+            return child;
+        plist_dict_set_item(node.get(), entry.first.toUtf8().constData(),
+                            std::move(child).value().release());
     }
-    return node.release();
+    return node;
 }
 
 PlistDict sortedDict(const QVariantHash &hash)
@@ -64,74 +59,71 @@ PlistDict sortedDict(const QVariantHash &hash)
     return dict;
 }
 
-plist_t toNode(const QVariant &value, int depth, QString *error)
+Result<PlistPtr> toNode(const QVariant &value, int depth)
 {
-    if (depth > PropertyList::MaxDepth) {
-        setError(error, QStringLiteral("value nests more than %1 levels deep")
-                            .arg(PropertyList::MaxDepth));
-        return nullptr;
-    }
+    if (depth > PropertyList::MaxDepth)
+        return fail(
+            QStringLiteral("value nests more than %1 levels deep").arg(PropertyList::MaxDepth));
     const int type = value.typeId();
     if (type == qMetaTypeId<PlistDict>())
-        return dictNode(value.value<PlistDict>(), depth, error);
+        return dictNode(value.value<PlistDict>(), depth);
     if (type == qMetaTypeId<PlistUid>())
-        return plist_new_uid(value.value<PlistUid>().value);
+        return PlistPtr(plist_new_uid(value.value<PlistUid>().value));
     switch (type) {
     case QMetaType::Bool:
-        return plist_new_bool(value.toBool() ? 1 : 0);
+        return PlistPtr(plist_new_bool(value.toBool() ? 1 : 0));
     case QMetaType::Int:
     case QMetaType::Long:
     case QMetaType::LongLong:
     case QMetaType::Short:
     case QMetaType::Char:
     case QMetaType::SChar:
-        return plist_new_uint(static_cast<std::uint64_t>(value.toLongLong()));
+        return PlistPtr(plist_new_uint(static_cast<std::uint64_t>(value.toLongLong())));
     case QMetaType::UInt:
     case QMetaType::ULong:
     case QMetaType::ULongLong:
     case QMetaType::UShort:
     case QMetaType::UChar:
-        return plist_new_uint(value.toULongLong());
+        return PlistPtr(plist_new_uint(value.toULongLong()));
     case QMetaType::Float:
-        return plist_new_real(static_cast<double>(value.toFloat()));
+        return PlistPtr(plist_new_real(static_cast<double>(value.toFloat())));
     case QMetaType::Double:
-        return plist_new_real(value.toDouble());
+        return PlistPtr(plist_new_real(value.toDouble()));
     case QMetaType::QString:
-        return plist_new_string(value.toString().toUtf8().constData());
+        return PlistPtr(plist_new_string(value.toString().toUtf8().constData()));
     case QMetaType::QByteArray: {
         const QByteArray bytes = value.toByteArray();
-        return plist_new_data(bytes.constData(), static_cast<std::uint64_t>(bytes.size()));
+        return PlistPtr(
+            plist_new_data(bytes.constData(), static_cast<std::uint64_t>(bytes.size())));
     }
     case QMetaType::QDateTime: {
         const QDateTime date = value.toDateTime();
         const qint64 seconds = date.isValid() ? date.toSecsSinceEpoch() - PlistEpochOffset : 0;
         if (!date.isValid() || seconds < std::numeric_limits<std::int32_t>::min() ||
             seconds > std::numeric_limits<std::int32_t>::max()) {
-            setError(error, QStringLiteral("date %1 cannot be stored in a property list")
-                                .arg(date.toString(Qt::ISODate)));
-            return nullptr;
+            return fail(QStringLiteral("date %1 cannot be stored in a property list")
+                            .arg(date.toString(Qt::ISODate)));
         }
-        return plist_new_date(static_cast<std::int32_t>(seconds), 0);
+        return PlistPtr(plist_new_date(static_cast<std::int32_t>(seconds), 0));
     }
     case QMetaType::QVariantList:
-        return arrayNode(value.toList(), depth, error);
+        return arrayNode(value.toList(), depth);
     case QMetaType::QStringList: {
         QVariantList list;
         for (const QString &s : value.toStringList())
             list.append(s);
-        return arrayNode(list, depth, error);
+        return arrayNode(list, depth);
     }
     case QMetaType::QVariantMap:
-        return dictNode(PlistDict::fromVariantMap(value.toMap()), depth, error);
+        return dictNode(PlistDict::fromVariantMap(value.toMap()), depth);
     case QMetaType::QVariantHash:
-        return dictNode(sortedDict(value.toHash()), depth, error);
+        return dictNode(sortedDict(value.toHash()), depth);
     default:
         break;
     }
-    setError(error, value.isValid() ? QStringLiteral("a %1 has no property-list form")
-                                          .arg(QString::fromLatin1(value.typeName()))
-                                    : QStringLiteral("an empty value has no property-list form"));
-    return nullptr;
+    return fail(value.isValid() ? QStringLiteral("a %1 has no property-list form")
+                                      .arg(QString::fromLatin1(value.typeName()))
+                                : QStringLiteral("an empty value has no property-list form"));
 }
 
 QString stringOf(plist_t node)
@@ -227,43 +219,33 @@ QVariant fromNode(plist_t node)
     }
 }
 
-PlistPtr buildTree(const QVariant &value, QString *error)
-{
-    PlistPtr root(toNode(value, 0, error));
-    return root;
-}
-
 } // namespace
 
-QByteArray PropertyList::toXml(const QVariant &value, QString *error)
+Result<QByteArray> PropertyList::toXml(const QVariant &value)
 {
-    const PlistPtr root = buildTree(value, error);
+    const Result<PlistPtr> root = toNode(value, 0);
     if (!root)
-        return {};
+        return fail(root.error());
     char *xml = nullptr;
     std::uint32_t length = 0;
-    plist_to_xml(root.get(), &xml, &length);
-    if (!xml) {
-        setError(error, QStringLiteral("libplist could not write XML"));
-        return {};
-    }
+    plist_to_xml(root->get(), &xml, &length);
+    if (!xml)
+        return fail(QStringLiteral("libplist could not write XML"));
     QByteArray result(xml, static_cast<qsizetype>(length));
     plist_to_xml_free(xml);
     return result;
 }
 
-QByteArray PropertyList::toBinary(const QVariant &value, QString *error)
+Result<QByteArray> PropertyList::toBinary(const QVariant &value)
 {
-    const PlistPtr root = buildTree(value, error);
+    const Result<PlistPtr> root = toNode(value, 0);
     if (!root)
-        return {};
+        return fail(root.error());
     char *bin = nullptr;
     std::uint32_t length = 0;
-    plist_to_bin(root.get(), &bin, &length);
-    if (!bin) {
-        setError(error, QStringLiteral("libplist could not write a binary property list"));
-        return {};
-    }
+    plist_to_bin(root->get(), &bin, &length);
+    if (!bin)
+        return fail(QStringLiteral("libplist could not write a binary property list"));
     QByteArray result(bin, static_cast<qsizetype>(length));
     plist_to_bin_free(bin);
     return result;
@@ -274,43 +256,35 @@ bool PropertyList::isBinary(const QByteArray &data)
     return data.startsWith("bplist");
 }
 
-std::optional<QVariant> PropertyList::fromData(const QByteArray &data, QString *error)
+Result<QVariant> PropertyList::fromData(const QByteArray &data)
 {
     PlistDict::registerConverter();
-    if (data.isEmpty()) {
-        setError(error, QStringLiteral("no data"));
-        return std::nullopt;
-    }
-    if (data.size() > MaxInputSize) {
-        setError(error, QStringLiteral("property list of %1 bytes is larger than %2 bytes")
-                            .arg(data.size())
-                            .arg(MaxInputSize));
-        return std::nullopt;
-    }
+    if (data.isEmpty())
+        return fail(QStringLiteral("no data"));
+    if (data.size() > MaxInputSize)
+        return fail(QStringLiteral("property list of %1 bytes is larger than %2 bytes")
+                        .arg(data.size())
+                        .arg(MaxInputSize));
     const auto length = static_cast<std::uint32_t>(data.size());
     plist_t parsed = nullptr;
     if (isBinary(data)) {
-        if (!BinaryPlistValidator::validate(data, {MaxDepth, MaxNodes, MaxExpandedBytes}, error))
-            return std::nullopt;
+        if (Result<> valid =
+                BinaryPlistValidator::validate(data, {MaxDepth, MaxNodes, MaxExpandedBytes});
+            !valid)
+            return fail(valid.error());
         plist_from_bin(data.constData(), length, &parsed);
     } else {
-        if (!data.contains('<')) {
-            setError(error, QStringLiteral("not a property list"));
-            return std::nullopt;
-        }
-        if (!XmlPlistScanner::check(data, {MaxDepth, MaxNodes}, error))
-            return std::nullopt;
+        if (!data.contains('<'))
+            return fail(QStringLiteral("not a property list"));
+        if (Result<> valid = XmlPlistScanner::check(data, {MaxDepth, MaxNodes}); !valid)
+            return fail(valid.error());
         plist_from_xml(data.constData(), length, &parsed);
     }
     const PlistPtr root(parsed);
-    if (!root) {
-        setError(error, QStringLiteral("not a well-formed property list"));
-        return std::nullopt;
-    }
+    if (!root)
+        return fail(QStringLiteral("not a well-formed property list"));
     QVariant value = fromNode(root.get());
-    if (!value.isValid()) {
-        setError(error, QStringLiteral("property list holds a value of unknown type"));
-        return std::nullopt;
-    }
+    if (!value.isValid())
+        return fail(QStringLiteral("property list holds a value of unknown type"));
     return value;
 }

@@ -2,13 +2,13 @@
 
 #include "platform/PlistDict.h"
 #include "platform/PlistUid.h"
+#include "platform/Result.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
 
 #include <cstdint>
-#include <optional>
 
 // Property lists as QVariant trees, read and written through libplist.
 //
@@ -36,15 +36,15 @@ public:
     static constexpr std::int64_t MaxNodes = 1'000'000;             // values after expansion
     static constexpr std::int64_t MaxExpandedBytes = 256 * 1024 * 1024; // string+data bytes
 
-    // An XML or binary property list of value; empty with error set when the tree holds a
-    // value that has no property-list form (an invalid QVariant, an unknown type, a date out
-    // of range) or nests too deeply.
-    static QByteArray toXml(const QVariant &value, QString *error = nullptr);
-    static QByteArray toBinary(const QVariant &value, QString *error = nullptr);
+    // An XML or binary property list of value. Fails when the tree holds a value that has no
+    // property-list form (an invalid QVariant, an unknown type, a date out of range) or nests
+    // too deeply.
+    static Result<QByteArray> toXml(const QVariant &value);
+    static Result<QByteArray> toBinary(const QVariant &value);
 
-    // Reads an XML or binary ("bplist00") property list. No value and a reason when the data
-    // is not one, is too large, too deep or expands too far.
-    static std::optional<QVariant> fromData(const QByteArray &data, QString *error = nullptr);
+    // Reads an XML or binary ("bplist00") property list. Fails when the data is not one, is too
+    // large, too deep or expands too far.
+    static Result<QVariant> fromData(const QByteArray &data);
 
     // True when data starts like a binary property list.
     static bool isBinary(const QByteArray &data);

@@ -8,14 +8,6 @@
 
 namespace {
 
-RegularFileReader::Result failure(RegularFileReader::Status status, const QString &message)
-{
-    RegularFileReader::Result result;
-    result.status = status;
-    result.error = message;
-    return result;
-}
-
 QString systemError(const char *what, const QString &path, int err)
 {
     return QStringLiteral("%1 %2: %3")
@@ -24,7 +16,8 @@ QString systemError(const char *what, const QString &path, int err)
 
 } // namespace
 
-RegularFileReader::Result RegularFileReader::read(const QString &path, qint64 maxBytes)
+Result<QByteArray, RegularFileReader::Status> RegularFileReader::read(const QString &path,
+                                                                      qint64 maxBytes)
 {
     const QByteArray native = path.toLocal8Bit();
     const int fd =
@@ -32,10 +25,10 @@ RegularFileReader::Result RegularFileReader::read(const QString &path, qint64 ma
     if (fd < 0) {
         const int err = errno;
         if (err == ENOENT)
-            return failure(Status::Missing, systemError("cannot open", path, err));
+            return fail(Status::Missing, systemError("cannot open", path, err));
         if (err == ELOOP)
-            return failure(Status::NotRegular, QStringLiteral("%1 is a symbolic link").arg(path));
-        return failure(Status::Failed, systemError("cannot open", path, err));
+            return fail(Status::NotRegular, QStringLiteral("%1 is a symbolic link").arg(path));
+        return fail(Status::Failed, systemError("cannot open", path, err));
     }
     struct Closer {
         int fd;
@@ -44,41 +37,37 @@ RegularFileReader::Result RegularFileReader::read(const QString &path, qint64 ma
 
     struct stat info {};
     if (::fstat(fd, &info) != 0)
-        return failure(Status::Failed, systemError("cannot examine", path, errno));
+        return fail(Status::Failed, systemError("cannot examine", path, errno));
     if (!S_ISREG(info.st_mode))
-        return failure(Status::NotRegular, QStringLiteral("%1 is not a regular file").arg(path));
+        return fail(Status::NotRegular, QStringLiteral("%1 is not a regular file").arg(path));
     if (info.st_size > maxBytes)
-        return failure(Status::TooLarge,
-                       QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(maxBytes));
+        return fail(Status::TooLarge,
+                    QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(maxBytes));
     // Back to blocking reads: a regular file never blocks for long, and a non-blocking read on
     // some file systems may end early.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
-    Result result;
+    QByteArray data;
     // The file may grow while it is read: never past the limit.
-    result.data.resize(static_cast<qsizetype>(info.st_size));
+    data.resize(static_cast<qsizetype>(info.st_size));
     qint64 used = 0;
     for (;;) {
-        if (used == result.data.size()) {
+        if (used == data.size()) {
             if (used > maxBytes)
-                return failure(
-                    Status::TooLarge,
-                    QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(maxBytes));
-            result.data.resize(
-                static_cast<qsizetype>(std::min<qint64>(maxBytes + 1, used + 65536)));
+                return fail(Status::TooLarge,
+                            QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(maxBytes));
+            data.resize(static_cast<qsizetype>(std::min<qint64>(maxBytes + 1, used + 65536)));
         }
-        const ssize_t n =
-            ::read(fd, result.data.data() + used, static_cast<size_t>(result.data.size() - used));
+        const ssize_t n = ::read(fd, data.data() + used, static_cast<size_t>(data.size() - used));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return failure(Status::Failed, systemError("cannot read", path, errno));
+            return fail(Status::Failed, systemError("cannot read", path, errno));
         }
         if (n == 0)
             break;
         used += n;
     }
-    result.data.truncate(static_cast<qsizetype>(used));
-    result.status = Status::Read;
-    return result;
+    data.truncate(static_cast<qsizetype>(used));
+    return data;
 }

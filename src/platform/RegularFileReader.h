@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QByteArray>
 #include <QString>
-
-#include <optional>
 
 // Reads files that come from outside the running app (the backup, pictures) without trusting
 // what lies at the path: only a regular file is read, a symbolic link is not followed, opening
@@ -11,6 +11,7 @@
 // claims (special files report a size of 0).
 class RegularFileReader {
 public:
+    // Why a read failed.
     enum class Status {
         Read,
         Missing,    // nothing at the path
@@ -19,12 +20,6 @@ public:
         Failed, // any other error of open or read
     };
 
-    struct Result {
-        Status status = Status::Failed;
-        QByteArray data;
-        QString error; // why, when status is not Read
-        bool ok() const { return status == Status::Read; }
-    };
-
-    static Result read(const QString &path, qint64 maxBytes);
+    // The file's content.
+    static Result<QByteArray, Status> read(const QString &path, qint64 maxBytes);
 };

@@ -59,7 +59,7 @@ SingleInstance::~SingleInstance()
         m_server->close();
 }
 
-SingleInstance::Start SingleInstance::start(const QJsonObject &message, QString *error)
+Result<SingleInstance::Start> SingleInstance::start(const QJsonObject &message)
 {
     m_lock = std::make_unique<QLockFile>(m_lockPath);
     // Only a lock whose process is gone is stale; one held by a running app never ages out.
@@ -67,6 +67,7 @@ SingleInstance::Start SingleInstance::start(const QJsonObject &message, QString 
     // Two starts at once: one of them gets the lock, the other waits until the first listens.
     QElapsedTimer clock;
     clock.start();
+    QString why;
     while (clock.elapsed() < 5000) {
         if (m_lock->tryLock(0)) {
             // A socket left by a killed app is ours to replace now.
@@ -82,56 +83,39 @@ SingleInstance::Start SingleInstance::start(const QJsonObject &message, QString 
             return Start::Primary;
         }
         if (m_lock->error() == QLockFile::PermissionError ||
-            m_lock->error() == QLockFile::UnknownError) {
-            if (error)
-                *error = QStringLiteral("cannot create the lock %1").arg(m_lockPath);
-            return Start::Refused;
-        }
-        QString why;
-        if (send(m_serverName, message, 2000, &why))
+            m_lock->error() == QLockFile::UnknownError)
+            return fail(QStringLiteral("cannot create the lock %1").arg(m_lockPath));
+        const Result<> sent = send(m_serverName, message, 2000);
+        if (sent)
             return Start::HandedOver;
-        if (error)
-            *error = why;
+        why = sent.error();
         ::usleep(100 * 1000);
     }
-    return Start::Refused;
+    return fail(why);
 }
 
-bool SingleInstance::send(const QString &serverName, const QJsonObject &message, int timeoutMs,
-                          QString *error)
+Result<> SingleInstance::send(const QString &serverName, const QJsonObject &message, int timeoutMs)
 {
     QLocalSocket socket;
     socket.connectToServer(serverName);
-    if (!socket.waitForConnected(timeoutMs)) {
-        if (error)
-            *error = socket.errorString();
-        return false;
-    }
+    if (!socket.waitForConnected(timeoutMs))
+        return fail(socket.errorString());
     socket.write(line(message));
-    if (!socket.waitForBytesWritten(timeoutMs)) {
-        if (error)
-            *error = socket.errorString();
-        return false;
-    }
+    if (!socket.waitForBytesWritten(timeoutMs))
+        return fail(socket.errorString());
     QElapsedTimer clock;
     clock.start();
     while (!socket.canReadLine() && clock.elapsed() < timeoutMs) {
         if (!socket.waitForReadyRead(int(timeoutMs - clock.elapsed())))
             break;
     }
-    if (!socket.canReadLine()) {
-        if (error)
-            *error = QStringLiteral("the running app did not answer");
-        return false;
-    }
+    if (!socket.canReadLine())
+        return fail(QStringLiteral("the running app did not answer"));
     const QJsonObject answer = QJsonDocument::fromJson(socket.readLine(MaxMessageBytes)).object();
-    if (!answer.value(QStringLiteral("ok")).toBool()) {
-        if (error)
-            *error = answer.value(QStringLiteral("error"))
-                         .toString(QStringLiteral("the running app refused"));
-        return false;
-    }
-    return true;
+    if (!answer.value(QStringLiteral("ok")).toBool())
+        return fail(answer.value(QStringLiteral("error"))
+                        .toString(QStringLiteral("the running app refused")));
+    return {};
 }
 
 void SingleInstance::onNewConnection()

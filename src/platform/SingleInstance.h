@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLockFile>
@@ -25,7 +27,6 @@ public:
     enum class Start {
         Primary,    // this process runs the folder: it holds the lock and listens
         HandedOver, // a running app took the request
-        Refused,    // another app holds the folder but did not take the request
     };
 
     static inline const QString CommandKey = QStringLiteral("command");
@@ -39,16 +40,16 @@ public:
     explicit SingleInstance(const QString &documentsFolder, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // Takes the folder, or hands message to the app that has it. error says why when refused.
-    Start start(const QJsonObject &message, QString *error = nullptr);
+    // Takes the folder, or hands message to the app that has it. Fails when another app holds
+    // the folder but does not take the request.
+    Result<Start> start(const QJsonObject &message);
 
     // The names the folder's lock and socket get (from its canonical path).
     QString lockPath() const { return m_lockPath; }
     QString serverName() const { return m_serverName; }
 
     // Sends one message to the app running on the folder and waits for its answer.
-    static bool send(const QString &serverName, const QJsonObject &message, int timeoutMs,
-                     QString *error = nullptr);
+    static Result<> send(const QString &serverName, const QJsonObject &message, int timeoutMs);
 
 signals:
     // A message from a later start, on the running app. Answer what handle() returns.

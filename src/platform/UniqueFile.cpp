@@ -22,17 +22,14 @@ QString describe(const char *what, const QString &path, int err)
 
 } // namespace
 
-QString UniqueFile::write(const QString &folder, const QString &stem, const QString &suffix,
-                          const QByteArray &data, QString *error)
+Result<QString> UniqueFile::write(const QString &folder, const QString &stem, const QString &suffix,
+                                  const QByteArray &data)
 {
     const QString dir = QDir(folder).absolutePath();
     QByteArray temp = (dir + QStringLiteral("/.") + stem + QStringLiteral(".XXXXXX")).toLocal8Bit();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        if (error)
-            *error = describe("cannot create a file in", dir, errno);
-        return {};
-    }
+    if (fd < 0)
+        return fail(describe("cannot create a file in", dir, errno));
     ::fchmod(fd, 0644);
     QString failure;
     const char *p = data.constData();
@@ -65,12 +62,11 @@ QString UniqueFile::write(const QString &folder, const QString &stem, const QStr
             failure = describe("cannot create", path, errno);
     }
     ::unlink(temp.constData());
-    if (written.isEmpty()) {
-        if (error)
-            *error =
-                failure.isEmpty() ? QStringLiteral("no free file name in %1").arg(dir) : failure;
-        return {};
-    }
-    AtomicFile::syncFolder(dir);
+    if (written.isEmpty())
+        return fail(failure.isEmpty() ? QStringLiteral("no free file name in %1").arg(dir)
+                                      : failure);
+    // The file is written and readable under its name; a lost folder flush only risks it on a
+    // power cut, which is no reason to report the write as failed.
+    static_cast<void>(AtomicFile::syncFolder(dir));
     return written;
 }

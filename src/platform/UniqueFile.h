@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -10,7 +12,7 @@
 // final name, and a failed write leaves nothing behind.
 class UniqueFile {
 public:
-    // The path written, or an empty string with error set.
-    static QString write(const QString &folder, const QString &stem, const QString &suffix,
-                         const QByteArray &data, QString *error = nullptr);
+    // The path written.
+    static Result<QString> write(const QString &folder, const QString &stem, const QString &suffix,
+                                 const QByteArray &data);
 };

@@ -21,13 +21,13 @@ UserDefaults::UserDefaults(const QString &filePath)
     // QSettings writes its file by itself (when idle, when destroyed) and does not flush it
     // before the rename: it only ever writes the working copy.
     if (m_workingCopy->open()) {
-        const RegularFileReader::Result stored =
+        const Result<QByteArray, RegularFileReader::Status> stored =
             RegularFileReader::read(filePath, kMaxSettingsBytes);
         if (stored.ok())
-            m_workingCopy->write(stored.data);
-        else if (stored.status != RegularFileReader::Status::Missing)
+            m_workingCopy->write(*stored);
+        else if (stored.kind() != RegularFileReader::Status::Missing)
             qWarning("The settings in %s cannot be read: %s", qPrintable(filePath),
-                     qPrintable(stored.error));
+                     qPrintable(stored.error()));
         m_workingCopy->close();
         m_settings = std::make_unique<QSettings>(m_workingCopy->fileName(), QSettings::IniFormat);
     } else {
@@ -127,15 +127,14 @@ bool UserDefaults::synchronize()
         return false;
     if (m_settings->fileName() == m_filePath)
         return true;
-    const RegularFileReader::Result copy =
+    const Result<QByteArray, RegularFileReader::Status> copy =
         RegularFileReader::read(m_settings->fileName(), kMaxSettingsBytes);
     if (!copy.ok())
         return false;
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    QString error;
-    QString warning;
-    if (!AtomicFile::write(m_filePath, copy.data, &error, &warning)) {
-        qWarning("%s", qPrintable(error));
+    const Result<> written = AtomicFile::write(m_filePath, *copy);
+    if (!written) {
+        qWarning("%s", qPrintable(written.error()));
         return false;
     }
     return true;

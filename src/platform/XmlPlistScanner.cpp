@@ -19,12 +19,11 @@ public:
     {
     }
 
-    bool run(QString *error)
+    Result<> run()
     {
-        const bool ok = scan();
-        if (!ok && error)
-            *error = m_error;
-        return ok;
+        if (!scan())
+            return fail(m_error);
+        return {};
     }
 
 private:
@@ -162,7 +161,7 @@ private:
 
 } // namespace
 
-bool XmlPlistScanner::check(QByteArrayView data, const Limits &limits, QString *error)
+Result<> XmlPlistScanner::check(QByteArrayView data, const Limits &limits)
 {
-    return Scanner(data, limits).run(error);
+    return Scanner(data, limits).run();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QByteArrayView>
 #include <QString>
 
@@ -18,5 +20,6 @@ public:
         std::int64_t maxNodes; // elements other than keys
     };
 
-    static bool check(QByteArrayView data, const Limits &limits, QString *error = nullptr);
+    // Fails, saying where, when the structure is beyond the limits or cannot be judged.
+    static Result<> check(QByteArrayView data, const Limits &limits);
 };

@@ -405,9 +405,8 @@ void MoreToolViewController::saveToCameraRoll()
     PaintingDelegate *painting = this->painting();
     if (!painting)
         return;
-    QString why;
-    if (!painting->saveToCameraRoll(&why)) {
-        tell(QStringLiteral("无法保存至相簿:%1").arg(why), false);
+    if (const Result<> saved = painting->saveToCameraRoll(); !saved) {
+        tell(QStringLiteral("无法保存至相簿:%1").arg(saved.error()), false);
         return;
     }
     tell(QStringLiteral("沃拉已成功保存至相簿!"), true);
@@ -422,9 +421,8 @@ void MoreToolViewController::saveToGallery()
         tell(QStringLiteral("沃拉画库已满!请先删除再保存新的沃拉。"), false);
         return;
     }
-    QString why;
-    if (!painting->saveToGallery(&why)) {
-        tell(QStringLiteral("无法保存至沃拉画库:%1").arg(why), false);
+    if (const Result<> saved = painting->saveToGallery(); !saved) {
+        tell(QStringLiteral("无法保存至沃拉画库:%1").arg(saved.error()), false);
         return;
     }
     tell(QStringLiteral("沃拉已成功保存至沃拉画库!"), true);

@@ -31,11 +31,13 @@ AppLinkResult AppLink::open(const QString &scheme, const QString &host)
         return AppLinkResult::NotInstalled;
     QUrlQuery query = m_query;
     for (const Picture &picture : std::as_const(m_pictures)) {
-        const QString path =
-            SharedPictureFolder::shared().write(picture.data, picture.suffix, &m_error);
-        if (path.isEmpty())
+        const Result<QString> path =
+            SharedPictureFolder::shared().write(picture.data, picture.suffix);
+        if (!path) {
+            m_error = path.error();
             return AppLinkResult::PictureNotWritten;
-        query.addQueryItem(picture.key, path);
+        }
+        query.addQueryItem(picture.key, *path);
     }
     url.setQuery(query);
     return opener.openURL(url) ? AppLinkResult::Sent : AppLinkResult::NotOpened;

@@ -9,10 +9,11 @@ std::optional<QVariantMap> QQWeiboAuthStore::load()
 {
     if (s_runOnly)
         return s_runOnly;
-    const std::optional<QString> text = Keyring::shared().readPassword(Key);
-    if (!text || text->isEmpty())
+    const Result<std::optional<QString>> stored = Keyring::shared().readPassword(Key);
+    const QString text = stored ? stored->value_or(QString()) : QString();
+    if (text.isEmpty())
         return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8());
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
     if (!document.isObject())
         return std::nullopt;
     return document.object().toVariantMap();
@@ -22,14 +23,14 @@ bool QQWeiboAuthStore::store(const QVariantMap &data)
 {
     const QByteArray text =
         QJsonDocument(QJsonObject::fromVariantMap(data)).toJson(QJsonDocument::Compact);
-    QString why;
-    if (Keyring::shared().writePassword(Key, QString::fromUtf8(text), &why)) {
+    const Result<> written = Keyring::shared().writePassword(Key, QString::fromUtf8(text));
+    if (written) {
         s_runOnly.reset();
         return true;
     }
     // The reason names the keyring, never the login.
     qWarning("No keyring keeps the Tencent Weibo login (%s); it is kept until the app ends.",
-             qPrintable(why));
+             qPrintable(written.error()));
     s_runOnly = data;
     return false;
 }
@@ -37,8 +38,7 @@ bool QQWeiboAuthStore::store(const QVariantMap &data)
 void QQWeiboAuthStore::remove()
 {
     s_runOnly.reset();
-    QString why;
-    if (!Keyring::shared().deletePassword(Key, &why))
+    if (const Result<> removed = Keyring::shared().deletePassword(Key); !removed)
         qWarning("The Tencent Weibo login could not be removed from the keyring: %s",
-                 qPrintable(why));
+                 qPrintable(removed.error()));
 }

@@ -17,20 +17,19 @@ QString SharedPictureFolder::path() const
     return m_dir ? m_dir->path() : QString();
 }
 
-bool SharedPictureFolder::ensureFolder(QString *error)
+Result<> SharedPictureFolder::ensureFolder()
 {
     if (m_dir && m_dir->isValid())
-        return true;
+        return {};
     // QTemporaryDir makes the folder for this user alone (0700).
     m_dir =
         std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vorla-share-XXXXXX"));
     if (!m_dir->isValid()) {
-        if (error)
-            *error = m_dir->errorString();
+        const QString why = m_dir->errorString();
         m_dir.reset();
-        return false;
+        return fail(why);
     }
-    return true;
+    return {};
 }
 
 QByteArray SharedPictureFolder::jpegData(const QImage &image, int quality)
@@ -53,24 +52,18 @@ QByteArray SharedPictureFolder::jpegData(const QImage &image, int quality)
     return data;
 }
 
-QString SharedPictureFolder::write(const QByteArray &data, const QString &suffix, QString *error)
+Result<QString> SharedPictureFolder::write(const QByteArray &data, const QString &suffix)
 {
-    if (data.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("there is no picture");
-        return {};
-    }
-    if (!ensureFolder(error))
-        return {};
+    if (data.isEmpty())
+        return fail(QStringLiteral("there is no picture"));
+    if (const Result<> folder = ensureFolder(); !folder)
+        return fail(folder.error());
     const QString file = QDir(m_dir->path())
                              .absoluteFilePath(QStringLiteral("picture-%1.%2")
                                                    .arg(++m_count, 3, 10, QLatin1Char('0'))
                                                    .arg(suffix));
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
-        if (error)
-            *error = out.errorString();
-        return {};
-    }
+    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
+        return fail(out.errorString());
     return file;
 }

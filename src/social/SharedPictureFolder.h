@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QImage>
 #include <QString>
 #include <QTemporaryDir>
@@ -16,8 +18,8 @@ public:
     static SharedPictureFolder &shared();
 
     // Writes the encoded picture into a new file of the folder, named with the suffix ("jpg");
-    // its absolute path, or empty (and why) when it could not be written.
-    QString write(const QByteArray &data, const QString &suffix, QString *error = nullptr);
+    // its absolute path.
+    Result<QString> write(const QByteArray &data, const QString &suffix);
 
     // The image as a JPEG of the given quality (0 to 100), on white where it is transparent;
     // empty for no image.
@@ -27,7 +29,7 @@ public:
 
 private:
     SharedPictureFolder() = default;
-    bool ensureFolder(QString *error);
+    Result<> ensureFolder();
 
     std::unique_ptr<QTemporaryDir> m_dir;
     int m_count = 0;

@@ -181,7 +181,7 @@ void StampToolViewController::loadStamps()
     if (!file.open(QIODevice::ReadOnly))
         return;
     const QByteArray data = file.read(PropertyList::MaxInputSize + 1);
-    const std::optional<QVariant> root = PropertyList::fromData(data);
+    const Result<QVariant> root = PropertyList::fromData(data);
     if (!root || !root->canConvert<QVariantMap>() || root->typeId() == QMetaType::QString)
         return;
     const QVariantMap catalogue = root->toMap();

@@ -119,9 +119,8 @@ TEST(RecordCoder, RecordsOfEveryTypeRoundTripBitForBit)
     for (const Record &record : recordsOfEveryType()) {
         SCOPED_TRACE(record.type());
         const QByteArray archive = RecordCoder::archiveRecord(record);
-        QString error;
-        const std::optional<Record> back = RecordCoder::unarchiveRecord(archive, &error);
-        ASSERT_TRUE(back) << error.toStdString();
+        const Result<Record> back = RecordCoder::unarchiveRecord(archive);
+        ASSERT_TRUE(back.ok()) << back.error().toStdString();
         expectSameRecord(*back, record);
 
         // The restored picture is exactly the archived PNG's size; dots carry no "image".
@@ -129,8 +128,9 @@ TEST(RecordCoder, RecordsOfEveryTypeRoundTripBitForBit)
         u.decodeObject(QStringLiteral("root"), RecordCoder::RecordClass, [&](KeyedUnarchiver &a) {
             EXPECT_EQ(a.containsValue(QStringLiteral("image")), record.hasImage());
             if (record.hasImage()) {
-                EXPECT_EQ(PngCodec::decode(*a.decodeData(QStringLiteral("image"))).size(),
-                          back->image().size());
+                const Result<QImage> png = PngCodec::decode(*a.decodeData(QStringLiteral("image")));
+                ASSERT_TRUE(png.ok()) << qPrintable(png.error());
+                EXPECT_EQ(png->size(), back->image().size());
             }
         });
         EXPECT_FALSE(u.hasError());
@@ -144,18 +144,17 @@ TEST(RecordCoder, StacksKeepTheirOrderAndMayBeEmpty)
         stack.push_back(std::make_shared<const Record>(record));
     const QByteArray archive = RecordCoder::archiveStack(stack);
     // The same archive as an XML property list (UIDs as {"CF$UID": n}) reads the same.
-    const QByteArray xml = PropertyList::toXml(*PropertyList::fromData(archive));
+    const QByteArray xml = *PropertyList::toXml(*PropertyList::fromData(archive));
     for (const QByteArray &data : {archive, xml}) {
-        QString error;
-        const std::optional<RecordStack> back = RecordCoder::unarchiveStack(data, &error);
-        ASSERT_TRUE(back) << error.toStdString();
+        const Result<RecordStack> back = RecordCoder::unarchiveStack(data);
+        ASSERT_TRUE(back.ok()) << back.error().toStdString();
         ASSERT_EQ(back->size(), stack.size());
         for (size_t i = 0; i < stack.size(); ++i)
             expectSameRecord(*(*back)[i], *stack[i]);
     }
 
-    const std::optional<RecordStack> empty = RecordCoder::unarchiveStack(RecordCoder::archiveStack({}));
-    ASSERT_TRUE(empty);
+    const Result<RecordStack> empty = RecordCoder::unarchiveStack(RecordCoder::archiveStack({}));
+    ASSERT_TRUE(empty.ok());
     EXPECT_TRUE(empty->empty());
 }
 
@@ -164,11 +163,9 @@ TEST(RecordCoder, ARecordWhosePictureDoesNotDecodeIsKeptWithoutOne)
     const Record stamp = recordsOfEveryType()[4];
     for (const QByteArray &bad : {QByteArray("not a png"), pngHeader(100000, 100000),
                                   PngCodec::encode(picture(20, 20)).left(60)}) {
-        QString error;
-        const std::optional<Record> back = RecordCoder::unarchiveRecord(
-            recordArchive(stamp, [&](KeyedArchiver &a) { a.encodeData(QStringLiteral("image"), bad); }),
-            &error);
-        ASSERT_TRUE(back) << error.toStdString();
+        const Result<Record> back = RecordCoder::unarchiveRecord(recordArchive(
+            stamp, [&](KeyedArchiver &a) { a.encodeData(QStringLiteral("image"), bad); }));
+        ASSERT_TRUE(back.ok()) << back.error().toStdString();
         EXPECT_FALSE(back->hasImage());
         EXPECT_EQ(back->type(), RecordTypeStamp);
         EXPECT_EQ(back->locationX(), 12.25f);
@@ -249,10 +246,10 @@ TEST(RecordCoder, BrokenArchivesYieldNoStackAndAReason)
         {"more image pixels than any painting", tooManyPixels, "pixels"},
     };
     for (const auto &c : cases) {
-        QString error;
-        EXPECT_FALSE(RecordCoder::unarchiveStack(c.data, &error)) << c.name;
-        EXPECT_TRUE(error.contains(QLatin1String(c.reason)))
-            << c.name << ": " << error.toStdString();
+        const Result<RecordStack> read = RecordCoder::unarchiveStack(c.data);
+        EXPECT_FALSE(read.ok()) << c.name;
+        EXPECT_TRUE(read.error().contains(QLatin1String(c.reason)))
+            << c.name << ": " << read.error().toStdString();
     }
 }
 
@@ -370,8 +367,8 @@ sys.stdout.buffer.write(plistlib.dumps(archive, fmt=plistlib.FMT_BINARY))
     QString error;
     const QByteArray archive = runPython(script, {}, &error);
     ASSERT_FALSE(archive.isEmpty()) << error.toStdString();
-    const std::optional<RecordStack> stack = RecordCoder::unarchiveStack(archive, &error);
-    ASSERT_TRUE(stack) << error.toStdString();
+    const Result<RecordStack> stack = RecordCoder::unarchiveStack(archive);
+    ASSERT_TRUE(stack.ok()) << stack.error().toStdString();
     ASSERT_EQ(stack->size(), 3u);
     const Record &dot = *(*stack)[0];
     expectSameRecord(dot, makeRecord(RecordTypeBrushDot, Color(0.25f, 0.5f, 0.75f, 1.0f), 12.5f,

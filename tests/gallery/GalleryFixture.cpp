@@ -31,11 +31,11 @@ QStringList fill(GalleryStore &store, int count)
     store.setRandomSource([next] { return (*next)++; });
     QStringList names;
     for (int i = 0; i < count; ++i) {
-        QString name;
-        if (!store.addEntry(picture({32, 48}, QColor(10 * (i % 25), 0, 0)), QImage(),
-                            picture({8, 12}, Qt::gray), &name))
+        const Result<QString> name = store.addEntry(picture({32, 48}, QColor(10 * (i % 25), 0, 0)),
+                                                    QImage(), picture({8, 12}, Qt::gray));
+        if (!name)
             return names;
-        names << name;
+        names << *name;
     }
     return names;
 }

@@ -253,7 +253,7 @@ TEST_F(GalleryScreens, DeletingMovesToTheNextOrPreviousAndTheOnlyOneReturnsToThe
     EXPECT_EQ(navigation->topViewController(), list);
     EXPECT_EQ(list->lbPaintingCount()->text(), QStringLiteral("0 个沃拉"));
     EXPECT_EQ(list->numberOfRows(), 0);
-    EXPECT_TRUE(GalleryStore().readIndex().has_value()) << "an index of no names stays";
+    EXPECT_TRUE(GalleryStore().readIndex()->has_value()) << "an index of no names stays";
 }
 
 TEST_F(GalleryScreens, EditHandsThePicturesBackToThePaintingScreenUnlessCancelled)
@@ -310,14 +310,14 @@ TEST_F(GalleryScreens, SavingIntoTheGalleryChecksCapacityAndReportsFailure)
     QStringList hundred;
     for (int i = 0; i < 100; ++i)
         hundred << QString::number(30000 + i);
-    ASSERT_TRUE(store.writeIndex(hundred));
+    ASSERT_TRUE(store.writeIndex(hundred).ok());
     const QStringList filesBefore = filesIn(store.folder());
     EXPECT_FALSE(app->saveToGallery());
     EXPECT_EQ(lastSheetTitle(), QStringLiteral("沃拉画库已满!请先删除再保存新的沃拉。"));
     EXPECT_EQ(filesIn(store.folder()), filesBefore);
 
     // A folder that cannot be written: the failure is told, nothing is left, the index stays.
-    ASSERT_TRUE(store.writeIndex(index));
+    ASSERT_TRUE(store.writeIndex(index).ok());
     const QStringList before = filesIn(store.folder());
     QFile indexFile(store.indexPath());
     ASSERT_TRUE(indexFile.open(QIODevice::ReadOnly));
@@ -338,8 +338,8 @@ TEST_F(GalleryScreens, PhotoLibrarySavesNeverOverwriteAndAFailureIsTold)
 {
     PaintingViewController *screen = app->paintingViewController();
     const QString photos = QString::fromLocal8Bit(qgetenv("VORLA_PHOTOS"));
-    ASSERT_TRUE(screen->saveToCameraRoll());
-    ASSERT_TRUE(screen->saveToCameraRoll());
+    ASSERT_TRUE(screen->saveToCameraRoll().ok());
+    ASSERT_TRUE(screen->saveToCameraRoll().ok());
     EXPECT_EQ(filesIn(photos).size(), 2) << "two saves in one second are two pictures";
 
     addEntries(1);
@@ -353,9 +353,9 @@ TEST_F(GalleryScreens, PhotoLibrarySavesNeverOverwriteAndAFailureIsTold)
     LockedFolder lock(photos);
     if (!lock.isLocked())
         GTEST_SKIP() << "this file system cannot make a folder read-only for this user";
-    QString error;
-    EXPECT_FALSE(screen->saveToCameraRoll(&error));
-    EXPECT_FALSE(error.isEmpty());
+    const Result<> saved = screen->saveToCameraRoll();
+    EXPECT_FALSE(saved.ok());
+    EXPECT_FALSE(saved.error().isEmpty());
     clickOn(detail()->actionItem());
     answerSheet(QStringLiteral("保存到相簿"));
     auto *message = detail()->view()->findChild<ActionSheet *>();

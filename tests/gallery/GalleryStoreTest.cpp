@@ -35,8 +35,8 @@ TEST_F(Store, IndexIsAKeyedArchiveOfAMutableArrayOfNames)
     const QStringList names{QStringLiteral("12345"), QStringLiteral("10000"),
                             QStringLiteral("99998")};
     const QByteArray data = GalleryStore::archiveIndex(names);
-    const std::optional<QVariant> tree = PropertyList::fromData(data);
-    ASSERT_TRUE(tree);
+    const Result<QVariant> tree = PropertyList::fromData(data);
+    ASSERT_TRUE(tree.ok());
     const QVariantMap top = tree->toMap();
     EXPECT_EQ(top.value(QStringLiteral("$archiver")).toString(), QStringLiteral("NSKeyedArchiver"));
     const QVariantList objects = top.value(QStringLiteral("$objects")).toList();
@@ -57,7 +57,7 @@ TEST_F(Store, IndexIsAKeyedArchiveOfAMutableArrayOfNames)
 
 TEST_F(Store, MissingIndexIsAnEmptyGallery)
 {
-    EXPECT_FALSE(store.readIndex().has_value());
+    EXPECT_FALSE(store.readIndex()->has_value());
     EXPECT_TRUE(store.entries().isEmpty());
     EXPECT_FALSE(QFile::exists(store.indexPath())) << "reading writes nothing";
 }
@@ -94,14 +94,16 @@ TEST_F(Store, SavedEntryIsLastWithItsFilesAndNoBackgroundFileWithoutBackground)
 {
     fill(store, 2);
     store.setRandomSource(sequence({500, 501}));
-    QString plain;
-    ASSERT_TRUE(
-        store.addEntry(picture({32, 48}, Qt::red), QImage(), picture({8, 12}, Qt::gray), &plain));
+    const Result<QString> added =
+        store.addEntry(picture({32, 48}, Qt::red), QImage(), picture({8, 12}, Qt::gray));
+    ASSERT_TRUE(added.ok()) << qPrintable(added.error());
+    const QString plain = *added;
     EXPECT_EQ(plain, QStringLiteral("10500"));
-    QString withBg;
     const QImage bg = picture({40, 30}, Qt::blue);
-    ASSERT_TRUE(
-        store.addEntry(picture({32, 48}, Qt::red), bg, picture({8, 12}, Qt::gray), &withBg));
+    const Result<QString> addedWithBg =
+        store.addEntry(picture({32, 48}, Qt::red), bg, picture({8, 12}, Qt::gray));
+    ASSERT_TRUE(addedWithBg.ok()) << qPrintable(addedWithBg.error());
+    const QString withBg = *addedWithBg;
 
     const QStringList index = store.entries();
     ASSERT_EQ(index.size(), 4);
@@ -148,7 +150,7 @@ TEST_F(Store, DeletingRemovesFilesAndNameAndTheLastLeavesAnEmptyArchive)
         expected.removeAll(victim);
         EXPECT_EQ(index, expected);
         EXPECT_EQ(s.entries(), expected);
-        EXPECT_TRUE(s.readIndex().has_value()) << "the index stays, an empty archive at the end";
+        EXPECT_TRUE(s.readIndex()->has_value()) << "the index stays, an empty archive at the end";
         EXPECT_FALSE(QFile::exists(s.paintingPath(victim)));
         EXPECT_FALSE(QFile::exists(s.thumbPath(victim)));
         EXPECT_EQ(filesIn(folder.path()).size(), 1 + 2 * expected.size());
@@ -174,11 +176,10 @@ TEST_F(Store, UnreadableIndexIsKeptAsideAndTheGalleryRebuiltWithoutLoss)
     index.write(damaged);
     index.close();
 
-    QString problem;
-    const std::optional<QStringList> read = store.readIndex(&problem);
-    ASSERT_TRUE(read);
-    EXPECT_EQ(*read, order.mid(0, 3));
-    EXPECT_FALSE(problem.isEmpty());
+    const Result<std::optional<QStringList>> read = store.readIndex();
+    ASSERT_TRUE(read.ok() && read->has_value());
+    EXPECT_EQ(**read, order.mid(0, 3));
+    EXPECT_FALSE(read.warning().isEmpty());
     EXPECT_EQ(bytes(GalleryStore::DamagedIndexName), damaged) << "the damaged index is kept";
     EXPECT_EQ(GalleryStore::unarchiveIndex(bytes(GalleryStore::IndexName)), order.mid(0, 3))
         << "the rebuilt index is written";
@@ -206,16 +207,16 @@ TEST_F(Store, SaveIntoAReadOnlyFolderFailsAndWritesNothing)
     if (!lock.isLocked())
         GTEST_SKIP() << "this file system cannot make a folder read-only for this user";
     store.setRandomSource(sequence({42}));
-    QString error;
-    EXPECT_FALSE(store.addEntry(picture({32, 48}, Qt::red), picture({32, 48}, Qt::blue),
-                                picture({8, 12}, Qt::gray), nullptr, &error));
-    EXPECT_FALSE(error.isEmpty());
+    const Result<QString> added = store.addEntry(
+        picture({32, 48}, Qt::red), picture({32, 48}, Qt::blue), picture({8, 12}, Qt::gray));
+    EXPECT_FALSE(added.ok());
+    EXPECT_FALSE(added.error().isEmpty());
     EXPECT_EQ(filesIn(dir.path()), before);
     EXPECT_EQ(bytes(GalleryStore::IndexName), indexBefore);
 
     // Deleting fails the same way and keeps the entry whole.
     QStringList index = store.entries();
-    EXPECT_FALSE(store.deleteEntry(index, names[0], &error));
+    EXPECT_FALSE(store.deleteEntry(index, names[0]).ok());
     EXPECT_EQ(index, names);
     EXPECT_TRUE(QFile::exists(store.paintingPath(names[0])));
 }

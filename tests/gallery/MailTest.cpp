@@ -97,17 +97,17 @@ print(json.dumps({
 
 class MemoryKeyring : public Keyring {
 public:
-    std::optional<QString> readPassword(const QString &key, QString *) override
+    Result<std::optional<QString>> readPassword(const QString &key) override
     {
         ++reads;
         if (!passwords.contains(key))
-            return std::nullopt;
-        return passwords.value(key);
+            return std::optional<QString>();
+        return std::optional<QString>(passwords.value(key));
     }
-    bool writePassword(const QString &key, const QString &password, QString *) override
+    Result<> writePassword(const QString &key, const QString &password) override
     {
         passwords.insert(key, password);
-        return true;
+        return {};
     }
     QHash<QString, QString> passwords;
     int reads = 0;
@@ -334,7 +334,8 @@ TEST(SmtpAccountSettings, SecurityPortsAndTheCleartextRule)
 {
     QTemporaryDir dir;
     UserDefaults settings(dir.filePath(QStringLiteral("prefs.ini")));
-    EXPECT_FALSE(SmtpAccount::fromSettings(settings)) << "no server, no account";
+    const Result<std::optional<SmtpAccount>> none = SmtpAccount::fromSettings(settings);
+    EXPECT_FALSE(none.ok() && none->has_value()) << "no server, no account";
     settings.setObject(QStringLiteral("smtp.example.com"), QStringLiteral("MailSmtpServer"));
     settings.setObject(QStringLiteral("me@example.com"), QStringLiteral("MailSmtpUser"));
     struct Case {
@@ -356,7 +357,8 @@ TEST(SmtpAccountSettings, SecurityPortsAndTheCleartextRule)
         SCOPED_TRACE(std::string(c.security) + " " + c.host);
         settings.setObject(QString::fromLatin1(c.security), QStringLiteral("MailSmtpSecurity"));
         settings.setObject(QString::fromLatin1(c.host), QStringLiteral("MailSmtpServer"));
-        const std::optional<SmtpAccount> account = SmtpAccount::fromSettings(settings);
+        const Result<std::optional<SmtpAccount>> read = SmtpAccount::fromSettings(settings);
+        const std::optional<SmtpAccount> account = read ? *read : std::nullopt;
         EXPECT_EQ(account.has_value(), c.url.has_value());
         if (account && c.url) {
             EXPECT_EQ(account->url(), *c.url);

@@ -57,10 +57,10 @@ TEST(PaintingBackup, SaveThenRestoreGivesBackEveryPart)
         EXPECT_TRUE(QFile::exists(path)) << key;
     }
 
-    QStringList problems;
+    const PaintingBackup::Content restored = PaintingBackup(dir.path()).restore();
     QString why;
-    EXPECT_EQ(variantOf(PaintingBackup(dir.path()).restore(&problems), &why), 7) << qPrintable(why);
-    EXPECT_TRUE(problems.isEmpty()) << qPrintable(problems.join(u'\n'));
+    EXPECT_EQ(variantOf(restored, &why), 7) << qPrintable(why);
+    EXPECT_TRUE(restored.problems.isEmpty()) << qPrintable(restored.problems.join(u'\n'));
 }
 
 TEST(PaintingBackup, ANewSaveRemovesTheFilesOfTheOlderOne)
@@ -77,11 +77,10 @@ TEST(PaintingBackup, ANewSaveRemovesTheFilesOfTheOlderOne)
 TEST(PaintingBackup, NoBackupRestoresNothingQuietly)
 {
     QTemporaryDir dir;
-    QStringList problems;
-    const auto content = PaintingBackup(dir.path()).restore(&problems);
+    const auto content = PaintingBackup(dir.path()).restore();
     EXPECT_TRUE(content.canvas.isNull());
     EXPECT_FALSE(content.undoStack.has_value());
-    EXPECT_TRUE(problems.isEmpty());
+    EXPECT_TRUE(content.problems.isEmpty());
 }
 
 TEST(PaintingBackup, StrayFilesOfAKilledSaveAreRemovedAndOthersKept)
@@ -115,7 +114,7 @@ TEST(PaintingBackup, OlderBackupsWithPlainFileNamesStillRestore)
                       {"HistoryLayer", "/old/place/Documents/Backup_HistoryLayer.png"},
                       {"UndoStack", RecordCoder::archiveStack(*content.undoStack)},
                       {"RedoStack", RecordCoder::archiveStack(*content.redoStack)}};
-    writeFile(dir.filePath(QStringLiteral("Vorla_Backup.plist")), PropertyList::toXml(index));
+    writeFile(dir.filePath(QStringLiteral("Vorla_Backup.plist")), *PropertyList::toXml(index));
     QString why;
     EXPECT_EQ(variantOf(PaintingBackup(dir.path()).restore(), &why), 5) << qPrintable(why);
 }
@@ -164,7 +163,7 @@ TEST(PaintingBackup, EachDamagedPartIsSkippedAloneAndTheRestRestores)
         ASSERT_TRUE(PaintingBackup(dir.path()).save(paintingForVariant(4 + 1))); // odd: with background
         QVariantMap index = readIndex(dir.path());
         c.damage(dir.path(), index);
-        writeFile(dir.filePath(QStringLiteral("Vorla_Backup.plist")), PropertyList::toXml(index));
+        writeFile(dir.filePath(QStringLiteral("Vorla_Backup.plist")), *PropertyList::toXml(index));
 
         const auto restored = PaintingBackup(dir.path()).restore();
         const auto whole = paintingForVariant(5);
@@ -184,14 +183,14 @@ TEST(PaintingBackup, EachDamagedPartIsSkippedAloneAndTheRestRestores)
 
 TEST(PaintingBackup, AnUnreadableIndexIsSetAsideWithItsFilesAndItsPictureRestored)
 {
-    for (const QByteArray &bytes : {QByteArray("garbage"), PropertyList::toXml(QVariantList{1, 2}), QByteArray()}) {
+    for (const QByteArray &bytes :
+         {QByteArray("garbage"), *PropertyList::toXml(QVariantList{1, 2}), QByteArray()}) {
         QTemporaryDir dir;
         ASSERT_TRUE(PaintingBackup(dir.path()).save(paintingForVariant(2)));
         const QStringList before = filesIn(dir.path());
         writeFile(dir.filePath(QStringLiteral("Vorla_Backup.plist")), bytes);
-        QStringList problems;
-        const PaintingBackup::Content content = PaintingBackup(dir.path()).restore(&problems);
-        EXPECT_FALSE(problems.isEmpty());
+        const PaintingBackup::Content content = PaintingBackup(dir.path()).restore();
+        EXPECT_FALSE(content.problems.isEmpty());
         // The picture is the one the damaged index named; its history counts as lost.
         const PaintingBackup::Content good = paintingForVariant(2);
         EXPECT_EQ(content.canvas, good.canvas.convertToFormat(content.canvas.format()));

@@ -389,7 +389,7 @@ TEST_F(PaintingScreen, ANewPaintingSavesATransparentCanvasAndEmptyStacks)
     EXPECT_TRUE(testsupport::isTransparent(canvas));
     for (const char *key : {"UndoStack", "RedoStack"}) {
         const auto stack = RecordCoder::unarchiveStack(map.value(QLatin1String(key)).toByteArray());
-        ASSERT_TRUE(stack.has_value()) << key;
+        ASSERT_TRUE(stack.ok()) << key;
         EXPECT_TRUE(stack->empty()) << key;
     }
 }
@@ -529,7 +529,7 @@ QByteArray readBytes(const QString &path)
 
 void writeIndexMap(const QString &folder, const QVariantMap &index)
 {
-    writeBytes(folder + QStringLiteral("/Vorla_Backup.plist"), PropertyList::toXml(index));
+    writeBytes(folder + QStringLiteral("/Vorla_Backup.plist"), *PropertyList::toXml(index));
 }
 
 QString indexedFile(const QString &folder, const char *key)
@@ -545,14 +545,15 @@ void editUndoArchive(const QString &folder,
     QVariantMap index = readIndexMap(folder);
     const auto parsed =
         PropertyList::fromData(index.value(QStringLiteral("UndoStack")).toByteArray());
-    ASSERT_TRUE(parsed.has_value());
+    ASSERT_TRUE(parsed.ok());
     PlistDict archive = parsed->value<PlistDict>();
     PlistDict top = archive.value(QStringLiteral("$top")).value<PlistDict>();
     QVariantList objects = archive.value(QStringLiteral("$objects")).toList();
     edit(top, objects);
     archive.insert(QStringLiteral("$top"), QVariant::fromValue(top));
     archive.insert(QStringLiteral("$objects"), objects);
-    index.insert(QStringLiteral("UndoStack"), PropertyList::toBinary(QVariant::fromValue(archive)));
+    index.insert(QStringLiteral("UndoStack"),
+                 *PropertyList::toBinary(QVariant::fromValue(archive)));
     writeIndexMap(folder, index);
 }
 

@@ -22,8 +22,8 @@ TEST(AtomicFile, ReplacesContentAndLeavesNoTemporaryFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.bin"));
-    ASSERT_TRUE(AtomicFile::write(path, "first"));
-    ASSERT_TRUE(AtomicFile::write(path, "second"));
+    ASSERT_TRUE(AtomicFile::write(path, "first").ok());
+    ASSERT_TRUE(AtomicFile::write(path, "second").ok());
     EXPECT_EQ(readAll(path), QByteArray("second"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
@@ -32,11 +32,11 @@ TEST(AtomicFile, FailureReportsAReasonAndKeepsTheOldFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("keep.bin"));
-    ASSERT_TRUE(AtomicFile::write(path, "old"));
-    QString error;
-    EXPECT_FALSE(AtomicFile::write(dir.filePath(QStringLiteral("missing/x.bin")), "x", &error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(AtomicFile::writeNew(path, "new", &error)) << "writeNew must not overwrite";
+    ASSERT_TRUE(AtomicFile::write(path, "old").ok());
+    const Result<> missing = AtomicFile::write(dir.filePath(QStringLiteral("missing/x.bin")), "x");
+    EXPECT_FALSE(missing.ok());
+    EXPECT_FALSE(missing.error().isEmpty());
+    EXPECT_FALSE(AtomicFile::writeNew(path, "new").ok()) << "writeNew must not overwrite";
     EXPECT_EQ(readAll(path), QByteArray("old"));
 }
 
@@ -46,7 +46,6 @@ TEST(AtomicFile, WriteFailsOnAReadOnlyFolder)
         GTEST_SKIP() << "root ignores folder permissions";
     QTemporaryDir dir;
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-    QString error;
-    EXPECT_FALSE(AtomicFile::write(dir.filePath(QStringLiteral("x")), "x", &error));
+    EXPECT_FALSE(AtomicFile::write(dir.filePath(QStringLiteral("x")), "x").ok());
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }

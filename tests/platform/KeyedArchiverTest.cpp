@@ -12,7 +12,7 @@ const QStringList ThingClasses{QStringLiteral("Thing"), QStringLiteral("NSObject
 
 PlistDict parse(const QByteArray &data)
 {
-    const std::optional<QVariant> v = PropertyList::fromData(data);
+    const Result<QVariant> v = PropertyList::fromData(data);
     return v ? v->value<PlistDict>() : PlistDict();
 }
 
@@ -24,7 +24,7 @@ QVariant uid(quint64 v)
 // An archive frame around hand-made objects, for inputs our archiver never writes.
 QByteArray archiveOf(const PlistDict &top, const QVariantList &objects)
 {
-    return PropertyList::toBinary(QVariant::fromValue(PlistDict{
+    return *PropertyList::toBinary(QVariant::fromValue(PlistDict{
         {QStringLiteral("$archiver"), QStringLiteral("NSKeyedArchiver")},
         {QStringLiteral("$version"), qint64(100000)},
         {QStringLiteral("$top"), QVariant::fromValue(top)},
@@ -161,8 +161,8 @@ TEST(KeyedUnarchiver, MalformedArchivesStopWithAReason)
     } cases[] = {
         {"not a property list", "garbage", "not a property list"},
         {"truncated", withRoot({}).chopped(10), "not a property list"},
-        {"a plain array", PropertyList::toBinary(QVariantList{1}), "not a dictionary"},
-        {"another archiver", PropertyList::toBinary(QVariant::fromValue(PlistDict{
+        {"a plain array", *PropertyList::toBinary(QVariantList{1}), "not a dictionary"},
+        {"another archiver", *PropertyList::toBinary(QVariant::fromValue(PlistDict{
                                  {QStringLiteral("$archiver"), QStringLiteral("Other")}})),
          "$archiver"},
         {"no $null first", archiveOf({}, {QStringLiteral("x")}), "$null"},

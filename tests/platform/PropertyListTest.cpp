@@ -114,13 +114,14 @@ TEST(PropertyList, EveryKindOfValueRoundTripsInXmlAndBinary)
     const QVariant value = everyKind();
     for (const bool binary : {false, true}) {
         SCOPED_TRACE(binary ? "binary" : "XML");
-        QString error;
-        const QByteArray data =
-            binary ? PropertyList::toBinary(value, &error) : PropertyList::toXml(value, &error);
-        ASSERT_FALSE(data.isEmpty()) << error.toStdString();
+        const Result<QByteArray> encoded =
+            binary ? PropertyList::toBinary(value) : PropertyList::toXml(value);
+        ASSERT_TRUE(encoded.ok()) << encoded.error().toStdString();
+        const QByteArray &data = *encoded;
+        ASSERT_FALSE(data.isEmpty());
         EXPECT_EQ(PropertyList::isBinary(data), binary);
-        const std::optional<QVariant> back = PropertyList::fromData(data, &error);
-        ASSERT_TRUE(back) << error.toStdString();
+        const Result<QVariant> back = PropertyList::fromData(data);
+        ASSERT_TRUE(back.ok()) << back.error().toStdString();
         ASSERT_EQ(back->typeId(), qMetaTypeId<PlistDict>());
         const PlistDict dict = back->value<PlistDict>();
         EXPECT_EQ(dict.keys().first(), QStringLiteral("zeta"));
@@ -134,8 +135,8 @@ TEST(PropertyList, BinaryKeepsSpecialRealsExactly)
 {
     const QVariantList reals{-0.0, 0.0, std::numeric_limits<double>::infinity(),
                              std::numeric_limits<double>::quiet_NaN(), double(1e-40f)};
-    const std::optional<QVariant> back = PropertyList::fromData(PropertyList::toBinary(reals));
-    ASSERT_TRUE(back);
+    const Result<QVariant> back = PropertyList::fromData(*PropertyList::toBinary(reals));
+    ASSERT_TRUE(back.ok());
     const QVariantList list = back->toList();
     ASSERT_EQ(list.size(), reals.size());
     for (qsizetype i = 0; i < list.size(); ++i)
@@ -147,8 +148,8 @@ TEST(PropertyList, BinaryKeepsSpecialRealsExactly)
 TEST(PropertyList, SortedMapsAreWrittenAndReadDictionariesConvertToMaps)
 {
     const QVariantMap map{{QStringLiteral("b"), 2}, {QStringLiteral("a"), QStringLiteral("x")}};
-    const std::optional<QVariant> back = PropertyList::fromData(PropertyList::toXml(map));
-    ASSERT_TRUE(back);
+    const Result<QVariant> back = PropertyList::fromData(*PropertyList::toXml(map));
+    ASSERT_TRUE(back.ok());
     EXPECT_EQ(back->value<PlistDict>().keys(), QStringList({"a", "b"}));
     ASSERT_TRUE(back->canConvert<QVariantMap>());
     const QVariantMap asMap = back->toMap();
@@ -171,12 +172,12 @@ TEST(PropertyList, ValuesWithoutAPropertyListFormAreRefused)
         tooDeep,
     };
     for (const QVariant &value : cases) {
-        QString error;
-        EXPECT_TRUE(PropertyList::toBinary(value, &error).isEmpty());
-        EXPECT_FALSE(error.isEmpty());
-        error.clear();
-        EXPECT_TRUE(PropertyList::toXml(value, &error).isEmpty());
-        EXPECT_FALSE(error.isEmpty());
+        const Result<QByteArray> binary = PropertyList::toBinary(value);
+        EXPECT_FALSE(binary.ok());
+        EXPECT_FALSE(binary.error().isEmpty());
+        const Result<QByteArray> xml = PropertyList::toXml(value);
+        EXPECT_FALSE(xml.ok());
+        EXPECT_FALSE(xml.error().isEmpty());
     }
 }
 
@@ -185,12 +186,14 @@ TEST(PropertyList, NestingUpToTheLimitIsAcceptedBeyondItRefused)
     for (const bool binary : {false, true}) {
         SCOPED_TRACE(binary ? "binary" : "XML");
         const int limit = PropertyList::MaxDepth;
-        QString error;
-        EXPECT_TRUE(PropertyList::fromData(binary ? nestedBinary(limit) : nestedXml(limit), &error))
-            << error.toStdString();
-        EXPECT_FALSE(PropertyList::fromData(binary ? nestedBinary(limit + 1) : nestedXml(limit + 1),
-                                            &error));
-        EXPECT_TRUE(error.contains(QStringLiteral("nested"))) << error.toStdString();
+        const Result<QVariant> atLimit =
+            PropertyList::fromData(binary ? nestedBinary(limit) : nestedXml(limit));
+        EXPECT_TRUE(atLimit.ok()) << atLimit.error().toStdString();
+        const Result<QVariant> beyond =
+            PropertyList::fromData(binary ? nestedBinary(limit + 1) : nestedXml(limit + 1));
+        EXPECT_FALSE(beyond.ok());
+        EXPECT_TRUE(beyond.error().contains(QStringLiteral("nested")))
+            << beyond.error().toStdString();
     }
 }
 
@@ -205,7 +208,7 @@ TEST(PropertyList, HostileInputYieldsNoValueAndAReason)
     hugeData += ref(quint64(1) << 40, 8);
     QByteArray hugeArray("\xaf\x13", 2);
     hugeArray += ref(quint64(1) << 62, 8);
-    const QByteArray valid = PropertyList::toBinary(everyKind());
+    const QByteArray valid = *PropertyList::toBinary(everyKind());
     QByteArray badOffset = bplist({arrayObject({1}), QByteArray("\x09", 1)});
     badOffset[badOffset.size() - 32 - 4 + 3] = char(0x7f); // second offset points past the data
     const QByteArray manyTrue =
@@ -220,7 +223,7 @@ TEST(PropertyList, HostileInputYieldsNoValueAndAReason)
         {"not a property list", "hello, world"},
         {"truncated binary", valid.left(valid.size() / 2)},
         {"binary header only", "bplist00"},
-        {"truncated XML", PropertyList::toXml(everyKind()).chopped(40)},
+        {"truncated XML", PropertyList::toXml(everyKind())->chopped(40)},
         {"XML with a stray closing tag", "<plist><array></dict></array></plist>"},
         {"200,000 nested XML arrays", nestedXml(200'000)},
         {"200,000 nested binary arrays", nestedBinary(200'000)},
@@ -246,8 +249,8 @@ TEST(PropertyList, HostileInputYieldsNoValueAndAReason)
         {"over a million XML values", manyTrue},
     };
     for (const auto &c : cases) {
-        QString error;
-        EXPECT_FALSE(PropertyList::fromData(c.data, &error)) << c.name;
-        EXPECT_FALSE(error.isEmpty()) << c.name;
+        const Result<QVariant> read = PropertyList::fromData(c.data);
+        EXPECT_FALSE(read.ok()) << c.name;
+        EXPECT_FALSE(read.error().isEmpty()) << c.name;
     }
 }

@@ -44,13 +44,13 @@ TEST(RegularFileReader, ReadsOnlyRegularFilesWithinTheLimit)
         {QStringLiteral("/dev/zero"), 10, Status::NotRegular},
     };
     for (const Case &c : cases) {
-        const RegularFileReader::Result result = RegularFileReader::read(c.path, c.limit);
-        EXPECT_EQ(result.status, c.status)
-            << qPrintable(c.path) << ": " << qPrintable(result.error);
+        const Result<QByteArray, Status> result = RegularFileReader::read(c.path, c.limit);
+        EXPECT_EQ(result.kind(), c.status)
+            << qPrintable(c.path) << ": " << qPrintable(result.error());
         EXPECT_EQ(result.ok(), c.status == Status::Read);
         if (result.ok())
-            EXPECT_EQ(result.data, QByteArray("0123456789"));
+            EXPECT_EQ(*result, QByteArray("0123456789"));
         else
-            EXPECT_FALSE(result.error.isEmpty());
+            EXPECT_FALSE(result.error().isEmpty());
     }
 }

@@ -79,23 +79,19 @@ class FakePainting : public QObject, public PaintingDelegate {
 public:
     void newVorla() override {}
     void resetBgImageWithImage(const QImage &) override {}
-    bool saveToCameraRoll(QString *error) override
+    Result<> saveToCameraRoll() override
     {
         ++cameraRollSaves;
         if (failure.isEmpty())
-            return true;
-        if (error)
-            *error = failure;
-        return false;
+            return {};
+        return fail(failure);
     }
-    bool saveToGallery(QString *error) override
+    Result<> saveToGallery() override
     {
         ++gallerySaves;
         if (failure.isEmpty())
-            return true;
-        if (error)
-            *error = failure;
-        return false;
+            return {};
+        return fail(failure);
     }
     QImage getCanvasImageWithBg() override
     {

@@ -245,8 +245,10 @@ TEST_F(AppSharing, AUrlGivenToASecondStartReachesTheRunningAppAndIsRoutedBySourc
     const QString documents = dir.filePath(QStringLiteral("Running"));
     QDir().mkpath(documents);
     SingleInstance instance(documents);
-    ASSERT_EQ(instance.start({{SingleInstance::CommandKey, SingleInstance::ActivateCommand}}),
-              SingleInstance::Start::Primary);
+    const Result<SingleInstance::Start> started =
+        instance.start({{SingleInstance::CommandKey, SingleInstance::ActivateCommand}});
+    ASSERT_TRUE(started.ok()) << qPrintable(started.error());
+    ASSERT_EQ(*started, SingleInstance::Start::Primary);
     QObject::connect(&instance, &SingleInstance::messageReceived, app.get(),
                      [this](const QJsonObject &message) { app->handleInstanceMessage(message); });
 

@@ -373,12 +373,15 @@ TEST(SystemKeyring, TheLoginGoesIntoTheSystemKeyringAndOutAgain)
 {
     SystemKeyring keyring;
     const QString key = QStringLiteral("VorlaTest-%1").arg(QCoreApplication::applicationPid());
-    QString why;
-    if (!keyring.writePassword(key, QStringLiteral("secret-value"), &why))
-        GTEST_SKIP() << "no system keyring answers here (" << why.toStdString()
+    if (const Result<> written = keyring.writePassword(key, QStringLiteral("secret-value"));
+        !written)
+        GTEST_SKIP() << "no system keyring answers here (" << written.error().toStdString()
                      << "); ctest runs this case again in a session bus with gnome-keyring";
-    EXPECT_EQ(keyring.readPassword(key).value_or(QString()), QStringLiteral("secret-value"));
-    EXPECT_TRUE(keyring.deletePassword(key, &why)) << why.toStdString();
-    EXPECT_FALSE(keyring.readPassword(key).has_value());
-    EXPECT_TRUE(keyring.deletePassword(key)) << "removing what is not there is no failure";
+    const Result<std::optional<QString>> stored = keyring.readPassword(key);
+    EXPECT_EQ(stored ? stored->value_or(QString()) : QString(), QStringLiteral("secret-value"));
+    const Result<> deleted = keyring.deletePassword(key);
+    EXPECT_TRUE(deleted.ok()) << deleted.error().toStdString();
+    const Result<std::optional<QString>> gone = keyring.readPassword(key);
+    EXPECT_FALSE(gone.ok() && gone->has_value());
+    EXPECT_TRUE(keyring.deletePassword(key).ok()) << "removing what is not there is no failure";
 }

@@ -17,38 +17,29 @@ bool RecordingUrlOpener::openURL(const QUrl &url)
     return true;
 }
 
-std::optional<QString> MemoryKeyring::readPassword(const QString &key, QString *error)
+Result<std::optional<QString>> MemoryKeyring::readPassword(const QString &key)
 {
-    if (broken) {
-        if (error)
-            *error = QStringLiteral("no keyring");
-        return std::nullopt;
-    }
+    if (broken)
+        return fail(QStringLiteral("no keyring"));
     if (!secrets.contains(key))
-        return std::nullopt;
-    return secrets.value(key);
+        return std::optional<QString>();
+    return std::optional<QString>(secrets.value(key));
 }
 
-bool MemoryKeyring::writePassword(const QString &key, const QString &password, QString *error)
+Result<> MemoryKeyring::writePassword(const QString &key, const QString &password)
 {
-    if (broken) {
-        if (error)
-            *error = QStringLiteral("no keyring");
-        return false;
-    }
+    if (broken)
+        return fail(QStringLiteral("no keyring"));
     secrets.insert(key, password);
-    return true;
+    return {};
 }
 
-bool MemoryKeyring::deletePassword(const QString &key, QString *error)
+Result<> MemoryKeyring::deletePassword(const QString &key)
 {
-    if (broken) {
-        if (error)
-            *error = QStringLiteral("no keyring");
-        return false;
-    }
+    if (broken)
+        return fail(QStringLiteral("no keyring"));
     secrets.remove(key);
-    return true;
+    return {};
 }
 
 QMap<QString, FormField> formFields(const HttpRequest &request)

@@ -28,10 +28,9 @@ public:
 // A keyring in memory; a broken one fails every call, as where no secret service runs.
 class MemoryKeyring : public Keyring {
 public:
-    std::optional<QString> readPassword(const QString &key, QString *error = nullptr) override;
-    bool writePassword(const QString &key, const QString &password,
-                       QString *error = nullptr) override;
-    bool deletePassword(const QString &key, QString *error = nullptr) override;
+    Result<std::optional<QString>> readPassword(const QString &key) override;
+    Result<> writePassword(const QString &key, const QString &password) override;
+    Result<> deletePassword(const QString &key) override;
 
     QMap<QString, QString> secrets;
     bool broken = false;

@@ -54,8 +54,8 @@ public:
     };
     void newVorla() override {}
     void resetBgImageWithImage(const QImage &) override {}
-    bool saveToCameraRoll(QString * = nullptr) override { return true; }
-    bool saveToGallery(QString * = nullptr) override { return true; }
+    Result<> saveToCameraRoll() override { return {}; }
+    Result<> saveToGallery() override { return {}; }
     QImage getCanvasImageWithBg() override { return {}; }
     QPointF contentOffsetForScrollView() const override { return offset; }
     float scaleForScrollView() const override { return zoom; }

@@ -54,8 +54,8 @@ void BackgroundFixture::build(int screenHeight)
 
 void BackgroundFixture::quit()
 {
-    QString error;
-    ASSERT_TRUE(painting->saveCurrentPainting(&error)) << error.toStdString();
+    const Result<> saved = painting->saveCurrentPainting();
+    ASSERT_TRUE(saved.ok()) << saved.error().toStdString();
     toolkit.reset();
     painting.reset();
     window.reset();

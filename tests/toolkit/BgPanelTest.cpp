@@ -245,13 +245,13 @@ TEST_F(BgPanel, TheDecoderReadsTheHeaderFirstAndAcceptsOnlyPhotoFormats)
     // Within the bound, a picture decodes; one pixel over, it is refused before decoding.
     const QByteArray png = encoded(filled({100, 50}, Qt::red), "png");
     EXPECT_TRUE(ImageDecoder::read(png, 5000).ok());
-    EXPECT_EQ(ImageDecoder::read(png, 4999).failure, ImageDecoder::Failure::TooLarge);
+    EXPECT_EQ(ImageDecoder::read(png, 4999).kind(), ImageDecoder::Failure::TooLarge);
     for (const char *format : {"png", "jpeg", "bmp"})
         EXPECT_TRUE(ImageDecoder::read(encoded(filled({4, 4}, Qt::red), format)).ok()) << format;
     for (const char *format : {"ppm", "xpm", "xbm"}) {
         const QByteArray bytes = encoded(filled({4, 4}, Qt::red), format);
         ASSERT_FALSE(bytes.isEmpty()) << format;
-        EXPECT_EQ(ImageDecoder::read(bytes).failure, ImageDecoder::Failure::NotAPicture) << format;
+        EXPECT_EQ(ImageDecoder::read(bytes).kind(), ImageDecoder::Failure::NotAPicture) << format;
     }
 }
 
@@ -262,11 +262,11 @@ TEST_F(BgPanel, APhotoWithAnOrientationTagComesOutUpright)
     const QString path =
         writePhotoBytes(QStringLiteral("portrait.jpg"),
                         jpegWithOrientation(halves({40, 20}, Qt::red, Qt::blue), 6));
-    const ImageDecoder::Result decoded = ImageDecoder::readFile(path);
-    ASSERT_TRUE(decoded.ok()) << decoded.error.toStdString();
-    ASSERT_EQ(decoded.image.size(), QSize(20, 40));
-    EXPECT_TRUE(reddish(decoded.image, 10, 5));
-    EXPECT_TRUE(bluish(decoded.image, 10, 34));
+    const Result<QImage, ImageDecoder::Failure> decoded = ImageDecoder::readFile(path);
+    ASSERT_TRUE(decoded.ok()) << decoded.error().toStdString();
+    ASSERT_EQ(decoded->size(), QSize(20, 40));
+    EXPECT_TRUE(reddish(*decoded, 10, 5));
+    EXPECT_TRUE(bluish(*decoded, 10, 34));
 
     build();
     ImagePickerController *picker = openPicker();

@@ -34,8 +34,8 @@ class FakePaintingDelegate : public PaintingDelegate {
 public:
     void newVorla() override {}
     void resetBgImageWithImage(const QImage &) override {}
-    bool saveToCameraRoll(QString * = nullptr) override { return true; }
-    bool saveToGallery(QString * = nullptr) override { return true; }
+    Result<> saveToCameraRoll() override { return {}; }
+    Result<> saveToGallery() override { return {}; }
     QImage getCanvasImageWithBg() override { return {}; }
     QPointF contentOffsetForScrollView() const override { return {}; }
     float scaleForScrollView() const override { return 1.0f; }

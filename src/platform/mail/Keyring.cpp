@@ -17,8 +17,8 @@ void Keyring::setShared(Keyring *keyring)
 
 namespace {
 
-// Runs a keychain job to its end; false (and why) when it failed.
-bool runJob(QKeychain::Job &job, QString *error)
+// Runs a keychain job to its end.
+Result<> runJob(QKeychain::Job &job)
 {
     // Never the plain-file fallback: a password that cannot go into the keyring stays out.
     job.setInsecureFallback(false);
@@ -32,44 +32,37 @@ bool runJob(QKeychain::Job &job, QString *error)
     job.start();
     if (!done)
         loop.exec();
-    if (job.error() != QKeychain::NoError) {
-        if (error)
-            *error = job.errorString();
-        return false;
-    }
-    return true;
+    if (job.error() != QKeychain::NoError)
+        return fail(job.errorString());
+    return {};
 }
 
 } // namespace
 
-std::optional<QString> SystemKeyring::readPassword(const QString &key, QString *error)
+Result<std::optional<QString>> SystemKeyring::readPassword(const QString &key)
 {
     QKeychain::ReadPasswordJob job(Service);
     job.setKey(key);
-    if (!runJob(job, error))
-        return std::nullopt;
-    return job.textData();
+    if (const Result<> done = runJob(job); !done)
+        return fail(done.error());
+    return std::optional<QString>(job.textData());
 }
 
-bool SystemKeyring::writePassword(const QString &key, const QString &password, QString *error)
+Result<> SystemKeyring::writePassword(const QString &key, const QString &password)
 {
     QKeychain::WritePasswordJob job(Service);
     job.setKey(key);
     job.setTextData(password);
-    return runJob(job, error);
+    return runJob(job);
 }
 
-bool SystemKeyring::deletePassword(const QString &key, QString *error)
+Result<> SystemKeyring::deletePassword(const QString &key)
 {
     QKeychain::DeletePasswordJob job(Service);
     job.setKey(key);
-    QString why;
-    if (runJob(job, &why))
-        return true;
+    Result<> done = runJob(job);
     // Nothing stored is nothing to remove.
-    if (job.error() == QKeychain::EntryNotFound)
-        return true;
-    if (error)
-        *error = why;
-    return false;
+    if (!done && job.error() == QKeychain::EntryNotFound)
+        return {};
+    return done;
 }

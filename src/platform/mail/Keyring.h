@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QString>
 
 #include <optional>
@@ -13,18 +15,16 @@ public:
 
     virtual ~Keyring() = default;
 
-    // The secret stored under key; nothing when there is none or the keyring cannot be
-    // reached (error then says why).
-    virtual std::optional<QString> readPassword(const QString &key, QString *error = nullptr) = 0;
-    virtual bool writePassword(const QString &key, const QString &password,
-                               QString *error = nullptr) = 0;
-    // Removes the secret under key; true when none is left. A keyring that cannot remove says so.
-    virtual bool deletePassword(const QString &key, QString *error = nullptr)
+    // The secret stored under key; nothing when there is none. Fails when the keyring cannot
+    // be reached (or, for a keyring that does not tell the two apart, holds nothing under key).
+    virtual Result<std::optional<QString>> readPassword(const QString &key) = 0;
+    virtual Result<> writePassword(const QString &key, const QString &password) = 0;
+    // Removes the secret under key; succeeds when none is left. A keyring that cannot remove
+    // says so.
+    virtual Result<> deletePassword(const QString &key)
     {
         Q_UNUSED(key)
-        if (error)
-            *error = QStringLiteral("this keyring cannot remove secrets");
-        return false;
+        return fail(QStringLiteral("this keyring cannot remove secrets"));
     }
 
     // The keyring in use: the system's, unless another was set (tests set an in-memory one).
@@ -39,8 +39,8 @@ private:
 // keeps running.
 class SystemKeyring : public Keyring {
 public:
-    std::optional<QString> readPassword(const QString &key, QString *error = nullptr) override;
-    bool writePassword(const QString &key, const QString &password,
-                       QString *error = nullptr) override;
-    bool deletePassword(const QString &key, QString *error = nullptr) override;
+    // QtKeychain reports a missing entry as an error: reading one fails.
+    Result<std::optional<QString>> readPassword(const QString &key) override;
+    Result<> writePassword(const QString &key, const QString &password) override;
+    Result<> deletePassword(const QString &key) override;
 };

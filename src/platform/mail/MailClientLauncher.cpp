@@ -20,34 +20,28 @@ QString MailClientLauncher::outboxFolder()
     return folder;
 }
 
-bool MailClientLauncher::open(const MailMessage &message, QString *error)
+Result<> MailClientLauncher::open(const MailMessage &message)
 {
     const QString xdgEmail = program();
-    if (xdgEmail.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("no desktop mail client (xdg-email) is installed");
-        return false;
-    }
+    if (xdgEmail.isEmpty())
+        return fail(QStringLiteral("no desktop mail client (xdg-email) is installed"));
     QStringList arguments{QStringLiteral("--utf8"), QStringLiteral("--subject"), message.subject,
                           QStringLiteral("--body"), message.plainTextBody()};
     for (const MailMessage::Attachment &attachment : message.attachments) {
         const QFileInfo name(attachment.fileName);
-        const QString path =
+        const Result<QString> path =
             UniqueFile::write(outboxFolder(), name.completeBaseName(),
-                              QLatin1Char('.') + name.suffix(), attachment.data, error);
-        if (path.isEmpty())
-            return false;
-        arguments << QStringLiteral("--attach") << path;
+                              QLatin1Char('.') + name.suffix(), attachment.data);
+        if (!path)
+            return fail(path.error());
+        arguments << QStringLiteral("--attach") << *path;
     }
     // Only plain addresses reach the command line, after the options.
     for (const QString &to : message.toRecipients) {
         if (MailMessage::isValidAddress(to))
             arguments << to;
     }
-    if (!QProcess::startDetached(xdgEmail, arguments)) {
-        if (error)
-            *error = QStringLiteral("cannot start %1").arg(xdgEmail);
-        return false;
-    }
-    return true;
+    if (!QProcess::startDetached(xdgEmail, arguments))
+        return fail(QStringLiteral("cannot start %1").arg(xdgEmail));
+    return {};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Result.h"
 #include "platform/mail/MailMessage.h"
 
 #include <QString>
@@ -15,6 +16,6 @@ public:
     // The folder attachments are written to.
     static QString outboxFolder();
 
-    // Starts the mail client with the message; false (and why) when it could not be started.
-    static bool open(const MailMessage &message, QString *error = nullptr);
+    // Starts the mail client with the message; fails when it could not be started.
+    static Result<> open(const MailMessage &message);
 };

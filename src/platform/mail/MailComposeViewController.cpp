@@ -22,12 +22,12 @@
 MailComposeViewController *MailComposeViewController::create(UserDefaults &settings,
                                                              QObject *parent)
 {
-    QString why;
-    std::optional<SmtpAccount> account = SmtpAccount::fromSettings(settings, &why);
-    if (!why.isEmpty())
-        qWarning("mail: the SMTP account of the settings cannot be used: %s", qPrintable(why));
-    if (account)
-        return new MailComposeViewController(Route::Smtp, account, parent);
+    const Result<std::optional<SmtpAccount>> account = SmtpAccount::fromSettings(settings);
+    if (!account.error().isEmpty())
+        qWarning("mail: the SMTP account of the settings cannot be used: %s",
+                 qPrintable(account.error()));
+    if (account && account->has_value())
+        return new MailComposeViewController(Route::Smtp, *account, parent);
     if (MailClientLauncher::isAvailable())
         return new MailComposeViewController(Route::MailClient, std::nullopt, parent);
     return nullptr;
@@ -40,7 +40,8 @@ MailComposeViewController *MailComposeViewController::create(QObject *parent)
 
 bool MailComposeViewController::canSendMail(const UserDefaults &settings)
 {
-    return SmtpAccount::fromSettings(settings).has_value() || MailClientLauncher::isAvailable();
+    const Result<std::optional<SmtpAccount>> account = SmtpAccount::fromSettings(settings);
+    return (account && account->has_value()) || MailClientLauncher::isAvailable();
 }
 
 MailComposeViewController::MailComposeViewController(Route route,
@@ -207,9 +208,12 @@ void MailComposeViewController::updateAttachments()
         return;
     }
     const MailMessage::Attachment &first = m_message.attachments.constFirst();
-    const QImage picture = first.mimeType.startsWith(QLatin1String("image/"))
-                               ? ImageDecoder::decode(first.data)
-                               : QImage();
+    QImage picture;
+    if (first.mimeType.startsWith(QLatin1String("image/"))) {
+        // A picture that does not decode is listed without a preview.
+        if (Result<QImage, ImageDecoder::Failure> decoded = ImageDecoder::read(first.data))
+            picture = std::move(decoded).value();
+    }
     QStringList names;
     for (const MailMessage::Attachment &attachment : m_message.attachments)
         names << QStringLiteral("%1 (%2 KB)")
@@ -250,11 +254,11 @@ void MailComposeViewController::send()
         return;
     }
     if (m_route == Route::MailClient) {
-        QString why;
-        if (MailClientLauncher::open(mail, &why))
+        const Result<> opened = MailClientLauncher::open(mail);
+        if (opened)
             finish(MailComposeResult::Sent, QString());
         else
-            finish(MailComposeResult::Failed, why);
+            finish(MailComposeResult::Failed, opened.error());
         return;
     }
 
@@ -268,21 +272,21 @@ void MailComposeViewController::send()
             // a second send nor a cancel may come in between.
             m_sendButton->setEnabled(false);
             m_cancelButton->setEnabled(false);
-            QString why;
-            const std::optional<QString> stored =
-                Keyring::shared().readPassword(m_account->keyringKey(), &why);
+            const Result<std::optional<QString>> stored =
+                Keyring::shared().readPassword(m_account->keyringKey());
             m_sendButton->setEnabled(true);
             m_cancelButton->setEnabled(true);
-            if (!stored || stored->isEmpty()) {
-                if (!why.isEmpty())
-                    qWarning("mail: the keyring could not be read: %s", qPrintable(why));
+            const QString storedPassword = stored ? stored->value_or(QString()) : QString();
+            if (storedPassword.isEmpty()) {
+                if (!stored.error().isEmpty())
+                    qWarning("mail: the keyring could not be read: %s", qPrintable(stored.error()));
                 m_form->setRowVisible(m_passwordField, true);
                 showStatus(QStringLiteral("请输入邮件帐户 %1 的密码。").arg(m_account->user),
                            false);
                 m_passwordField->setFocus();
                 return;
             }
-            password = *stored;
+            password = storedPassword;
         }
     }
     m_sendButton->setEnabled(false);
@@ -292,10 +296,10 @@ void MailComposeViewController::send()
         m_sender->deleteLater();
         m_sender = nullptr;
         if (sent && !typed.isEmpty()) {
-            QString why;
-            if (!Keyring::shared().writePassword(m_account->keyringKey(), typed, &why))
+            const Result<> kept = Keyring::shared().writePassword(m_account->keyringKey(), typed);
+            if (!kept)
                 qWarning("mail: the password could not be kept in the keyring: %s",
-                         qPrintable(why));
+                         qPrintable(kept.error()));
         }
         finish(sent ? MailComposeResult::Sent : MailComposeResult::Failed, error);
     });

@@ -5,12 +5,12 @@
 
 #include <QRegularExpression>
 
-std::optional<SmtpAccount> SmtpAccount::fromSettings(const UserDefaults &settings, QString *error)
+Result<std::optional<SmtpAccount>> SmtpAccount::fromSettings(const UserDefaults &settings)
 {
     SmtpAccount account;
     account.host = settings.objectForKey(QStringLiteral("MailSmtpServer")).toString().trimmed();
     if (account.host.isEmpty())
-        return std::nullopt;
+        return std::optional<SmtpAccount>();
     const QString security =
         settings.objectForKey(QStringLiteral("MailSmtpSecurity")).toString().trimmed().toLower();
     if (security == QLatin1String("starttls")) {
@@ -23,10 +23,8 @@ std::optional<SmtpAccount> SmtpAccount::fromSettings(const UserDefaults &setting
         account.security = Security::Tls;
         account.port = 465;
     } else {
-        if (error)
-            *error = QStringLiteral("MailSmtpSecurity must be tls, starttls or none, not \"%1\"")
-                         .arg(security);
-        return std::nullopt;
+        return fail(QStringLiteral("MailSmtpSecurity must be tls, starttls or none, not \"%1\"")
+                        .arg(security));
     }
     const qint64 port = settings.integerForKey(QStringLiteral("MailSmtpPort"));
     if (port != 0)
@@ -35,18 +33,13 @@ std::optional<SmtpAccount> SmtpAccount::fromSettings(const UserDefaults &setting
     account.from = settings.objectForKey(QStringLiteral("MailFrom")).toString().trimmed();
     if (account.from.isEmpty())
         account.from = account.user;
-    if (!account.isUsable(error))
-        return std::nullopt;
-    return account;
+    if (Result<> usable = account.isUsable(); !usable)
+        return fail(usable.error());
+    return std::optional<SmtpAccount>(std::move(account));
 }
 
-bool SmtpAccount::isUsable(QString *error) const
+Result<> SmtpAccount::isUsable() const
 {
-    auto fail = [error](const QString &why) {
-        if (error)
-            *error = why;
-        return false;
-    };
     static const QRegularExpression hostPattern(
         QStringLiteral("^[A-Za-z0-9.-]+$|^\\[[0-9A-Fa-f:.]+\\]$"));
     if (!hostPattern.match(host).hasMatch())
@@ -58,7 +51,7 @@ bool SmtpAccount::isUsable(QString *error) const
     // Mail and a password go in the clear only to a server on this very machine.
     if (security == Security::None && !isLoopback())
         return fail(QStringLiteral("a server on another machine needs tls or starttls"));
-    return true;
+    return {};
 }
 
 QString SmtpAccount::url() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QString>
 
 #include <optional>
@@ -23,12 +25,11 @@ struct SmtpAccount {
     QString user;
     QString from;
 
-    // The account of the settings; nothing when none is set up. error says why a set-up
-    // account cannot be used (it then counts as none).
-    static std::optional<SmtpAccount> fromSettings(const UserDefaults &settings,
-                                                   QString *error = nullptr);
-    // Whether the account can be used as it is (see fromSettings); error says why not.
-    bool isUsable(QString *error = nullptr) const;
+    // The account of the settings; nothing when none is set up. Fails, saying why, when a
+    // set-up account cannot be used (callers count it as none).
+    static Result<std::optional<SmtpAccount>> fromSettings(const UserDefaults &settings);
+    // Whether the account can be used as it is (see fromSettings).
+    Result<> isUsable() const;
     // "smtps://host:port" or "smtp://host:port".
     QString url() const;
     // The keyring entry of the password.

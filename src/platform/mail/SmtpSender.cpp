@@ -30,13 +30,6 @@ struct ListDeleter {
     void operator()(curl_slist *list) const { curl_slist_free_all(list); }
 };
 
-bool setError(QString *error, const QString &message)
-{
-    if (error)
-        *error = message;
-    return false;
-}
-
 QByteArray rfc2822Date()
 {
     return QLocale::c()
@@ -85,22 +78,21 @@ QByteArray SmtpSender::encodeHeader(const QString &value)
     return "=?UTF-8?B?" + value.toUtf8().toBase64() + "?=";
 }
 
-bool SmtpSender::send(const SmtpAccount &account, const QString &password,
-                      const MailMessage &message, QString *error)
+Result<> SmtpSender::send(const SmtpAccount &account, const QString &password,
+                          const MailMessage &message)
 {
-    QString why;
-    if (!account.isUsable(&why))
-        return setError(error, why);
+    if (Result<> usable = account.isUsable(); !usable)
+        return usable;
     if (message.toRecipients.isEmpty())
-        return setError(error, QStringLiteral("the message has no recipient"));
+        return fail(QStringLiteral("the message has no recipient"));
     for (const QString &to : message.toRecipients) {
         if (!MailMessage::isValidAddress(to))
-            return setError(error, QStringLiteral("\"%1\" is not a mail address").arg(to));
+            return fail(QStringLiteral("\"%1\" is not a mail address").arg(to));
     }
     ensureCurl();
     std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
     if (!curl)
-        return setError(error, QStringLiteral("cannot start the mail transfer"));
+        return fail(QStringLiteral("cannot start the mail transfer"));
     CURL *c = curl.get();
 
     const QByteArray from = account.from.toUtf8();
@@ -169,10 +161,9 @@ bool SmtpSender::send(const SmtpAccount &account, const QString &password,
     if (result != CURLE_OK) {
         const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer)
                                               : QString::fromUtf8(curl_easy_strerror(result));
-        return setError(error,
-                        QStringLiteral("the mail server did not take the message: %1").arg(detail));
+        return fail(QStringLiteral("the mail server did not take the message: %1").arg(detail));
     }
-    return true;
+    return {};
 }
 
 void SmtpSender::start(const SmtpAccount &account, const QString &password,
@@ -180,15 +171,15 @@ void SmtpSender::start(const SmtpAccount &account, const QString &password,
 {
     if (m_thread)
         return;
-    auto outcome = std::make_shared<std::pair<bool, QString>>(false, QString());
-    QThread *thread = QThread::create([account, password, message, outcome] {
-        outcome->first = send(account, password, message, &outcome->second);
-    });
+    auto outcome =
+        std::make_shared<Result<>>(fail(QStringLiteral("the mail transfer did not run")));
+    QThread *thread = QThread::create(
+        [account, password, message, outcome] { *outcome = send(account, password, message); });
     m_thread = thread;
     connect(thread, &QThread::finished, this, [this, thread, outcome] {
         thread->deleteLater();
         m_thread = nullptr;
-        emit finished(outcome->first, outcome->second);
+        emit finished(outcome->ok(), outcome->error());
     });
     thread->start();
 }

@@ -19,9 +19,9 @@ public:
     explicit SmtpSender(QObject *parent = nullptr);
     ~SmtpSender() override;
 
-    // Sends at once, blocking; false (and why) when the server did not take the message.
-    static bool send(const SmtpAccount &account, const QString &password,
-                     const MailMessage &message, QString *error = nullptr);
+    // Sends at once, blocking; fails when the server did not take the message.
+    static Result<> send(const SmtpAccount &account, const QString &password,
+                         const MailMessage &message);
 
     void start(const SmtpAccount &account, const QString &password, const MailMessage &message);
     bool isRunning() const { return m_thread != nullptr; }

@@ -147,19 +147,20 @@ bool ImagePickerController::pickFile(const QString &path)
 {
     // The user chose this path: a link they chose is followed to the file it names.
     const QString target = QFileInfo(path).canonicalFilePath();
-    const ImageDecoder::Result picture = ImageDecoder::readFile(target.isEmpty() ? path : target);
+    const Result<QImage, ImageDecoder::Failure> picture =
+        ImageDecoder::readFile(target.isEmpty() ? path : target);
     if (!picture.ok()) {
         // A completion list left open by typing the name would cover the message.
         if (QWidget *popup = QApplication::activePopupWidget())
             popup->hide();
-        qWarning("photo picker: cannot use %s: %s", qPrintable(path), qPrintable(picture.error));
-        auto *alert = new ActionSheet(messageForFailure(picture.failure), nullptr, QString(),
+        qWarning("photo picker: cannot use %s: %s", qPrintable(path), qPrintable(picture.error()));
+        auto *alert = new ActionSheet(messageForFailure(picture.kind()), nullptr, QString(),
                                       QStringLiteral("确定"));
         alert->showInView(view());
         return false;
     }
     if (ImagePickerControllerDelegate *d = delegate())
-        d->imagePickerController(this, picture.image, QVariantMap());
+        d->imagePickerController(this, *picture, QVariantMap());
     return true;
 }
 

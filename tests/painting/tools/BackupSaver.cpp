@@ -23,13 +23,12 @@ int main(int argc, char **argv)
     PaintingBackup backup(folder);
     for (int i = 0; count == 0 || i < count; ++i) {
         const int variant = first + i;
-        QString error;
-        QString warning;
-        if (!backup.save(backupfixture::paintingForVariant(variant), &error, &warning)) {
-            std::fprintf(stderr, "save failed: %s\n", qPrintable(error));
+        const Result<> saved = backup.save(backupfixture::paintingForVariant(variant));
+        if (!saved) {
+            std::fprintf(stderr, "save failed: %s\n", qPrintable(saved.error()));
             return 3;
         }
-        std::printf("saved %d%s\n", variant, warning.isEmpty() ? "" : " (not flushed)");
+        std::printf("saved %d%s\n", variant, saved.warning().isEmpty() ? "" : " (not flushed)");
         std::fflush(stdout);
     }
     return 10;
