@@ -309,18 +309,13 @@ void Canvas::updateTempLayer(int userAction)
                         end = span.end;
                     }
                     const LayerMemento::TileFill &keep = keepTo[i - first];
-                    if (keep.spans) {
-                        keep.spans->begin[y] = static_cast<std::uint8_t>(begin);
-                        keep.spans->end[y] = static_cast<std::uint8_t>(end);
-                    }
+                    if (keep)
+                        keep.keepLine(y, begin, end, mainLine + r.left());
                     const size_t bytes = static_cast<size_t>(end - begin) * 4;
                     if (apart) {
                         PixelOps::blendRowFromBase(mainLine + r.left(), baseLine + r.left(), from,
                                                    r.width(), alpha);
                     } else if (begin < end) {
-                        if (keep.pixels)
-                            std::memcpy(keep.pixels + y * keep.bytesPerLine + begin * 4,
-                                        mainLine + r.left() + begin, bytes);
                         PixelOps::blendRow(mainLine + r.left() + begin, from + begin, end - begin,
                                            alpha);
                     }

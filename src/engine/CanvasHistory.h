@@ -54,9 +54,8 @@ public:
     void keepMainRectBefore(const QRect &pixelRect);
     // A main-layer tile as it was before the live action (kept now if it is not yet).
     const QImage &mainTileBefore(int column, int row);
-    // For a main-layer tile not kept yet: where to copy its pixels before changing it (the
-    // caller does, line by line as it goes, and marks the lines it leaves alone); no pixels when
-    // it is kept already.
+    // For a main-layer tile not kept yet: where the caller keeps the part of each line it is
+    // about to change, line by line as it goes; empty when the tile is kept already.
     LayerMemento::TileFill mainTileToKeep(int column, int row);
     // Whether an action changing this many bytes of the main layer is better kept as a whole
     // buffer of it (it changes nearly all of it).

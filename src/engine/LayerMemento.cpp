@@ -31,19 +31,26 @@ std::int32_t &LayerMemento::slotOf(const QImage &layer, int column, int row)
     return m_tileSlots[static_cast<size_t>(row * m_columns + column)];
 }
 
-QImage *LayerMemento::addPiece(const QRect &rect)
+QImage LayerMemento::takeBuffer(QSize size)
 {
-    Piece piece{rect, {}, false, {}};
+    QImage pixels;
     if (!m_spare.empty()) {
-        if (m_spare.back().size() == rect.size())
-            piece.pixels = std::move(m_spare.back());
+        if (m_spare.back().size() == size)
+            pixels = std::move(m_spare.back());
         m_spare.pop_back();
     }
-    if (piece.pixels.isNull())
-        piece.pixels = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    if (pixels.isNull())
+        pixels = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    if (!pixels.isNull())
+        m_bytes += pixels.sizeInBytes();
+    return pixels;
+}
+
+QImage *LayerMemento::addPiece(const QRect &rect)
+{
+    Piece piece{rect, takeBuffer(rect.size()), false, {}};
     if (piece.pixels.isNull())
         return nullptr;
-    m_bytes += piece.pixels.sizeInBytes();
     m_pieces.push_back(std::move(piece));
     return &m_pieces.back().pixels;
 }
@@ -64,19 +71,31 @@ void LayerMemento::complete(Piece &piece, const QImage &layer)
     if (!piece.partial)
         return;
     const QRect &r = piece.rect;
+    QImage pixels = takeBuffer(r.size());
+    if (pixels.isNull())
+        throw std::bad_alloc();
+    const size_t lineBytes = static_cast<size_t>(r.width()) * 4;
     for (int y = 0; y < r.height(); ++y) {
-        uchar *to = piece.pixels.scanLine(y);
-        const uchar *from = layer.constScanLine(r.top() + y) + r.left() * 4;
+        uchar *to = pixels.scanLine(y);
+        std::memcpy(to, layer.constScanLine(r.top() + y) + r.left() * 4, lineBytes);
         const int begin = piece.spans.begin[y];
         const int end = piece.spans.end[y];
-        if (begin >= end) {
-            std::memcpy(to, from, static_cast<size_t>(r.width()) * 4);
-            continue;
-        }
-        std::memcpy(to, from, static_cast<size_t>(begin) * 4);
-        std::memcpy(to + end * 4, from + end * 4, static_cast<size_t>(r.width() - end) * 4);
+        if (begin < end)
+            std::memcpy(to + begin * 4, m_spans.get() + piece.spans.start[y],
+                        static_cast<size_t>(end - begin) * 4);
     }
+    piece.pixels = std::move(pixels);
     piece.partial = false;
+}
+
+void LayerMemento::growSpans(std::size_t atLeast)
+{
+    const std::size_t capacity = std::max({atLeast, m_spanCapacity * 2, std::size_t(4096)});
+    auto spans = std::make_unique_for_overwrite<std::uint32_t[]>(capacity);
+    if (m_spanSize != 0)
+        std::memcpy(spans.get(), m_spans.get(), m_spanSize * 4);
+    m_spans = std::move(spans);
+    m_spanCapacity = capacity;
 }
 
 void LayerMemento::completeTilesMeeting(const QImage &layer, const QRect &pixelRect)
@@ -140,16 +159,17 @@ LayerMemento::TileFill LayerMemento::tileToFill(const QImage &layer, int column,
     std::int32_t &slot = slotOf(layer, column, row);
     if (slot != 0)
         return {};
-    QImage *pixels =
-        addPiece(QRect(column * TileSize, row * TileSize, TileSize, TileSize) & layer.rect());
-    if (!pixels)
-        return {};
+    m_pieces.push_back(
+        Piece{QRect(column * TileSize, row * TileSize, TileSize, TileSize) & layer.rect(), {}, true,
+              {}});
     slot = static_cast<std::int32_t>(m_pieces.size());
     Piece &piece = m_pieces.back();
-    piece.partial = true;
     std::fill_n(piece.spans.begin, TileSize, std::uint8_t(0));
-    std::fill_n(piece.spans.end, TileSize, static_cast<std::uint8_t>(piece.rect.width()));
-    return {pixels->bits(), pixels->bytesPerLine(), &piece.spans};
+    std::fill_n(piece.spans.end, TileSize, std::uint8_t(0));
+    TileFill fill;
+    fill.m_memento = this;
+    fill.m_piece = &piece;
+    return fill;
 }
 
 void LayerMemento::keepWhole(QImage before)
@@ -200,7 +220,7 @@ void LayerMemento::copyInto(QImage &layer) const
             const int end = piece->spans.end[y];
             if (begin < end)
                 std::memcpy(to + y * layer.bytesPerLine() + begin * 4,
-                            piece->pixels.constScanLine(y) + begin * 4,
+                            m_spans.get() + piece->spans.start[y],
                             static_cast<size_t>(end - begin) * 4);
         }
     }
@@ -215,13 +235,27 @@ void LayerMemento::swapWith(QImage &layer)
 void LayerMemento::reuseBuffersOf(LayerMemento &&old)
 {
     for (Piece &piece : old.m_pieces)
-        m_spare.push_back(std::move(piece.pixels));
+        if (!piece.pixels.isNull())
+            m_spare.push_back(std::move(piece.pixels));
+    if (m_spanCapacity < old.m_spanCapacity) {
+        m_spans = std::move(old.m_spans);
+        m_spanCapacity = old.m_spanCapacity;
+        m_spanSize = 0;
+    }
     old.clear();
 }
 
 void LayerMemento::dropSpareBuffers()
 {
     std::vector<QImage>().swap(m_spare);
+    // Spans of a larger action before may have left far more room than these take.
+    if (m_spanCapacity > 2 * m_spanSize + 4096) {
+        auto spans = std::make_unique_for_overwrite<std::uint32_t[]>(m_spanSize);
+        if (m_spanSize != 0)
+            std::memcpy(spans.get(), m_spans.get(), m_spanSize * 4);
+        m_spans = std::move(spans);
+        m_spanCapacity = m_spanSize;
+    }
 }
 
 std::int64_t LayerMemento::byteCount() const
@@ -233,7 +267,10 @@ void LayerMemento::clear()
 {
     std::deque<Piece>().swap(m_pieces);
     std::vector<std::int32_t>().swap(m_tileSlots);
-    dropSpareBuffers();
+    std::vector<QImage>().swap(m_spare);
+    m_spans.reset();
+    m_spanSize = 0;
+    m_spanCapacity = 0;
     m_whole = QImage();
     m_bytes = 0;
 }

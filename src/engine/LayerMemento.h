@@ -4,7 +4,9 @@
 #include <QRect>
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
+#include <memory>
 #include <vector>
 
 // A layer's pixels as they were at one moment, kept only where the layer has changed since: each
@@ -17,10 +19,14 @@
 // oldest pixels win: the layer comes back exactly as it was when the first piece was kept.
 //
 // A tile filled line by line may keep only the span of each line its change touches (where a thin
-// stroke crosses the tile): the rest is still the layer's own. Whatever is about to change the
-// layer under such a tile copies the rest in first (keepTiles, keepRect, tile), and restoring
-// writes back the spans only.
+// stroke crosses the tile): the rest is still the layer's own. Such spans are packed one after the
+// other in one buffer, in the order they are kept, rather than each at its place in a tile of its
+// own: a stroke's merge writes them as a stream, touching no more memory than they take.
+// Whatever is about to change the layer under such a tile copies the rest in first (keepTiles,
+// keepRect, tile), and restoring writes back the spans only.
 class LayerMemento {
+    struct Piece;
+
 public:
     static constexpr int TileSize = 64;
 
@@ -35,19 +41,20 @@ public:
     // The tile as kept (its rectangle of the layer, clipped to it), keeping it first if needed. For
     // a memento of pieces only.
     const QImage &tile(const QImage &layer, int column, int row);
-    // The part [begin, end) of each line of a tile that is kept (tile coordinates); an empty span
-    // for a line the change leaves alone.
-    struct LineSpans {
-        std::uint8_t begin[TileSize];
-        std::uint8_t end[TileSize];
-    };
-    // For a tile not kept yet: its piece, for the caller to fill with the tile's pixels before the
-    // layer changes there, and the spans it fills (whole lines unless the caller narrows them).
-    // pixels is null when the tile is kept already (or for a whole memento).
-    struct TileFill {
-        uchar *pixels = nullptr;
-        qsizetype bytesPerLine = 0;
-        LineSpans *spans = nullptr;
+    // For a tile not kept yet, where its caller keeps the part of each line it is about to
+    // change, line by line as it goes; a line it keeps nothing of is left alone. Empty (false)
+    // when the tile is kept already, or for a whole memento.
+    class TileFill {
+    public:
+        explicit operator bool() const { return m_piece != nullptr; }
+        // Keeps [begin, end) of the tile's line y, whose first pixel is at line; at most once
+        // for each line.
+        void keepLine(int y, int begin, int end, const std::uint32_t *line) const;
+
+    private:
+        friend class LayerMemento;
+        LayerMemento *m_memento = nullptr;
+        Piece *m_piece = nullptr;
     };
     TileFill tileToFill(const QImage &layer, int column, int row);
 
@@ -77,14 +84,21 @@ public:
 
 private:
     static_assert(TileSize <= 255, "a span's ends are bytes");
-    struct Piece {
-        QRect rect;
-        QImage pixels;
-        bool partial = false; // a tile whose spans say what it keeps
-        LineSpans spans;
+    // The part [begin, end) of each line of a partial tile that is kept (tile coordinates), and
+    // where in m_spans it starts; an empty span for a line the change leaves alone.
+    struct LineSpans {
+        std::uint8_t begin[TileSize];
+        std::uint8_t end[TileSize];
+        std::uint32_t start[TileSize];
     };
     // A deque, so that a piece stays where it is while later ones are added: the fills handed out
     // point into it.
+    struct Piece {
+        QRect rect;
+        QImage pixels; // null while partial
+        bool partial = false; // a tile whose spans say what it keeps
+        LineSpans spans;
+    };
     std::deque<Piece> m_pieces;
     // Index of each kept tile's piece + 1, by tile index (row-major); 0 when not kept.
     std::vector<std::int32_t> m_tileSlots;
@@ -92,11 +106,41 @@ private:
     std::int64_t m_bytes = 0;
     QImage m_whole;
     std::vector<QImage> m_spare;
+    // The spans of partial tiles, packed; m_spanCapacity pixels are allocated, m_spanSize used.
+    std::unique_ptr<std::uint32_t[]> m_spans;
+    std::size_t m_spanSize = 0;
+    std::size_t m_spanCapacity = 0;
 
     bool keepPiece(const QImage &layer, const QRect &rect);
     // Copies the lines a tile left out from the layer, before the layer changes there.
     void completeTilesMeeting(const QImage &layer, const QRect &pixelRect);
-    static void complete(Piece &piece, const QImage &layer);
+    void complete(Piece &piece, const QImage &layer);
+    std::uint32_t *appendSpan(std::size_t pixels, std::uint32_t &start);
+    void growSpans(std::size_t atLeast);
+    // A tile or rectangle buffer, a spare one where it fits; null when memory is short.
+    QImage takeBuffer(QSize size);
     QImage *addPiece(const QRect &rect);
     std::int32_t &slotOf(const QImage &layer, int column, int row);
 };
+
+inline std::uint32_t *LayerMemento::appendSpan(std::size_t pixels, std::uint32_t &start)
+{
+    if (m_spanSize + pixels > m_spanCapacity)
+        growSpans(m_spanSize + pixels);
+    start = static_cast<std::uint32_t>(m_spanSize);
+    m_spanSize += pixels;
+    m_bytes += static_cast<std::int64_t>(pixels) * 4;
+    return m_spans.get() + start;
+}
+
+inline void LayerMemento::TileFill::keepLine(int y, int begin, int end,
+                                             const std::uint32_t *line) const
+{
+    Piece &piece = *m_piece;
+    piece.spans.begin[y] = static_cast<std::uint8_t>(begin);
+    piece.spans.end[y] = static_cast<std::uint8_t>(end);
+    if (begin < end)
+        std::memcpy(m_memento->appendSpan(static_cast<std::size_t>(end - begin),
+                                          piece.spans.start[y]),
+                    line + begin, static_cast<std::size_t>(end - begin) * 4);
+}

@@ -250,17 +250,16 @@ TEST(LayerMementoSpans, TheRestOfATileIsTheLayersOwnUntilTheLayerChangesThere)
     // The tile at column 1 (x 64..99) and row 0: line 3 untouched, line 40 touched in x 74..83.
     const auto fillTile = [&](LayerMemento &memento) {
         const LayerMemento::TileFill fill = memento.tileToFill(layer, 1, 0);
-        ASSERT_NE(fill.pixels, nullptr);
-        EXPECT_EQ(memento.tileToFill(layer, 1, 0).pixels, nullptr) << "kept once";
+        ASSERT_TRUE(fill);
+        EXPECT_FALSE(memento.tileToFill(layer, 1, 0)) << "kept once";
         for (int y = 0; y < 64; ++y) {
             const int begin = y == 40 ? 10 : 0;
             const int end = y == 3 ? 0 : y == 40 ? 20 : 36;
-            fill.spans->begin[y] = std::uint8_t(begin);
-            fill.spans->end[y] = std::uint8_t(end);
-            if (begin < end)
-                std::memcpy(fill.pixels + y * fill.bytesPerLine + begin * 4,
-                            layer.constScanLine(y) + (64 + begin) * 4, size_t(end - begin) * 4);
-            if (y != 3)
+            if (y != 17) // a line not mentioned is left alone like an empty one
+                fill.keepLine(y, begin, end,
+                              reinterpret_cast<const std::uint32_t *>(layer.constScanLine(y)) +
+                                  64);
+            if (y != 3 && y != 17)
                 paint(y, 64 + begin, 64 + end);
         }
     };
