@@ -256,9 +256,7 @@ void Canvas::updateTempLayer(int userAction)
             std::vector<Kept> kept(last - first);
             const int top = rects[first].y();
             const int height = rects[first].height();
-            const int left = rects[first].left();
-            const int width = rects[last - 1].right() + 1 - left;
-            // Where the history keeps each tile's lines before they are merged (no pixels: kept).
+            // Where the history keeps each tile's lines before they are merged (empty: kept).
             std::vector<LayerMemento::TileFill> keepTo(last - first);
             const bool apart = !next.isNull();
             if (!apart) {
@@ -271,8 +269,12 @@ void Canvas::updateTempLayer(int userAction)
             for (int y = 0; y < height; ++y) {
                 if (y + PixelOps::PrefetchRows < height) {
                     const int ahead = top + y + PixelOps::PrefetchRows;
-                    PixelOps::prefetch(brushRows(left, ahead), width);
-                    PixelOps::prefetch(baseLineAt(ahead) + left, width);
+                    // The dirty tiles only: a sparse stroke's band spans far more untouched
+                    // memory between them than it touches.
+                    for (size_t i = first; i < last; ++i) {
+                        PixelOps::prefetch(brushRows(rects[i].left(), ahead), rects[i].width());
+                        PixelOps::prefetch(baseLineAt(ahead) + rects[i].left(), rects[i].width());
+                    }
                 }
                 std::uint32_t *brushLine = brushRows(0, top + y);
                 std::uint32_t *mainLine = intoRows(0, top + y);
@@ -303,8 +305,8 @@ void Canvas::updateTempLayer(int userAction)
                             for (int above = 0; above < y; ++above)
                                 std::fill_n(k.rows(0, above), r.width(), k.colour);
                         }
-                        std::copy_n(from, r.width(), k.rows(0, y));
-                        const PixelOps::Span span = PixelOps::paintedSpan(from, r.width());
+                        const PixelOps::Span span =
+                            PixelOps::copyRowFindingPaint(k.rows(0, y), from, r.width());
                         begin = span.begin;
                         end = span.end;
                     }

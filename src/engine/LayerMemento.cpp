@@ -159,9 +159,8 @@ LayerMemento::TileFill LayerMemento::tileToFill(const QImage &layer, int column,
     std::int32_t &slot = slotOf(layer, column, row);
     if (slot != 0)
         return {};
-    m_pieces.push_back(
-        Piece{QRect(column * TileSize, row * TileSize, TileSize, TileSize) & layer.rect(), {}, true,
-              {}});
+    m_pieces.push_back(Piece{
+        QRect(column * TileSize, row * TileSize, TileSize, TileSize) & layer.rect(), {}, true, {}});
     slot = static_cast<std::int32_t>(m_pieces.size());
     Piece &piece = m_pieces.back();
     std::fill_n(piece.spans.begin, TileSize, std::uint8_t(0));

@@ -95,7 +95,7 @@ private:
     // point into it.
     struct Piece {
         QRect rect;
-        QImage pixels; // null while partial
+        QImage pixels;        // null while partial
         bool partial = false; // a tile whose spans say what it keeps
         LineSpans spans;
     };
@@ -140,7 +140,7 @@ inline void LayerMemento::TileFill::keepLine(int y, int begin, int end,
     piece.spans.begin[y] = static_cast<std::uint8_t>(begin);
     piece.spans.end[y] = static_cast<std::uint8_t>(end);
     if (begin < end)
-        std::memcpy(m_memento->appendSpan(static_cast<std::size_t>(end - begin),
-                                          piece.spans.start[y]),
-                    line + begin, static_cast<std::size_t>(end - begin) * 4);
+        std::memcpy(
+            m_memento->appendSpan(static_cast<std::size_t>(end - begin), piece.spans.start[y]),
+            line + begin, static_cast<std::size_t>(end - begin) * 4);
 }

@@ -485,6 +485,38 @@ PixelOps::Span PixelOps::paintedSpan(const std::uint32_t *row, int count)
     return {begin, end};
 }
 
+PixelOps::Span PixelOps::copyRowFindingPaint(std::uint32_t *dst, const std::uint32_t *src,
+                                             int count)
+{
+    constexpr int B = PaintedSpanBlock;
+    int begin = -1;
+    int end = 0;
+    int x = 0;
+    for (; x + B <= count; x += B) {
+        std::uint64_t any = 0;
+        for (int i = 0; i < B; i += 2) {
+            std::uint64_t two;
+            std::memcpy(&two, src + x + i, sizeof two);
+            std::memcpy(dst + x + i, &two, sizeof two);
+            any |= two;
+        }
+        if (any != 0) {
+            if (begin < 0)
+                begin = x;
+            end = x + B;
+        }
+    }
+    if (x < count) {
+        std::copy(src + x, src + count, dst + x);
+        if (!rowIsTransparent(src + x, count - x)) {
+            if (begin < 0)
+                begin = x;
+            end = count;
+        }
+    }
+    return begin < 0 ? Span{0, 0} : Span{begin, end};
+}
+
 namespace {
 
 // The part of srcRect that lands inside dst when drawn at dstOrigin, as a source rectangle.

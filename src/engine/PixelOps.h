@@ -70,6 +70,8 @@ public:
         int end = 0;
     };
     static Span paintedSpan(const std::uint32_t *row, int count);
+    // Copies count pixels of src to dst and gives src's paintedSpan, in one pass over it.
+    static Span copyRowFindingPaint(std::uint32_t *dst, const std::uint32_t *src, int count);
 
     // The same over rectangles: src/mask rectangles of their own images drawn at dstOrigin of dst,
     // clipped to dst. Images are ARGB32_Premultiplied.

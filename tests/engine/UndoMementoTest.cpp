@@ -257,8 +257,7 @@ TEST(LayerMementoSpans, TheRestOfATileIsTheLayersOwnUntilTheLayerChangesThere)
             const int end = y == 3 ? 0 : y == 40 ? 20 : 36;
             if (y != 17) // a line not mentioned is left alone like an empty one
                 fill.keepLine(y, begin, end,
-                              reinterpret_cast<const std::uint32_t *>(layer.constScanLine(y)) +
-                                  64);
+                              reinterpret_cast<const std::uint32_t *>(layer.constScanLine(y)) + 64);
             if (y != 3 && y != 17)
                 paint(y, 64 + begin, 64 + end);
         }
@@ -268,8 +267,14 @@ TEST(LayerMementoSpans, TheRestOfATileIsTheLayersOwnUntilTheLayerChangesThere)
         std::function<void(LayerMemento &)> keepAgain; // before the rest of the tile changes
     } cases[] = {
         {"nothing changes the rest", nullptr},
-        {"kept as tiles again", [&](LayerMemento &m) { m.keepTiles(layer, {70, 0, 5, 64}); }},
-        {"a rectangle kept over it", [&](LayerMemento &m) { m.keepRect(layer, {60, 2, 20, 40}); }},
+        {"kept as tiles again",
+         [&](LayerMemento &m) {
+             m.keepTiles(layer, {70, 0, 5, 64});
+         }},
+        {"a rectangle kept over it",
+         [&](LayerMemento &m) {
+             m.keepRect(layer, {60, 2, 20, 40});
+         }},
         {"the tile read back", [&](LayerMemento &m) { m.tile(layer, 1, 0); }},
     };
     for (const auto &c : cases) {
