@@ -1,14 +1,15 @@
 #include "gallery/GalleryNavigationController.h"
 
 #include "gallery/GalleryScreen.h"
-#include "platform/MainScreen.h"
 #include "interfaces/ToolkitDelegate.h"
+#include "platform/MainScreen.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QShortcut>
 
 GalleryNavigationController::GalleryNavigationController(GalleryScreen *root, QObject *parent)
     : ViewController(QString(), parent)
@@ -64,6 +65,19 @@ void GalleryNavigationController::loadView()
     m_content = new QWidget(root);
     m_content->setObjectName(QStringLiteral("navigationContent"));
     setView(root);
+
+    // Escape is the keyboard's back button, and its cancel button on the first screen. A screen
+    // over the stack (the mail composer) has its own way out, and a sheet answers it first.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), root);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (m_modal)
+            return;
+        if (m_stack.size() > 1)
+            back();
+        else
+            cancel();
+    });
 
     if (GalleryScreen *first = topViewController()) {
         QWidget *screen = first->view();
@@ -224,14 +238,13 @@ void GalleryNavigationController::dismissModalViewControllerAnimated(bool animat
     controller->deleteLater();
 }
 
-bool GalleryNavigationController::shouldAutorotateToInterfaceOrientation(
-    InterfaceOrientation) const
+bool GalleryNavigationController::shouldAutorotateToInterfaceOrientation(InterfaceOrientation) const
 {
     return true;
 }
 
-void GalleryNavigationController::willRotateToInterfaceOrientation(
-    InterfaceOrientation orientation, double)
+void GalleryNavigationController::willRotateToInterfaceOrientation(InterfaceOrientation orientation,
+                                                                   double)
 {
     rotateToInterfaceOrientation(orientation);
 }

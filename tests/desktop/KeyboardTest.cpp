@@ -6,6 +6,7 @@
 #include "colors/ColorToolViewController.h"
 #include "colors/StripScrollView.h"
 #include "colors/UIColorButton.h"
+#include "gallery/GalleryNavigationController.h"
 #include "platform/Documents.h"
 #include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
@@ -24,6 +25,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 // The keyboard alone works the app: Tab goes from control to control, arrows move sliders, Space
 // or Enter presses, and a screen or sheet on top keeps the keyboard to itself. Keys go in through
@@ -201,6 +204,40 @@ TEST_F(Keyboard, ActionSheetKeepsTheFocusAndEscapeCancels)
     key(Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }));
     EXPECT_EQ(QApplication::focusWidget(), t->otherBtn());
+}
+
+// Escape closes the screen on top, the gallery as the More panel, but a sheet over either is
+// answered first and the screen stays.
+TEST_F(Keyboard, EscapeClosesTheScreenOnTopAfterAnsweringASheetOverIt)
+{
+    ToolkitViewController *t = toolkit();
+    const std::function<void()> openers[] = {
+        [this] { key(Qt::Key_G, Qt::ControlModifier); },
+        [t] { t->otherAction(); },
+    };
+    for (const auto &open : openers) {
+        open();
+        QCoreApplication::processEvents();
+        QPointer<ViewController> screen = t->modalViewController();
+        ASSERT_TRUE(screen);
+        SCOPED_TRACE(screen->metaObject()->className());
+        auto *sheet = new ActionSheet(QStringLiteral("删除?"), nullptr, QStringLiteral("取消"),
+                                      QStringLiteral("删除"));
+        QPointer<ActionSheet> guard(sheet);
+        int answer = -1;
+        QObject::connect(sheet, &ActionSheet::clickedButtonAtIndex, [&](int i) { answer = i; });
+        sheet->showInView(screen->view());
+        QCoreApplication::processEvents();
+        const int cancel = sheet->cancelButtonIndex();
+
+        key(Qt::Key_Escape);
+        EXPECT_EQ(answer, cancel);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }));
+        EXPECT_EQ(t->modalViewController(), screen.data()) << "the sheet alone goes";
+
+        key(Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return t->modalViewController() == nullptr; }));
+    }
 }
 
 TEST_F(Keyboard, ColorPickerOpensKeepsTabInsideAndItsWheelTakesArrows)

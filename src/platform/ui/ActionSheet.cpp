@@ -144,6 +144,19 @@ void ActionSheet::dismissWithClickedButtonIndex(int index)
     deleteLater();
 }
 
+bool ActionSheet::event(QEvent *event)
+{
+    // A screen under the sheet may take Escape as a shortcut of its own (to close itself): the
+    // sheet claims it first, so that Escape answers the sheet and nothing else.
+    if (event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && m_cancelIndex >= 0 &&
+        m_cancelIndex < numberOfButtons()) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void ActionSheet::keyPressEvent(QKeyEvent *event)
 {
     // Escape answers with the cancel button, as a click outside a desktop menu does.

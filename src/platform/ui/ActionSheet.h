@@ -46,6 +46,7 @@ signals:
     void clickedButtonAtIndex(int buttonIndex);
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
