@@ -64,7 +64,8 @@ QString resolveIndexedPath(const QString &folder, const QVariant &value)
     if (value.typeId() != QMetaType::QString)
         return {};
     const QString name = QFileInfo(value.toString()).fileName();
-    if (name.isEmpty() || !backupFilePattern().match(name).hasMatch() || name.startsWith(QLatin1Char('.')))
+    if (name.isEmpty() || !backupFilePattern().match(name).hasMatch() ||
+        name.startsWith(QLatin1Char('.')))
         return {};
     return folder + QLatin1Char('/') + name;
 }
@@ -129,7 +130,8 @@ std::optional<QVariantMap> asDictionary(const QVariant &value)
 
 } // namespace
 
-PaintingBackup::PaintingBackup(QString folder) : m_folder(std::move(folder)) {}
+PaintingBackup::PaintingBackup(QString folder) : m_folder(std::move(folder))
+{}
 
 Result<> PaintingBackup::save(const Content &content)
 {
@@ -156,33 +158,36 @@ Result<> PaintingBackup::save(const Content &content)
     index.insert(kCanvas, QString());
     index.insert(kBgImage, QString());
     index.insert(kHistoryLayer, QString());
-    if (!content.canvas.isNull()) {
+    // The pictures, in this order; one that is not there stays an empty name in the index.
+    const struct {
+        const QString &key;
+        const QImage &image;
+        QString name;
+        QString suffix;
+        QByteArray (*encode)(const QImage &);
+    } pictures[] = {
+        {kCanvas, content.canvas, QStringLiteral("Backup_Canvas"), QStringLiteral(".png"),
+         [](const QImage &image) { return PngCodec::encode(image); }},
+        {kBgImage, content.background, QStringLiteral("Backup_Bg"), QStringLiteral(".jpg"),
+         &encodeJpeg},
+        {kHistoryLayer, content.historyLayer, QStringLiteral("Backup_HistoryLayer"),
+         QStringLiteral(".png"), [](const QImage &image) { return PngCodec::encode(image); }},
+    };
+    for (const auto &picture : pictures) {
+        if (picture.image.isNull())
+            continue;
         const Result<QString> path =
-            writePart(QStringLiteral("Backup_Canvas"), QStringLiteral(".png"),
-                      PngCodec::encode(content.canvas));
+            writePart(picture.name, picture.suffix, picture.encode(picture.image));
         if (!path)
             return abandon(path.error());
-        index.insert(kCanvas, *path);
+        index.insert(picture.key, *path);
     }
-    if (!content.background.isNull()) {
-        const Result<QString> path = writePart(QStringLiteral("Backup_Bg"), QStringLiteral(".jpg"),
-                                               encodeJpeg(content.background));
-        if (!path)
-            return abandon(path.error());
-        index.insert(kBgImage, *path);
-    }
-    if (!content.historyLayer.isNull()) {
-        const Result<QString> path =
-            writePart(QStringLiteral("Backup_HistoryLayer"), QStringLiteral(".png"),
-                      PngCodec::encode(content.historyLayer));
-        if (!path)
-            return abandon(path.error());
-        index.insert(kHistoryLayer, *path);
-    }
-    index.insert(kUndoStack, content.undoStack ? QVariant(RecordCoder::archiveStack(*content.undoStack))
-                                               : QVariant(QString()));
-    index.insert(kRedoStack, content.redoStack ? QVariant(RecordCoder::archiveStack(*content.redoStack))
-                                               : QVariant(QString()));
+    index.insert(kUndoStack, content.undoStack
+                                 ? QVariant(RecordCoder::archiveStack(*content.undoStack))
+                                 : QVariant(QString()));
+    index.insert(kRedoStack, content.redoStack
+                                 ? QVariant(RecordCoder::archiveStack(*content.redoStack))
+                                 : QVariant(QString()));
 
     // The new files must be on disk, names included, before the index points at them.
     if (!written.isEmpty()) {
