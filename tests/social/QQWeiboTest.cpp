@@ -382,6 +382,7 @@ TEST(SystemKeyring, TheLoginGoesIntoTheSystemKeyringAndOutAgain)
     const Result<> deleted = keyring.deletePassword(key);
     EXPECT_TRUE(deleted.ok()) << deleted.error().toStdString();
     const Result<std::optional<QString>> gone = keyring.readPassword(key);
-    EXPECT_FALSE(gone.ok() && gone->has_value());
+    ASSERT_TRUE(gone.ok()) << "nothing stored is an answer: " << gone.error().toStdString();
+    EXPECT_FALSE(gone->has_value());
     EXPECT_TRUE(keyring.deletePassword(key).ok()) << "removing what is not there is no failure";
 }

@@ -43,8 +43,12 @@ Result<std::optional<QString>> SystemKeyring::readPassword(const QString &key)
 {
     QKeychain::ReadPasswordJob job(Service);
     job.setKey(key);
-    if (const Result<> done = runJob(job); !done)
+    if (const Result<> done = runJob(job); !done) {
+        // Nothing stored under the key is an answer, not a keyring that cannot be read.
+        if (job.error() == QKeychain::EntryNotFound)
+            return std::optional<QString>();
         return fail(done.error());
+    }
     return std::optional<QString>(job.textData());
 }
 

@@ -16,7 +16,7 @@ public:
     virtual ~Keyring() = default;
 
     // The secret stored under key; nothing when there is none. Fails when the keyring cannot
-    // be reached (or, for a keyring that does not tell the two apart, holds nothing under key).
+    // be reached.
     virtual Result<std::optional<QString>> readPassword(const QString &key) = 0;
     virtual Result<> writePassword(const QString &key, const QString &password) = 0;
     // Removes the secret under key; succeeds when none is left. A keyring that cannot remove
@@ -39,7 +39,7 @@ private:
 // keeps running.
 class SystemKeyring : public Keyring {
 public:
-    // QtKeychain reports a missing entry as an error: reading one fails.
+    // QtKeychain reports a missing entry as an error; it is read as nothing stored.
     Result<std::optional<QString>> readPassword(const QString &key) override;
     Result<> writePassword(const QString &key, const QString &password) override;
     Result<> deletePassword(const QString &key) override;
