@@ -1,7 +1,8 @@
-#include "interfaces/AppHub.h"
 #include "engine/CanvasView.h"
 #include "engine/CanvasViewDelegate.h"
 #include "engine/RecordCoder.h"
+#include "interfaces/AppHub.h"
+#include "interfaces/ToolkitDelegate.h"
 #include "painting/BoardItem.h"
 #include "painting/EyeDropperView.h"
 #include "painting/PaintingViewController.h"
@@ -11,13 +12,13 @@
 #include "platform/PlistUid.h"
 #include "platform/PropertyList.h"
 #include "platform/ui/ZoomingScrollView.h"
-#include "interfaces/ToolkitDelegate.h"
 
 #include "ManualGestureClock.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractAnimation>
 #include <functional>
 #include <limits>
 #include <set>
@@ -464,8 +465,11 @@ TEST_F(PaintingScreen, TheLoupeFollowsAFingerThatMovesWhileItGrows)
     ASSERT_TRUE(screen->eyeDropperView()->isVisible());
     // Within the loupe's 0.2 s grow, the finger moves on.
     QTest::mouseMove(viewport(), QPoint(200, 300));
-    QTest::qWait(350);
     EXPECT_EQ(screen->eyeDropperView()->geometry(), QRect(125, 225, 150, 150));
+    // and no grow still running would pull it back towards where the finger went down.
+    for (const QAbstractAnimation *animation :
+         screen->eyeDropperView()->findChildren<QAbstractAnimation *>())
+        EXPECT_NE(animation->state(), QAbstractAnimation::Running);
     QTest::mouseRelease(viewport(), Qt::LeftButton, {}, QPoint(200, 300));
 }
 
