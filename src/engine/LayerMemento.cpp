@@ -90,7 +90,11 @@ void LayerMemento::complete(Piece &piece, const QImage &layer)
 
 void LayerMemento::growSpans(std::size_t atLeast)
 {
-    const std::size_t capacity = std::max({atLeast, m_spanCapacity * 2, std::size_t(4096)});
+    reallocateSpans(std::max({atLeast, m_spanCapacity * 2, std::size_t(4096)}));
+}
+
+void LayerMemento::reallocateSpans(std::size_t capacity)
+{
     auto spans = std::make_unique_for_overwrite<std::uint32_t[]>(capacity);
     if (m_spanSize != 0)
         std::memcpy(spans.get(), m_spans.get(), m_spanSize * 4);
@@ -248,13 +252,8 @@ void LayerMemento::dropSpareBuffers()
 {
     std::vector<QImage>().swap(m_spare);
     // Spans of a larger action before may have left far more room than these take.
-    if (m_spanCapacity > 2 * m_spanSize + 4096) {
-        auto spans = std::make_unique_for_overwrite<std::uint32_t[]>(m_spanSize);
-        if (m_spanSize != 0)
-            std::memcpy(spans.get(), m_spans.get(), m_spanSize * 4);
-        m_spans = std::move(spans);
-        m_spanCapacity = m_spanSize;
-    }
+    if (m_spanCapacity > 2 * m_spanSize + 4096)
+        reallocateSpans(m_spanSize);
 }
 
 std::int64_t LayerMemento::byteCount() const

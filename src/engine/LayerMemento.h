@@ -117,6 +117,7 @@ private:
     void complete(Piece &piece, const QImage &layer);
     std::uint32_t *appendSpan(std::size_t pixels, std::uint32_t &start);
     void growSpans(std::size_t atLeast);
+    void reallocateSpans(std::size_t capacity);
     // A tile or rectangle buffer, a spare one where it fits; null when memory is short.
     QImage takeBuffer(QSize size);
     QImage *addPiece(const QRect &rect);

@@ -450,41 +450,6 @@ bool PixelOps::rowIsUniform(const std::uint32_t *row, int count, std::uint32_t v
     return differs == 0;
 }
 
-namespace {
-
-// Whether a block of pixels is all transparent, two pixels to a load: the search for a stroke's
-// span runs over every line of every tile a stroke leaves, so its loads count.
-bool blockIsTransparent(const std::uint32_t *block)
-{
-    static_assert(PixelOps::PaintedSpanBlock % 2 == 0);
-    std::uint64_t any = 0;
-    for (int i = 0; i < PixelOps::PaintedSpanBlock; i += 2) {
-        std::uint64_t two;
-        std::memcpy(&two, block + i, sizeof two);
-        any |= two;
-    }
-    return any == 0;
-}
-
-} // namespace
-
-PixelOps::Span PixelOps::paintedSpan(const std::uint32_t *row, int count)
-{
-    // A thin stroke crosses a tile's line in a few pixels: most of the line is skipped a block
-    // at a time from either end.
-    constexpr int B = PaintedSpanBlock;
-    const int whole = count / B * B;
-    int end = count;
-    if (whole < count && rowIsTransparent(row + whole, count - whole))
-        end = whole;
-    while (end > 0 && end % B == 0 && blockIsTransparent(row + end - B))
-        end -= B;
-    int begin = 0;
-    while (begin + B <= end && blockIsTransparent(row + begin))
-        begin += B;
-    return {begin, end};
-}
-
 PixelOps::Span PixelOps::copyRowFindingPaint(std::uint32_t *dst, const std::uint32_t *src,
                                              int count)
 {

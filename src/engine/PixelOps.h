@@ -60,17 +60,16 @@ public:
 
     static bool rowIsTransparent(const std::uint32_t *row, int count);
     static bool rowIsUniform(const std::uint32_t *row, int count, std::uint32_t value);
-    // A part [begin, end) of row holding every pixel that is not fully transparent, made of whole
-    // blocks of PaintedSpanBlock pixels counted from the row's start (the last may be cut short
-    // by the row's end); begin == end when there is none. Blending or copying it costs no more
-    // than the painted pixels alone, and runs in whole vectors only.
+    // Copies count pixels of src to dst and gives the part [begin, end) of src holding every
+    // pixel that is not fully transparent, made of whole blocks of PaintedSpanBlock pixels counted
+    // from the row's start (the last may be cut short by the row's end); begin == end when there
+    // is none. Blending or copying that part costs no more than the painted pixels alone, and
+    // runs in whole vectors only.
     static constexpr int PaintedSpanBlock = 8;
     struct Span {
         int begin = 0;
         int end = 0;
     };
-    static Span paintedSpan(const std::uint32_t *row, int count);
-    // Copies count pixels of src to dst and gives src's paintedSpan, in one pass over it.
     static Span copyRowFindingPaint(std::uint32_t *dst, const std::uint32_t *src, int count);
 
     // The same over rectangles: src/mask rectangles of their own images drawn at dstOrigin of dst,

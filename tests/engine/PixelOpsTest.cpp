@@ -214,15 +214,10 @@ TEST(PixelOps, PaintedSpanHoldsEveryPaintedPixelInTheFewestWholeBlocks)
         std::vector<std::uint32_t> row(static_cast<size_t>(c.count), 0u);
         for (int x : c.painted)
             row[static_cast<size_t>(x)] = 0x01000000u; // faintest paint: alpha 1 only
-        const PixelOps::Span span = PixelOps::paintedSpan(row.data(), c.count);
+        std::vector<std::uint32_t> copy(row.size(), 0xdeadbeefu);
+        const PixelOps::Span span = PixelOps::copyRowFindingPaint(copy.data(), row.data(), c.count);
         EXPECT_EQ(span.begin, c.expected.begin) << "count " << c.count;
         EXPECT_EQ(span.end, c.expected.end) << "count " << c.count;
-        // The same span while copying the row, and the whole row copied.
-        std::vector<std::uint32_t> copy(row.size(), 0xdeadbeefu);
-        const PixelOps::Span copied =
-            PixelOps::copyRowFindingPaint(copy.data(), row.data(), c.count);
-        EXPECT_EQ(copied.begin, c.expected.begin) << "copying, count " << c.count;
-        EXPECT_EQ(copied.end, c.expected.end) << "copying, count " << c.count;
-        EXPECT_EQ(copy, row);
+        EXPECT_EQ(copy, row) << "the whole row is copied";
     }
 }
