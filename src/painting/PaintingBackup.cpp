@@ -47,12 +47,16 @@ QByteArray encodeJpeg(const QImage &image)
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(100);
-    // JPEG has no alpha: flatten onto white, as the board under the background is white.
+    // JPEG has no alpha: flatten onto white, as the board under the background is white. Pixel
+    // for pixel: a picture at the screen's scale drawn by its points into a plain image would
+    // fill only part of it.
     QImage flat(image.size(), QImage::Format_RGB32);
     flat.fill(Qt::white);
     {
+        QImage pixels = image;
+        pixels.setDevicePixelRatio(1.0);
         QPainter painter(&flat);
-        painter.drawImage(0, 0, image);
+        painter.drawImage(0, 0, pixels);
     }
     return writer.write(flat) ? bytes : QByteArray();
 }

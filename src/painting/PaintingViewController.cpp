@@ -491,6 +491,10 @@ QStringList PaintingViewController::restorePainting(bool *historyLost)
     PaintingBackup::Content content = backup.restore(PaintingRestorer::paintingOf(*m_canvasView));
     QStringList problems = content.problems;
     if (!content.background.isNull()) {
+        // The file keeps pixels only: the picture covers the whole board, whatever scale it
+        // was saved at.
+        content.background.setDevicePixelRatio(qreal(content.background.width()) /
+                                               MainScreen::width());
         resetBgImageWithImage(content.background);
         if (m_toolkitDelegate)
             m_toolkitDelegate->updateBgBtnEabled(true);
