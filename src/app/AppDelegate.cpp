@@ -3,7 +3,9 @@
 #include "app/AnalyticsTracker.h"
 #include "engine/CanvasView.h"
 #include "gallery/GalleryViewController.h"
+#include "painting/PaintingBackup.h"
 #include "painting/PaintingViewController.h"
+#include "painting/Utility.h"
 #include "platform/MainScreen.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserDefaults.h"
@@ -97,6 +99,7 @@ bool AppDelegate::didFinishLaunching(UserDefaults &store, bool show)
         m_window->activateWindow();
     }
     m_toolkitViewController->view()->raise();
+    checkDocumentsFolder();
     return true;
 }
 
@@ -287,6 +290,27 @@ bool AppDelegate::saveCurrentPainting()
         qWarning("The painting was saved but may not survive a power cut: %s",
                  qPrintable(saved.warning()));
     return true;
+}
+
+void AppDelegate::checkDocumentsFolder()
+{
+    const Result<> writable = PaintingBackup(Utility::DocumentsPath()).checkWritable();
+    if (writable)
+        return;
+    qWarning("Nothing can be saved in the documents folder: %s", qPrintable(writable.error()));
+    // After the window is up, like the restore's notices.
+    QTimer::singleShot(0, this, [this] {
+        showAlert(QStringLiteral("无法在文稿文件夹中保存文件：这幅画和画库都不会被保存。"
+                                 "请让文稿文件夹可以写入，然后重新打开沃拉画。"));
+    });
+}
+
+void AppDelegate::showAlert(const QString &text)
+{
+    if (!m_window)
+        return;
+    auto *alert = new ActionSheet(text, nullptr, QStringLiteral("确定"), QString());
+    alert->showInView(m_window.get());
 }
 
 // --- sharing ---
@@ -489,12 +513,16 @@ void AppDelegate::restorePainting()
     if (!m_paintingViewController)
         return;
     bool historyLost = false;
-    const QStringList problems = m_paintingViewController->restorePainting(&historyLost);
+    bool pictureOnly = false;
+    const QStringList problems =
+        m_paintingViewController->restorePainting(&historyLost, &pictureOnly);
     if (problems.isEmpty() && !historyLost)
         return;
     // The restore runs inside the canvas's first paint: the banner comes after it.
-    const QString text = historyLost ? QStringLiteral("无法读取这幅画的历史记录")
-                                     : QStringLiteral("备份的画有部分无法读取");
+    const QString text =
+        pictureOnly  ? QStringLiteral("上次的画没有保存完整：已恢复画面，但撤销记录无法恢复。")
+        : historyLost ? QStringLiteral("无法读取这幅画的历史记录")
+                      : QStringLiteral("备份的画有部分无法读取");
     QTimer::singleShot(0, this, [this, text] { notifyWithString(text); });
 }
 

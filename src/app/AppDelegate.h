@@ -158,6 +158,9 @@ private:
     void registerSocialApps();
     WXMediaMessage wechatMessage() const;
     WBMessageObject weiboMessage() const;
+    // Tells the user at start when nothing can be saved in the documents folder.
+    void checkDocumentsFolder();
+    void showAlert(const QString &text);
     // Tells the user why a message did not reach the network's application; true when it did.
     bool reportAppLink(AppLinkResult result, const QString &network, const QString &setting);
 

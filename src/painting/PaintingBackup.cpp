@@ -19,6 +19,12 @@
 #include <QSet>
 #include <QVariantMap>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 const QString kCanvas = QStringLiteral("Canvas");
@@ -228,10 +234,8 @@ PaintingBackup::restore(const std::optional<RecordValidator::Painting> &painting
     const Result<QByteArray, RegularFileReader::Status> file =
         RegularFileReader::read(m_folder + QLatin1Char('/') + IndexName,
                                 painting ? maxIndexBytes(*painting) : kMaxIndexBytes);
-    if (file.kind() == RegularFileReader::Status::Missing) {
-        content.indexedFiles.emplace();
-        return content;
-    }
+    if (file.kind() == RegularFileReader::Status::Missing)
+        return restoreWithoutIndex(painting);
     if (!file.ok())
         return restoreFromSetAside(painting, file.error());
     const Result<QVariant> tree = PropertyList::fromData(*file);
@@ -333,6 +337,75 @@ PaintingBackup::restoreFromSetAside(const std::optional<RecordValidator::Paintin
         }
     }
     return content;
+}
+
+PaintingBackup::Content
+PaintingBackup::restoreWithoutIndex(const std::optional<RecordValidator::Painting> &painting) const
+{
+    Content content;
+    content.indexedFiles.emplace();
+    const QDir dir(m_folder);
+    // Without an index only the index's own temporary files are provably unfinished writes:
+    // every picture is kept, the stray clean-up removes nothing else.
+    QStringList canvases;
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.startsWith(QLatin1Char('.')) || !backupFilePattern().match(name).hasMatch())
+            continue;
+        content.indexedFiles->insert(name);
+        if (name.startsWith(QStringLiteral("Backup_Canvas")))
+            canvases.append(name);
+    }
+    if (canvases.isEmpty())
+        return content;
+
+    // The newest that decodes; the background saved with it has the same name after its stem.
+    const qint64 maxPixels = maxPicturePixels(painting);
+    std::sort(canvases.begin(), canvases.end(), [&dir](const QString &a, const QString &b) {
+        return QFileInfo(dir.filePath(a)).lastModified() > QFileInfo(dir.filePath(b)).lastModified();
+    });
+    for (const QString &name : canvases) {
+        Result<QImage, ImageDecoder::Failure> image =
+            ImageDecoder::readFile(dir.filePath(name), maxPixels);
+        if (!image) {
+            content.problems.append(
+                QStringLiteral("no backup index; %1 cannot be read: %2").arg(name, image.error()));
+            continue;
+        }
+        content.canvas = std::move(image).value();
+        content.canvasPart = Part::Read;
+        content.pictureWithoutIndex = name;
+        content.problems.append(
+            QStringLiteral("no backup index; restored the picture %1 without its history").arg(name));
+        const QString save = name.mid(int(qstrlen("Backup_Canvas"))).chopped(4);
+        const QString background = QStringLiteral("Backup_Bg%1.jpg").arg(save);
+        if (dir.exists(background)) {
+            Result<QImage, ImageDecoder::Failure> bg =
+                ImageDecoder::readFile(dir.filePath(background), maxPixels);
+            if (bg)
+                content.background = std::move(bg).value();
+            else
+                content.problems.append(
+                    QStringLiteral("%1 cannot be read: %2").arg(background, bg.error()));
+        }
+        break;
+    }
+    return content;
+}
+
+Result<> PaintingBackup::checkWritable() const
+{
+    if (!QDir().mkpath(m_folder))
+        return fail(QStringLiteral("cannot make the folder %1").arg(m_folder));
+    // Named like the index's temporary files, which the stray clean-up removes should this
+    // probe be killed before it is gone.
+    QByteArray probe = (m_folder + QStringLiteral("/.") + IndexName + QStringLiteral(".XXXXXX")).toLocal8Bit();
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0)
+        return fail(QStringLiteral("cannot create files in %1: %2")
+                        .arg(m_folder, QString::fromLocal8Bit(std::strerror(errno))));
+    ::close(fd);
+    ::unlink(probe.constData());
+    return {};
 }
 
 void PaintingBackup::removeStrayFiles(const Content &restored) const

@@ -43,6 +43,9 @@ public:
         QStringList problems;
         // Where an unreadable index and every file it might name were moved; empty otherwise.
         QString setAsideFolder;
+        // With no index, the picture of a save that never finished its index, restored as the
+        // painting (without any history); empty otherwise.
+        QString pictureWithoutIndex;
         // The backup files the index names, as the restore read it (none without an index); no
         // set when the index could not be read, so that every file is kept.
         std::optional<QSet<QString>> indexedFiles;
@@ -61,8 +64,13 @@ public:
     Result<> save(const Content &content);
 
     // Reads the backup. Every part is read alone: a missing or damaged part is left empty and
-    // noted in the content's problems, the others are restored. No index at all restores
-    // nothing, silently. A restore never fails as a whole.
+    // noted in the content's problems, the others are restored. A restore never fails as a
+    // whole.
+    //
+    // No index and no backup file restores nothing, silently. No index beside backup pictures
+    // (a first save killed before its index, or an index someone removed) restores the newest
+    // painting picture that decodes, with the background of the same save, and no history
+    // (pictureWithoutIndex); those pictures are kept until a save replaces them.
     //
     // Given the painting it is restored onto, the restore is bounded by what that painting can
     // need: the index's size, each picture's pixels, the pixels of all record pictures, and
@@ -81,11 +89,16 @@ public:
     // by the index the restore read, without reading it again.
     void removeStrayFiles(const Content &restored) const;
 
+    // Whether new files can be made in the folder (which is made if missing): a read-only
+    // folder would make every save fail.
+    Result<> checkWritable() const;
+
     QString folder() const { return m_folder; }
 
 private:
     Content restoreFromSetAside(const std::optional<RecordValidator::Painting> &painting,
                                 const QString &why) const;
+    Content restoreWithoutIndex(const std::optional<RecordValidator::Painting> &painting) const;
     void removeFilesExcept(const QSet<QString> &keep) const;
 
     QString m_folder;

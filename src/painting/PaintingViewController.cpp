@@ -485,7 +485,7 @@ Result<> PaintingViewController::saveCurrentPainting()
     return PaintingBackup(Utility::DocumentsPath()).save(content);
 }
 
-QStringList PaintingViewController::restorePainting(bool *historyLost)
+QStringList PaintingViewController::restorePainting(bool *historyLost, bool *pictureOnly)
 {
     PaintingBackup backup(Utility::DocumentsPath());
     PaintingBackup::Content content = backup.restore(PaintingRestorer::paintingOf(*m_canvasView));
@@ -503,6 +503,8 @@ QStringList PaintingViewController::restorePainting(bool *historyLost)
     problems += outcome.notes;
     if (historyLost)
         *historyLost = outcome.historyLost;
+    if (pictureOnly)
+        *pictureOnly = !content.pictureWithoutIndex.isEmpty();
     backup.removeStrayFiles(content);
     for (const QString &problem : problems)
         qWarning("backup: %s", qPrintable(problem));

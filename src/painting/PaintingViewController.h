@@ -91,8 +91,9 @@ public:
     // may not survive a power cut says so in the warning.
     Result<> saveCurrentPainting();
     // Reads the backup into the painting; returns what could not be restored. historyLost (if
-    // given) tells whether some of the saved history could not be used.
-    QStringList restorePainting(bool *historyLost = nullptr);
+    // given) tells whether some of the saved history could not be used; pictureOnly whether
+    // the backup had no index and only its picture came back.
+    QStringList restorePainting(bool *historyLost = nullptr, bool *pictureOnly = nullptr);
 
     // --- the gestures' actions, public so that the hub and tests can drive them ---
     void panAction(GestureRecognizer *gesture);

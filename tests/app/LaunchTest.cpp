@@ -4,6 +4,7 @@
 #include "platform/Documents.h"
 #include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NotificationBanner.h"
 #include "platform/ui/ZoomingScrollView.h"
@@ -11,11 +12,14 @@
 #include "toolkit/ToolkitViewController.h"
 #include "toolkit/UndoToolViewController.h"
 
+#include "LockedFolder.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
+#include <QPainter>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -246,4 +250,57 @@ TEST_F(Launch, DesktopShortcutsUndoRedoToggleAndZoom)
     ASSERT_TRUE(QTest::qWaitFor([&] { return painting->scrollView()->zoomScale() == 1.0; }));
     QTest::keyClick(w, Qt::Key_Minus, Qt::ControlModifier);
     EXPECT_FLOAT_EQ(painting->mScale(), 0.8f);
+}
+
+// The pictures of a first save that was killed before its index: the painting comes back and
+// the window says that its history did not.
+TEST_F(Launch, ABackupWithoutItsIndexStartsWithItsPictureAndSaysSo)
+{
+    const QString documents = dir.filePath(QStringLiteral("Documents"));
+    ASSERT_TRUE(QDir().mkpath(documents));
+    QImage picture(320, 480, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        QPainter p(&picture);
+        p.fillRect(QRect(100, 100, 50, 50), Qt::red);
+    }
+    ASSERT_TRUE(picture.save(documents + QStringLiteral("/Backup_Canvas-7f.png")));
+    QImage background(320, 480, QImage::Format_RGB32);
+    background.fill(Qt::blue);
+    ASSERT_TRUE(background.save(documents + QStringLiteral("/Backup_Bg-7f.jpg")));
+    start();
+    EXPECT_EQ(testsupport::pixelAt(canvas()->getCanvasImage(), 120, 120).r, 255);
+    EXPECT_FALSE(app->paintingViewController()->bgImage().isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return bannerTexts(app->window())
+            .contains(QStringLiteral("上次的画没有保存完整：已恢复画面，但撤销记录无法恢复。"));
+    }));
+    // The pictures stay until a save holds the painting again.
+    EXPECT_TRUE(QFileInfo::exists(documents + QStringLiteral("/Backup_Canvas-7f.png")));
+    ASSERT_TRUE(app->saveCurrentPainting());
+    EXPECT_FALSE(QFileInfo::exists(documents + QStringLiteral("/Backup_Canvas-7f.png")));
+}
+
+TEST_F(Launch, AReadOnlyDocumentsFolderIsToldAtStart)
+{
+    const QString documents = dir.filePath(QStringLiteral("Documents"));
+    ASSERT_TRUE(QDir().mkpath(documents));
+    testsupport::LockedFolder locked(documents);
+    if (!locked.isLocked())
+        GTEST_SKIP() << "the file system cannot lock a folder here";
+    start();
+    ActionSheet *alert = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (alert = app->window()->findChild<ActionSheet *>()); }));
+    EXPECT_TRUE(alert->title().startsWith(QStringLiteral("无法在文稿文件夹中保存文件："))) << qPrintable(alert->title());
+    EXPECT_EQ(alert->numberOfButtons(), 1);
+    app.reset();
+}
+
+// A writable folder says nothing.
+TEST_F(Launch, AWritableDocumentsFolderStartsWithoutAlert)
+{
+    start();
+    QTest::qWait(50);
+    EXPECT_EQ(app->window()->findChild<ActionSheet *>(), nullptr);
+    EXPECT_TRUE(bannerTexts(app->window()).isEmpty());
 }

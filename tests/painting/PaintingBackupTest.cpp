@@ -4,8 +4,11 @@
 #include "platform/PngCodec.h"
 #include "platform/PropertyList.h"
 
+#include "LockedFolder.h"
+
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -202,4 +205,81 @@ TEST(PaintingBackup, AnUnreadableIndexIsSetAsideWithItsFilesAndItsPictureRestore
         EXPECT_EQ(filesIn(content.setAsideFolder), before);
         EXPECT_EQ(variantOf(PaintingBackup(dir.path()).restore()), 3);
     }
+}
+
+// No index beside pictures: a first save killed before its index, or an index removed. What
+// decodes comes back as the painting; only the index's temporary files (provably unfinished)
+// are removed, and the pictures stay until a save replaces them.
+TEST(PaintingBackup, WithoutAnIndexTheNewestPictureThatDecodesIsRestored)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const QString &folder)> leave;
+        int restoredVariant; // -1: nothing restored
+        bool background;
+    };
+    auto killedFirstSave = [](const QString &folder) {
+        // The save's pictures are written, its index never was.
+        ASSERT_TRUE(PaintingBackup(folder).save(paintingForVariant(7)));
+        ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/Vorla_Backup.plist")));
+    };
+    const Case cases[] = {
+        {"the pictures of a first save killed before its index", killedFirstSave, 7, true},
+        {"a newer picture that does not decode", [&](const QString &folder) {
+             killedFirstSave(folder);
+             writeFile(folder + QStringLiteral("/Backup_Canvas-beef.png"), "\x89PNG\r\n\x1a\ncut");
+             QFile newer(folder + QStringLiteral("/Backup_Canvas-beef.png"));
+             newer.open(QIODevice::ReadWrite);
+             newer.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                               QFileDevice::FileModificationTime);
+         }, 7, true},
+        {"an older plain-named picture without background", [](const QString &folder) {
+             writeFile(folder + QStringLiteral("/Backup_Canvas.png"),
+                       PngCodec::encode(paintingForVariant(4).canvas));
+         }, 4, false},
+        {"only a temporary index", [](const QString &folder) {
+             writeFile(folder + QStringLiteral("/.Vorla_Backup.plist.aB12cD"), "<?xml");
+         }, -1, false},
+        {"a picture that does not decode", [](const QString &folder) {
+             writeFile(folder + QStringLiteral("/Backup_Canvas-12.png"), "not a picture");
+         }, -1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        c.leave(dir.path());
+        writeFile(dir.filePath(QStringLiteral(".Vorla_Backup.plist.Zz9Yy8")), "<?xml partial");
+        const QStringList before = filesIn(dir.path());
+        PaintingBackup backup(dir.path());
+        const PaintingBackup::Content content = backup.restore();
+        if (c.restoredVariant < 0) {
+            EXPECT_TRUE(content.canvas.isNull());
+            EXPECT_TRUE(content.pictureWithoutIndex.isEmpty());
+        } else {
+            const PaintingBackup::Content saved = paintingForVariant(c.restoredVariant);
+            EXPECT_EQ(content.canvas, saved.canvas.convertToFormat(content.canvas.format()));
+            EXPECT_EQ(content.canvasPart, PaintingBackup::Part::Read);
+            EXPECT_FALSE(content.pictureWithoutIndex.isEmpty());
+            EXPECT_FALSE(content.problems.isEmpty()) << "said, not silent";
+            EXPECT_FALSE(content.undoStack.has_value());
+        }
+        EXPECT_EQ(content.background.isNull(), !c.background);
+        backup.removeStrayFiles(content);
+        QStringList kept = before;
+        kept.removeIf([](const QString &name) { return name.startsWith(QLatin1Char('.')); });
+        EXPECT_EQ(filesIn(dir.path()), kept);
+    }
+}
+
+TEST(PaintingBackup, AFolderThatTakesNoNewFilesIsFoundBeforeASave)
+{
+    QTemporaryDir dir;
+    EXPECT_TRUE(PaintingBackup(dir.filePath(QStringLiteral("new/Documents"))).checkWritable());
+    EXPECT_TRUE(filesIn(dir.filePath(QStringLiteral("new/Documents"))).isEmpty());
+    writeFile(dir.filePath(QStringLiteral("file")), "x");
+    EXPECT_FALSE(PaintingBackup(dir.filePath(QStringLiteral("file/Documents"))).checkWritable());
+    testsupport::LockedFolder locked(dir.filePath(QStringLiteral("new/Documents")));
+    if (!locked.isLocked())
+        GTEST_SKIP() << "the file system cannot lock a folder here";
+    EXPECT_FALSE(PaintingBackup(dir.filePath(QStringLiteral("new/Documents"))).checkWritable());
 }
