@@ -3,6 +3,7 @@
 #include "app/AnalyticsTracker.h"
 #include "engine/CanvasView.h"
 #include "gallery/GalleryViewController.h"
+#include "painting/BackupScheduler.h"
 #include "painting/PaintingBackup.h"
 #include "painting/PaintingViewController.h"
 #include "painting/Utility.h"
@@ -57,6 +58,8 @@ AppDelegate::~AppDelegate()
     if (AppHub::shared() == this)
         AppHub::setShared(nullptr);
     delete m_analytics;
+    // A save under way reads a copy of the painting, never the screens: it ends first.
+    m_backups.reset();
     // The screens' views live in the window; the controllers go first, then the window.
     m_stampViewController.reset();
     m_paintingViewController.reset();
@@ -115,6 +118,15 @@ void AppDelegate::loadViewControllers()
     m_paintingViewController->setToolkitDelegate(m_toolkitViewController.get());
     QWidget *paintingView = m_paintingViewController->view();
     m_paintingViewController->canvasView()->setDelegate(this);
+
+    // Before the first display, when the canvas reads the backup back.
+    PaintingViewController *painting = m_paintingViewController.get();
+    m_backups = std::make_unique<BackupScheduler>(
+        Utility::DocumentsPath(), [painting] { return painting->backupContent(); });
+    connect(m_backups.get(), &BackupScheduler::backgroundSaveFinished, this,
+            [this](const Result<> &saved) { reportSave(saved); });
+    connect(painting, &PaintingViewController::backgroundChanged, m_backups.get(),
+            &BackupScheduler::paintingChanged);
 
     m_paintingViewController->updateBrushWithSize(m_brushSize);
     m_paintingViewController->updateBrushWithOpacity(m_opacity);
@@ -230,6 +242,12 @@ bool AppDelegate::saveToGallery()
 
 // --- life ---
 
+void AppDelegate::applicationWillResignActive()
+{
+    if (m_backups)
+        m_backups->saveInBackground();
+}
+
 void AppDelegate::applicationDidEnterBackground()
 {
     saveSettings();
@@ -269,9 +287,13 @@ void AppDelegate::applicationWillTerminate()
 
 bool AppDelegate::saveCurrentPainting()
 {
-    if (!m_paintingViewController)
+    if (!m_backups)
         return false;
-    const Result<> saved = m_paintingViewController->saveCurrentPainting();
+    return reportSave(m_backups->saveNow());
+}
+
+bool AppDelegate::reportSave(const Result<> &saved)
+{
     if (!saved) {
         m_lastSaveFailed = true;
         m_lastSaveError = saved.error();
@@ -504,6 +526,9 @@ void AppDelegate::notifyWithString(const QString &text)
 
 void AppDelegate::updateButtonsWithUndoEnabled(bool undoEnabled, bool redoEnabled)
 {
+    // Every change of the painting's history comes through here.
+    if (m_backups)
+        m_backups->paintingChanged();
     if (m_toolkitViewController)
         m_toolkitViewController->UpdateButtonsWithUndoEnabled(undoEnabled, redoEnabled);
 }

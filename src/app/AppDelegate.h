@@ -4,6 +4,7 @@
 #include "engine/CanvasViewDelegate.h"
 #include "interfaces/AppHub.h"
 #include "platform/Color.h"
+#include "platform/Result.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/InterfaceOrientation.h"
 #include "social/WXApiDelegate.h"
@@ -24,6 +25,7 @@ struct WBMessageObject;
 
 class AnalyticsTracker;
 class ApplicationLifecycle;
+class BackupScheduler;
 class PaintingViewController;
 class StampViewController;
 class QWidget;
@@ -59,6 +61,8 @@ public:
     StampViewController *stampViewController() const { return m_stampViewController.get(); }
     ApplicationLifecycle *lifecycle() const { return m_lifecycle; }
 
+    // The window lost activation: unsaved changes are saved, without waiting for the pause.
+    void applicationWillResignActive() override;
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
     void applicationWillTerminate() override;
@@ -66,6 +70,9 @@ public:
     // Writes the backup of the painting; false when it could not be written. A failure is
     // logged and shown in the banner, at once when the window shows, else when it comes back.
     bool saveCurrentPainting();
+    // Saves the backup by itself after each pause in painting (and when the window loses
+    // activation), off the UI thread.
+    BackupScheduler *backupScheduler() const { return m_backups.get(); }
     // The save made when the app was ending failed (or the one before it, when none was made):
     // the painting on disk is not what the user last saw. main() turns it into the exit status.
     bool lastSaveFailed() const { return m_lastSaveFailed; }
@@ -158,6 +165,8 @@ private:
     void registerSocialApps();
     WXMediaMessage wechatMessage() const;
     WBMessageObject weiboMessage() const;
+    // Logs a save's outcome and tells the user of a failure; true when it saved.
+    bool reportSave(const Result<> &saved);
     // Tells the user at start when nothing can be saved in the documents folder.
     void checkDocumentsFolder();
     void showAlert(const QString &text);
@@ -169,6 +178,7 @@ private:
     std::unique_ptr<ToolkitViewController> m_toolkitViewController;
     std::unique_ptr<PaintingViewController> m_paintingViewController;
     std::unique_ptr<StampViewController> m_stampViewController;
+    std::unique_ptr<BackupScheduler> m_backups;
     ApplicationLifecycle *m_lifecycle = nullptr;
     AnalyticsTracker *m_analytics = nullptr;
     InterfaceOrientation m_orientation = InterfaceOrientation::Portrait;

@@ -173,6 +173,7 @@ void PaintingViewController::resetBgImageWithImage(const QImage &image)
 {
     m_bgImage = image;
     m_boundView->setBackground(image);
+    emit backgroundChanged();
 }
 
 void PaintingViewController::hideBgImage(bool hide)
@@ -469,20 +470,28 @@ Result<> PaintingViewController::saveToGallery()
 
 // --- backup ---
 
-Result<> PaintingViewController::saveCurrentPainting()
+std::optional<PaintingBackup::Content> PaintingViewController::backupContent() const
 {
-    // Before its first display the canvas has not even read the backup back: saving now would
-    // replace a good backup by an empty painting.
     if (!m_canvasView || !m_canvasView->canvas().hasLayers())
-        return {};
+        return std::nullopt;
     PaintingBackup::Content content;
-    content.canvas = getCanvasImage();
+    // Deep copies: the layers are painted on in place while a save may still be reading.
+    content.canvas = getCanvasImage().copy();
     if (!m_bgImage.isNull())
-        content.background = m_bgImage;
-    content.historyLayer = m_canvasView->getHistoryLayerImg();
+        content.background = m_bgImage.copy();
+    content.historyLayer = m_canvasView->getHistoryLayerImg().copy();
+    // Records are never changed once made: sharing them is safe.
     content.undoStack = m_canvasView->getUndoStack();
     content.redoStack = m_canvasView->getRedoStack();
-    return PaintingBackup(Utility::DocumentsPath()).save(content);
+    return content;
+}
+
+Result<> PaintingViewController::saveCurrentPainting()
+{
+    const std::optional<PaintingBackup::Content> content = backupContent();
+    if (!content)
+        return {};
+    return PaintingBackup(Utility::DocumentsPath()).save(*content);
 }
 
 QStringList PaintingViewController::restorePainting(bool *historyLost, bool *pictureOnly)

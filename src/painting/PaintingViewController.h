@@ -87,6 +87,10 @@ public:
     Result<> saveToGallery() override;
 
     // --- backup ---
+    // What the backup keeps of the painting now, copied so that it can be written on another
+    // thread while the user paints on; nothing before the canvas has read the backup back
+    // (saving then would replace a good backup by an empty painting).
+    std::optional<PaintingBackup::Content> backupContent() const;
     // Writes the backup; when it could not be written the older backup is kept. A backup that
     // may not survive a power cut says so in the warning.
     Result<> saveCurrentPainting();
@@ -94,6 +98,12 @@ public:
     // given) tells whether some of the saved history could not be used; pictureOnly whether
     // the backup had no index and only its picture came back.
     QStringList restorePainting(bool *historyLost = nullptr, bool *pictureOnly = nullptr);
+
+signals:
+    // The background picture changed (the canvas reports its own changes to its delegate).
+    void backgroundChanged();
+
+public:
 
     // --- the gestures' actions, public so that the hub and tests can drive them ---
     void panAction(GestureRecognizer *gesture);

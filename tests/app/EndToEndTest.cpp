@@ -7,7 +7,12 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QRandomGenerator>
 #include <QTextStream>
+#include <QThread>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -82,6 +87,42 @@ TEST(EndToEnd, APaintedStrokeAndItsUndoStepSurviveSigtermAndARestart)
         ASSERT_TRUE(app.process.waitForFinished(30000));
         EXPECT_EQ(app.process.exitCode(), 0) << qPrintable(app.process.readAllStandardError());
     }
+}
+
+// The backup is saved by itself once the user pauses: a crash (SIGKILL, as the OOM killer or a
+// power cut would end the app) a few seconds after a stroke keeps every stroke.
+TEST(EndToEnd, StrokesSurviveASigkillAFewSecondsAfterThem)
+{
+    QTemporaryDir root;
+    const QString documents = root.filePath(QStringLiteral("Documents"));
+    QDir().mkpath(documents);
+    constexpr int kRounds = 4;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const int y = 60 + 40 * round;
+        RealApp app(documents, QStringLiteral("wait 400\nprint-state\nprint-pixel 160 %1\n"
+                                              "drag 40 %2 280 %2\nwait 100\nprint-state\n")
+                                   .arg(y - 40)
+                                   .arg(y));
+        // What the last round painted came back, with its undo step.
+        EXPECT_EQ(app.waitForLine(QStringLiteral("^undo=")),
+                  QStringLiteral("undo=%1 redo=0").arg(round))
+            << qPrintable(app.output) << qPrintable(app.process.readAllStandardError());
+        const QString before = app.waitForLine(QStringLiteral("^pixel"));
+        if (round > 0) {
+            EXPECT_FALSE(before.endsWith(QStringLiteral("= 0 0 0 0"))) << qPrintable(before);
+        }
+        EXPECT_EQ(app.waitForLine(QStringLiteral("^undo=")),
+                  QStringLiteral("undo=%1 redo=0").arg(round + 1));
+        // The save follows the pause after the stroke; the kill comes at a random moment after.
+        QThread::msleep(2500 + QRandomGenerator::global()->bounded(1500));
+        ::kill(static_cast<pid_t>(app.process.processId()), SIGKILL);
+        ASSERT_TRUE(app.process.waitForFinished(10000));
+        EXPECT_EQ(app.process.exitStatus(), QProcess::CrashExit);
+    }
+    RealApp app(documents, QStringLiteral("wait 400\nprint-state\nquit\n"));
+    EXPECT_EQ(app.waitForLine(QStringLiteral("^undo=")), QStringLiteral("undo=%1 redo=0").arg(kRounds));
+    ASSERT_TRUE(app.process.waitForFinished(30000));
 }
 
 // A save at quit that cannot be written is said on standard error and in the exit status (no

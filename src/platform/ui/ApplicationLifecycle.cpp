@@ -117,6 +117,9 @@ bool ApplicationLifecycle::eventFilter(QObject *watched, QEvent *event)
         case QEvent::Close:
             terminate();
             break;
+        case QEvent::WindowDeactivate:
+            m_delegate->applicationWillResignActive();
+            break;
         default:
             break;
         }
