@@ -545,7 +545,7 @@ void AppDelegate::restorePainting()
         return;
     // The restore runs inside the canvas's first paint: the banner comes after it.
     const QString text =
-        pictureOnly  ? QStringLiteral("上次的画没有保存完整：已恢复画面，但撤销记录无法恢复。")
+        pictureOnly   ? QStringLiteral("已恢复上次的画，但撤销记录无法恢复。")
         : historyLost ? QStringLiteral("无法读取这幅画的历史记录")
                       : QStringLiteral("备份的画有部分无法读取");
     QTimer::singleShot(0, this, [this, text] { notifyWithString(text); });

@@ -273,7 +273,7 @@ TEST_F(Launch, ABackupWithoutItsIndexStartsWithItsPictureAndSaysSo)
     EXPECT_FALSE(app->paintingViewController()->bgImage().isNull());
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return bannerTexts(app->window())
-            .contains(QStringLiteral("上次的画没有保存完整：已恢复画面，但撤销记录无法恢复。"));
+            .contains(QStringLiteral("已恢复上次的画，但撤销记录无法恢复。"));
     }));
     // The pictures stay until a save holds the painting again.
     EXPECT_TRUE(QFileInfo::exists(documents + QStringLiteral("/Backup_Canvas-7f.png")));
