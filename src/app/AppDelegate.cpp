@@ -124,7 +124,7 @@ void AppDelegate::loadViewControllers()
     m_backups = std::make_unique<BackupScheduler>(
         Utility::DocumentsPath(), [painting] { return painting->backupContent(); });
     connect(m_backups.get(), &BackupScheduler::backgroundSaveFinished, this,
-            [this](const Result<> &saved) { reportSave(saved); });
+            [this](const Result<> &saved) { reportSave(saved, true); });
     connect(painting, &PaintingViewController::backgroundChanged, m_backups.get(),
             &BackupScheduler::paintingChanged);
 
@@ -292,14 +292,18 @@ bool AppDelegate::saveCurrentPainting()
     return reportSave(m_backups->saveNow());
 }
 
-bool AppDelegate::reportSave(const Result<> &saved)
+bool AppDelegate::reportSave(const Result<> &saved, bool automatic)
 {
     if (!saved) {
+        // A save by itself after every stroke must not repeat the same notice each time.
+        const bool told = automatic && m_lastSaveFailed;
         m_lastSaveFailed = true;
         m_lastSaveError = saved.error();
         qWarning("The painting could not be saved; the previous backup is kept: %s",
                  qPrintable(saved.error()));
         // A minimised or hidden window shows no banner: it waits for the window to come back.
+        if (told)
+            return false;
         if (m_window && m_window->isVisible() && !m_window->isMinimized())
             notifyWithString(QStringLiteral("无法保存当前的画"));
         else

@@ -165,8 +165,9 @@ private:
     void registerSocialApps();
     WXMediaMessage wechatMessage() const;
     WBMessageObject weiboMessage() const;
-    // Logs a save's outcome and tells the user of a failure; true when it saved.
-    bool reportSave(const Result<> &saved);
+    // Logs a save's outcome and tells the user of a failure (of a save made by itself, only of
+    // the first of a row); true when it saved.
+    bool reportSave(const Result<> &saved, bool automatic = false);
     // Tells the user at start when nothing can be saved in the documents folder.
     void checkDocumentsFolder();
     void showAlert(const QString &text);

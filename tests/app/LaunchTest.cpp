@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "engine/CanvasView.h"
+#include "painting/BackupScheduler.h"
 #include "painting/PaintingViewController.h"
 #include "platform/Documents.h"
 #include "platform/MainScreen.h"
@@ -293,6 +294,18 @@ TEST_F(Launch, AReadOnlyDocumentsFolderIsToldAtStart)
     ASSERT_TRUE(QTest::qWaitFor([&] { return (alert = app->window()->findChild<ActionSheet *>()); }));
     EXPECT_TRUE(alert->title().startsWith(QStringLiteral("无法在文稿文件夹中保存文件："))) << qPrintable(alert->title());
     EXPECT_EQ(alert->numberOfButtons(), 1);
+    // Saves made by themselves after each stroke fail too: the user is told once, not each time.
+    app->backupScheduler()->setPauseMs(0);
+    int failures = 0;
+    QObject::connect(app->backupScheduler(), &BackupScheduler::backgroundSaveFinished,
+                     [&](const Result<> &saved) { failures += !saved.ok(); });
+    for (int stroke = 0; stroke < 3; ++stroke) {
+        const int before = failures;
+        canvas()->brushFrom({20, 100.0 + 20 * stroke}, {200, 100.0 + 20 * stroke});
+        canvas()->handlePanEnd(0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return failures > before; }));
+    }
+    EXPECT_EQ(app->window()->findChildren<NotificationBanner *>().size(), 1);
     app.reset();
 }
 
