@@ -7,6 +7,7 @@
 #include "platform/MainScreen.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserDefaults.h"
+#include "platform/mail/MailClientLauncher.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ApplicationLifecycle.h"
 #include "platform/ui/Images.h"
@@ -83,6 +84,8 @@ bool AppDelegate::didFinishLaunching(UserDefaults &store, bool show)
     loadViewControllers();
 
     registerSocialApps();
+    // Attachments handed to the mail client in an earlier run that nobody reads any more.
+    MailClientLauncher::removeLeftovers();
 
     AnalyticsTracker::Configuration analytics;
     analytics.trackingId = store.objectForKey(QStringLiteral("AnalyticsTrackingId")).toString();
