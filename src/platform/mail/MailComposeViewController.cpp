@@ -159,9 +159,9 @@ void MailComposeViewController::loadView()
     m_passwordField->setObjectName(QStringLiteral("passwordField"));
     m_passwordField->setEchoMode(QLineEdit::Password);
     m_passwordField->setPlaceholderText(QStringLiteral("邮件帐户的密码"));
-    form->addRow(QStringLiteral("收件人:"), m_toField);
-    form->addRow(QStringLiteral("主题:"), m_subjectField);
-    form->addRow(QStringLiteral("密码:"), m_passwordField);
+    form->addRow(QStringLiteral("收件人："), m_toField);
+    form->addRow(QStringLiteral("主题："), m_subjectField);
+    form->addRow(QStringLiteral("密码："), m_passwordField);
     form->setRowVisible(m_passwordField, false);
     layout->addLayout(form);
 
