@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -382,7 +383,8 @@ TEST_F(MorePanel, GalleryHelpAndAboutArePushedAndLeftWithTheBackButton)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.title);
-        ViewController *first = nullptr;
+        // A controller made again may reuse the address of the one that went: it is watched.
+        QPointer<ViewController> first;
         for (int pass = 0; pass < 2; ++pass) {
             choose(c.section, c.row, Input::Touch);
             ASSERT_EQ(navigation->viewControllers().size(), 2);
@@ -390,7 +392,7 @@ TEST_F(MorePanel, GalleryHelpAndAboutArePushedAndLeftWithTheBackButton)
             if (pass == 0)
                 first = top;
             else
-                EXPECT_EQ(top == first, c.kept);
+                EXPECT_EQ(first && top == first.data(), c.kept);
             EXPECT_TRUE(QTest::qWaitFor([&] { return top->isAppeared(); }));
             EXPECT_EQ(navigation->titleLabel()->text(), QString::fromUtf8(c.title));
             ASSERT_NE(navigation->backButton(), nullptr);
