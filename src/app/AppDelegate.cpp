@@ -10,6 +10,7 @@
 #include "platform/MainScreen.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserDefaults.h"
+#include "platform/mail/MailClientLauncher.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ApplicationLifecycle.h"
 #include "platform/ui/Images.h"
@@ -88,6 +89,8 @@ bool AppDelegate::didFinishLaunching(UserDefaults &store, bool show)
     loadViewControllers();
 
     registerSocialApps();
+    // Attachments handed to the mail client in an earlier run that nobody reads any more.
+    MailClientLauncher::removeLeftovers();
 
     AnalyticsTracker::Configuration analytics;
     analytics.trackingId = store.objectForKey(QStringLiteral("AnalyticsTrackingId")).toString();
@@ -398,17 +401,22 @@ bool AppDelegate::reportAppLink(AppLinkResult result, const QString &network,
     case AppLinkResult::Sent:
         return true;
     case AppLinkResult::NotRegistered:
-        text = QStringLiteral("无法分享至%1:没有设置本应用在%1的标识(设置项 %2)")
-                   .arg(network, setting);
+        qWarning("Sharing to %s: the setting %s is empty", qPrintable(network),
+                 qPrintable(setting));
+        text = QStringLiteral("无法分享至%1：本机的沃拉画板还没有设置好分享至%1所需的信息。"
+                              "请联系沃拉画板的提供者。")
+                   .arg(network);
         break;
     case AppLinkResult::NotInstalled:
-        text = QStringLiteral("无法分享至%1:本机没有安装%1").arg(network);
+        text = QStringLiteral("无法分享至%1：本机没有安装%1。请先安装%1，然后再试一次。")
+                   .arg(network);
         break;
     case AppLinkResult::PictureNotWritten:
-        text = QStringLiteral("无法分享至%1:图片无法保存").arg(network);
+        text = QStringLiteral("无法分享至%1：图片无法保存。请检查磁盘空间，然后再试一次。")
+                   .arg(network);
         break;
     case AppLinkResult::NotOpened:
-        text = QStringLiteral("无法分享至%1:%1无法打开").arg(network);
+        text = QStringLiteral("无法分享至%1：%1无法打开。请稍后再试一次。").arg(network);
         break;
     }
     if (m_window) {

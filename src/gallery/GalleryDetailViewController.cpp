@@ -304,10 +304,9 @@ void GalleryDetailViewController::displayComposerSheet()
 }
 
 void GalleryDetailViewController::mailComposeControllerDidFinishWithResult(
-    MailComposeViewController *controller, MailComposeResult result, const QString &error)
+    MailComposeViewController *controller, MailComposeResult result)
 {
+    Q_UNUSED(result)
     if (!dismissFromContainer(controller))
         controller->deleteLater();
-    if (result == MailComposeResult::Failed)
-        showMessage(QStringLiteral("邮件没有发出:%1").arg(error));
 }

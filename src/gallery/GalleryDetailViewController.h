@@ -61,8 +61,7 @@ public:
 
     void actionSheetClickedButtonAtIndex(ActionSheet *actionSheet, int buttonIndex) override;
     void mailComposeControllerDidFinishWithResult(MailComposeViewController *controller,
-                                                  MailComposeResult result,
-                                                  const QString &error) override;
+                                                  MailComposeResult result) override;
     void didRotateFromInterfaceOrientation(InterfaceOrientation from) override;
 
 public slots:

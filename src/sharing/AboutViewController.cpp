@@ -2,6 +2,7 @@
 
 #include "platform/ui/Images.h"
 #include "platform/ui/NavigationItem.h"
+#include "sharing/AboutPageDocument.h"
 #include "sharing/ActivityView.h"
 
 #include <QDesktopServices>
@@ -76,6 +77,8 @@ void AboutViewController::viewDidLoad()
     m_network->setCache(cache);
 
     if (m_webView) {
+        m_document = new AboutPageDocument(m_network, m_webView);
+        m_webView->setDocument(m_document);
         m_webView->setAccessibleName(QStringLiteral("关于开发者"));
         m_webView->setOpenLinks(false);
         QScroller::grabGesture(m_webView->viewport(), QScroller::TouchGesture);
@@ -107,6 +110,15 @@ void AboutViewController::load(const QUrl &url, bool cacheOnly)
     request.setTransferTimeout(kTimeoutMs);
     QNetworkReply *reply = m_network->get(request);
     m_reply = reply;
+    m_body.clear();
+    // The page is read as it comes, so that one larger than the bound ends as soon as it shows.
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > MaxPageBytes)
+            refusePage(reply,
+                       QStringLiteral("the page announces %1 bytes").arg(length.toLongLong()));
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { receive(reply); });
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, cacheOnly] { replyFinished(reply, cacheOnly); });
 }
@@ -116,6 +128,11 @@ void AboutViewController::replyFinished(QNetworkReply *reply, bool cacheOnly)
     reply->deleteLater();
     if (reply != m_reply)
         return;
+    if (reply->error() == QNetworkReply::NoError) {
+        receive(reply);
+        if (reply != m_reply)
+            return; // refused as too large
+    }
     m_reply = nullptr;
     if (reply->error() != QNetworkReply::NoError) {
         // A cached copy too old for the cache's own rules still beats the notice when the
@@ -128,9 +145,9 @@ void AboutViewController::replyFinished(QNetworkReply *reply, bool cacheOnly)
         webViewDidFailLoadWithError(reply->errorString());
         return;
     }
-    const QByteArray body = reply->readAll();
+    const QByteArray body = std::exchange(m_body, {});
     if (m_webView) {
-        m_webView->document()->setBaseUrl(reply->url());
+        m_document->setPage(reply->url());
         const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString();
         if (type.isEmpty() || type.startsWith(QLatin1String("text/html"), Qt::CaseInsensitive))
             m_webView->setHtml(QString::fromUtf8(body));
@@ -138,6 +155,26 @@ void AboutViewController::replyFinished(QNetworkReply *reply, bool cacheOnly)
             m_webView->setPlainText(QString::fromUtf8(body));
     }
     webViewDidFinishLoad();
+}
+
+void AboutViewController::receive(QNetworkReply *reply)
+{
+    if (reply != m_reply.data())
+        return;
+    m_body += reply->read(MaxPageBytes + 1 - m_body.size());
+    if (m_body.size() > MaxPageBytes)
+        refusePage(reply, QStringLiteral("the page is larger than %1 bytes").arg(MaxPageBytes));
+}
+
+void AboutViewController::refusePage(QNetworkReply *reply, const QString &why)
+{
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+    if (reply == m_reply.data())
+        m_reply = nullptr;
+    m_body.clear();
+    webViewDidFailLoadWithError(why);
 }
 
 void AboutViewController::linkClicked(const QUrl &link)

@@ -7,6 +7,7 @@
 #include <QTextBrowser>
 #include <QUrl>
 
+class AboutPageDocument;
 class QLabel;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -14,12 +15,14 @@ class QNetworkReply;
 // The about screen: the maker's page, loaded from its address (a setting) into a text browser,
 // from the disk cache when the page is there and from the network otherwise, with the activity
 // overlay while it loads. When it cannot be loaded (no address, no network and nothing cached, a
-// time-out) the page gives way to the no-network notice. A tapped link to the application store's
-// host opens outside the app; other web links open in the screen.
+// time-out, a page larger than MaxPageBytes) the page gives way to the no-network notice. The
+// page's pictures come from its own site only, within the bounds of AboutPageDocument. A tapped
+// link to the application store's host opens outside the app; other web links open in the screen.
 class AboutViewController : public ViewController {
     Q_OBJECT
 public:
     static constexpr int kTimeoutMs = 30000;
+    static constexpr qint64 MaxPageBytes = 512 * 1024;
     static inline const QString kLoadingText = QStringLiteral("正在加载网页");
     static inline const QString kNoNetworkText = QStringLiteral("网络连接失败，请稍后再试！");
 
@@ -45,6 +48,7 @@ public:
     QLabel *noticeImageView() const { return m_noticeImage; }
     QLabel *noticeLabel() const { return m_noticeLabel; }
     QNetworkAccessManager *networkAccessManager() const { return m_network; }
+    AboutPageDocument *document() const { return m_document; }
 
     // Whether a load may happen in the web view; a store link is handed to the system instead.
     bool webViewShouldStartLoadWithRequest(const QUrl &url, NavigationType type);
@@ -64,6 +68,8 @@ protected:
 private:
     void load(const QUrl &url, bool cacheOnly);
     void replyFinished(QNetworkReply *reply, bool cacheOnly);
+    void receive(QNetworkReply *reply);
+    void refusePage(QNetworkReply *reply, const QString &why);
     void linkClicked(const QUrl &url);
     void placeNotice();
 
@@ -73,6 +79,8 @@ private:
     QPointer<QTextBrowser> m_webView;
     QNetworkAccessManager *m_network = nullptr;
     QPointer<QNetworkReply> m_reply;
+    QByteArray m_body;
+    AboutPageDocument *m_document = nullptr;
     QLabel *m_noticeImage = nullptr;
     QLabel *m_noticeLabel = nullptr;
     static inline QString s_cacheDirectory;

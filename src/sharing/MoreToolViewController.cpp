@@ -392,12 +392,11 @@ void MoreToolViewController::displayComposerSheet()
 }
 
 void MoreToolViewController::mailComposeControllerDidFinishWithResult(
-    MailComposeViewController *controller, MailComposeResult result, const QString &error)
+    MailComposeViewController *controller, MailComposeResult result)
 {
     Q_UNUSED(controller)
+    Q_UNUSED(result)
     dismissModalViewControllerAnimated(true);
-    if (result == MailComposeResult::Failed)
-        tell(QStringLiteral("邮件没有发出:%1").arg(error), false);
 }
 
 void MoreToolViewController::saveToCameraRoll()

@@ -79,8 +79,7 @@ public:
     static QString mailBody();
 
     void mailComposeControllerDidFinishWithResult(MailComposeViewController *controller,
-                                                  MailComposeResult result,
-                                                  const QString &error) override;
+                                                  MailComposeResult result) override;
     void actionSheetClickedButtonAtIndex(ActionSheet *actionSheet, int buttonIndex) override;
 
     bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const override;

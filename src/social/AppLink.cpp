@@ -35,6 +35,8 @@ AppLinkResult AppLink::open(const QString &scheme, const QString &host)
             SharedPictureFolder::shared().write(picture.data, picture.suffix);
         if (!path) {
             m_error = path.error();
+            qWarning("AppLink: the picture for %s cannot be written: %s", qPrintable(scheme),
+                     qPrintable(m_error));
             return AppLinkResult::PictureNotWritten;
         }
         query.addQueryItem(picture.key, *path);

@@ -16,6 +16,11 @@
 namespace {
 
 const QString kAccessToken = QStringLiteral("accessToken");
+const QString kLoginFailedTitle = QStringLiteral("无法登录腾讯微博");
+const QString kNotSetUp = QStringLiteral("本机的沃拉画板还没有设置好分享至腾讯微博所需的信息。"
+                                         "请联系沃拉画板的提供者。");
+const QString kLoginNotFinished = QStringLiteral("登录没有完成。请检查网络连接和浏览器，"
+                                                 "然后再点一次“发送”重试。");
 const QString kExpires = QStringLiteral("expires");
 const QString kOpenid = QStringLiteral("openid");
 constexpr int kSuccessSheetTag = 1;
@@ -60,7 +65,7 @@ void QQWeiboViewController::setWbapi(WeiboApi *wbapi)
 QString QQWeiboViewController::setupProblem() const
 {
     if (!m_missingSettings.isEmpty())
-        return QStringLiteral("没有设置:%1").arg(m_missingSettings);
+        return QStringLiteral("settings missing: %1").arg(m_missingSettings);
     return m_wbapi ? m_wbapi->configurationError() : QString();
 }
 
@@ -90,7 +95,7 @@ void QQWeiboViewController::viewDidLoad()
 
     const SocialSettings settings = SocialSettings::load();
     if (!m_wbapi) {
-        m_missingSettings = settings.missingQQWeiboSettings().join(QStringLiteral("、"));
+        m_missingSettings = settings.missingQQWeiboSettings().join(QStringLiteral(", "));
         setWbapi(new WeiboApi(settings.qqWeiboAppKey, settings.qqWeiboAppSecret,
                               settings.qqWeiboRedirectUri,
                               {QUrl(settings.qqWeiboAuthorizeUrl), QUrl(settings.qqWeiboTokenUrl),
@@ -140,7 +145,8 @@ void QQWeiboViewController::login()
 {
     const QString problem = setupProblem();
     if (!problem.isEmpty()) {
-        showAlert(QStringLiteral("无法登录腾讯微博"), problem);
+        qWarning("QQWeiboViewController: Tencent Weibo is not set up: %s", qPrintable(problem));
+        showAlert(kLoginFailedTitle, kNotSetUp);
         return;
     }
     m_loggingIn = true;
@@ -205,8 +211,8 @@ void QQWeiboViewController::didReceiveRawData(const QByteArray &data, int reqNo)
 
 void QQWeiboViewController::didFailWithError(const QString &error, int reqNo)
 {
-    Q_UNUSED(error)
     Q_UNUSED(reqNo)
+    qWarning("QQWeiboViewController: the upload failed: %s", qPrintable(error));
     showAlert(QStringLiteral("错误"), QStringLiteral("图片上传失败!"));
     m_sendingView->hide();
     m_btnSend->setEnabled(true);
@@ -249,12 +255,13 @@ void QQWeiboViewController::DidAuthCanceled(WeiboApi *wbapi)
 void QQWeiboViewController::DidAuthFailWithError(WeiboApi *wbapi, const QString &error)
 {
     Q_UNUSED(wbapi)
+    qWarning("QQWeiboViewController: the login failed: %s", qPrintable(error));
     removeAuthData();
-    // A login the user started says why it failed; a login the service refused during an upload
-    // is told by the upload's own alert.
+    // A login the user started says that it failed; send starts the next one. A login the
+    // service refused during an upload is told by the upload's own alert.
     if (m_loggingIn) {
         m_loggingIn = false;
-        showAlert(QStringLiteral("无法登录腾讯微博"), error);
+        showAlert(kLoginFailedTitle, kLoginNotFinished);
     }
 }
 
@@ -276,7 +283,8 @@ void QQWeiboViewController::storeAuthData()
     };
     if (!QQWeiboAuthStore::store(data)) {
         if (AppHub *hub = AppHub::shared())
-            hub->notifyWithString(QStringLiteral("没有系统钥匙串,登录只保留到退出"));
+            hub->notifyWithString(
+                QStringLiteral("本机没有系统钥匙串，腾讯微博的登录只保留到退出沃拉画板。"));
     }
 }
 

@@ -45,6 +45,32 @@ WeiboApi::WeiboApi(const QString &appKey, const QString &appSecret, const QStrin
 {
     // A redirect could take the login elsewhere: every request goes exactly where it was sent.
     m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    connect(m_network, &QNetworkAccessManager::finished, this, &WeiboApi::watchTokenExchange);
+}
+
+void WeiboApi::watchTokenExchange(QNetworkReply *reply)
+{
+    // The flow drops a token answer it cannot use (a network or certificate error, an HTTP
+    // error, an answer without a token) with only a warning, and the login would wait forever.
+    // Whatever the flow makes of the answer it makes while the answer finishes: a flow still
+    // waiting on the next turn got nothing from it.
+    if (!m_flow || reply->operation() != QNetworkAccessManager::PostOperation ||
+        !reply->request().url().matches(m_endpoints.token,
+                                        QUrl::RemoveQuery | QUrl::RemoveFragment))
+        return;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QString detail = reply->error() != QNetworkReply::NoError
+                               ? reply->errorString()
+                               : QStringLiteral("HTTP %1 without a usable token").arg(status);
+    QPointer<QOAuth2AuthorizationCodeFlow> flow = m_flow;
+    QTimer::singleShot(0, this, [this, flow, detail] {
+        if (!flow || flow != m_flow)
+            return;
+        endLogin();
+        if (WeiboAuthDelegate *d = authDelegate())
+            d->DidAuthFailWithError(this,
+                                    QStringLiteral("the token exchange failed: %1").arg(detail));
+    });
 }
 
 WeiboApi::~WeiboApi() = default;
@@ -63,7 +89,7 @@ QString WeiboApi::configurationError() const
     const QUrl redirect(m_redirectUri);
     if (redirect.scheme() != QLatin1String("http") || !isLoopbackHost(redirect.host()) ||
         redirect.port() <= 0)
-        return QStringLiteral("QQWeiboRedirectUri 必须是本机的地址和端口,例如 "
+        return QStringLiteral("QQWeiboRedirectUri must be a loopback address with a port, such as "
                               "http://127.0.0.1:8765/");
     const std::pair<const char *, const QUrl &> addresses[] = {
         {"QQWeiboAuthorizeUrl", m_endpoints.authorize},
@@ -72,7 +98,7 @@ QString WeiboApi::configurationError() const
     };
     for (const auto &[name, url] : addresses) {
         if (!isSafeAddress(url))
-            return QStringLiteral("%1 必须是 https 地址").arg(QLatin1String(name));
+            return QStringLiteral("%1 must be an https address").arg(QLatin1String(name));
     }
     return {};
 }
@@ -137,12 +163,13 @@ void WeiboApi::loginWithDelegate(WeiboAuthDelegate *delegate, QObject *rootContr
         new QOAuthHttpServerReplyHandler(QHostAddress::LocalHost, quint16(redirect.port()), flow);
     if (!handler->isListening()) {
         delete flow;
-        fail(QStringLiteral("无法在本机端口 %1 等待登录的回应").arg(redirect.port()));
+        fail(
+            QStringLiteral("cannot listen on port %1 for the login's answer").arg(redirect.port()));
         return;
     }
     handler->setCallbackPath(redirect.path());
     handler->setCallbackText(
-        QStringLiteral("<html><body>登录已完成,请回到沃拉画板。</body></html>"));
+        QStringLiteral("<html><body>登录已完成，请回到沃拉画板。</body></html>"));
     flow->setReplyHandler(handler);
     // The redirect address exactly as registered (the handler would name 127.0.0.1 itself).
     const QString redirectUri = m_redirectUri;
@@ -161,7 +188,7 @@ void WeiboApi::loginWithDelegate(WeiboAuthDelegate *delegate, QObject *rootContr
         if (!UrlOpener::shared().openURL(url)) {
             endLogin();
             if (WeiboAuthDelegate *d = authDelegate())
-                d->DidAuthFailWithError(this, QStringLiteral("无法打开浏览器"));
+                d->DidAuthFailWithError(this, QStringLiteral("the browser could not be opened"));
         }
     });
     connect(flow, &QAbstractOAuth::granted, this, [this, flow] {
@@ -176,7 +203,7 @@ void WeiboApi::loginWithDelegate(WeiboAuthDelegate *delegate, QObject *rootContr
         if (!d)
             return;
         if (m_openid.isEmpty())
-            d->DidAuthFailWithError(this, QStringLiteral("登录的回应里没有 openid"));
+            d->DidAuthFailWithError(this, QStringLiteral("the token answer has no openid"));
         else
             d->DidAuthFinished(this);
     });
@@ -192,14 +219,16 @@ void WeiboApi::loginWithDelegate(WeiboAuthDelegate *delegate, QObject *rootContr
                 if (error == QLatin1String("access_denied"))
                     d->DidAuthCanceled(this);
                 else
-                    d->DidAuthFailWithError(this, description.isEmpty() ? error : description);
+                    d->DidAuthFailWithError(this, description.isEmpty()
+                                                      ? error
+                                                      : error + QStringLiteral(": ") + description);
             });
     connect(flow, &QAbstractOAuth::requestFailed, this, [this, flow](QAbstractOAuth::Error) {
         if (flow != m_flow)
             return;
         endLogin();
         if (WeiboAuthDelegate *d = authDelegate())
-            d->DidAuthFailWithError(this, QStringLiteral("登录失败"));
+            d->DidAuthFailWithError(this, QStringLiteral("the login request failed"));
     });
     flow->grant();
 }
@@ -229,11 +258,11 @@ int WeiboApi::requestWithParams(const QVariantMap &params, const QString &apiNam
         base.setPath(base.path() + QLatin1Char('/'));
     const QUrl url = base.resolved(QUrl(apiName));
     if (!isSafeAddress(url) || !isSafeAddress(base)) {
-        failLater(reqNo, delegate, QStringLiteral("QQWeiboApiUrl 必须是 https 地址"));
+        failLater(reqNo, delegate, QStringLiteral("QQWeiboApiUrl must be an https address"));
         return reqNo;
     }
     if (!isAuthValid()) {
-        failLater(reqNo, delegate, QStringLiteral("没有登录"));
+        failLater(reqNo, delegate, QStringLiteral("not logged in"));
         return reqNo;
     }
     if (httpMethod.compare(QLatin1String("POST"), Qt::CaseInsensitive) != 0) {
@@ -282,7 +311,7 @@ void WeiboApi::finishRequest(QNetworkReply *reply, int reqNo, QPointer<QObject> 
         // The service no longer takes this login: it is forgotten, here and where it was kept.
         forgetLogin();
         if (WeiboAuthDelegate *d = authDelegate())
-            d->DidAuthFailWithError(this, QStringLiteral("登录已失效"));
+            d->DidAuthFailWithError(this, QStringLiteral("the service no longer takes the login"));
     }
     if (!guard)
         return;

@@ -65,6 +65,7 @@ public:
 
 private:
     void forgetLogin();
+    void watchTokenExchange(QNetworkReply *reply);
     void finishRequest(QNetworkReply *reply, int reqNo, QPointer<QObject> guard,
                        WeiboRequestDelegate *delegate);
     void failLater(int reqNo, WeiboRequestDelegate *delegate, const QString &error);

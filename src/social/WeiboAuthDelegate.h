@@ -4,7 +4,8 @@
 
 class WeiboApi;
 
-// Hears how a Tencent Weibo login (or its refresh) ended.
+// Hears how a Tencent Weibo login (or its refresh) ended. An error is for the log: it names
+// settings and addresses that are no business of the window.
 class WeiboAuthDelegate {
 public:
     virtual ~WeiboAuthDelegate() = default;

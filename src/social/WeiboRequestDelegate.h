@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-// Hears how a Tencent Weibo request ended: the answer's body, or why it failed.
+// Hears how a Tencent Weibo request ended: the answer's body, or why it failed (for the log).
 class WeiboRequestDelegate {
 public:
     virtual ~WeiboRequestDelegate() = default;

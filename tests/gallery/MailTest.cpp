@@ -54,7 +54,8 @@ class Handler:
 
 def check(server, session, envelope, mechanism, auth_data):
     ok = auth_data.login == user.encode() and auth_data.password == password.encode()
-    return AuthResult(success=ok)
+    # handled=False: the server itself answers a refusal with 535.
+    return AuthResult(success=ok, handled=False)
 
 async def main():
     handler = Handler()
@@ -263,7 +264,21 @@ TEST_F(Mail, ThePaintingIsMailedAsAStandardMessageThroughTheSmtpAccount)
     EXPECT_GE(keyring.reads, 1);
     ASSERT_TRUE(composer->passwordField()->isVisible());
     EXPECT_EQ(navigation->modalViewController(), composer);
+    // A wrong password: the server refuses it, the composer stays with the message and asks
+    // again, and nothing wrong is kept.
     composer->passwordField()->setFocus();
+    QTest::keyClicks(composer->passwordField(), QStringLiteral("wrong"));
+    click(composer->sendButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return composer->sendButton()->isEnabled(); }, 60000));
+    ASSERT_TRUE(stillThere);
+    EXPECT_EQ(navigation->modalViewController(), composer);
+    EXPECT_EQ(composer->statusLabel()->text(),
+              QStringLiteral("邮件没有发出：邮件服务器不接受这个帐户的密码。"
+                             "请重新输入密码，然后再发送一次。"));
+    EXPECT_TRUE(composer->passwordField()->isVisible());
+    EXPECT_TRUE(composer->passwordField()->text().isEmpty());
+    EXPECT_EQ(composer->toField()->text(), QStringLiteral("friend@example.com"));
+    EXPECT_TRUE(keyring.passwords.isEmpty());
     QTest::keyClicks(composer->passwordField(), QStringLiteral("s3cret"));
     click(composer->sendButton());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !navigation->modalViewController(); }, 60000))

@@ -1,3 +1,4 @@
+#include "sharing/AboutPageDocument.h"
 #include "sharing/AboutViewController.h"
 #include "sharing/ActivityView.h"
 
@@ -8,16 +9,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTimer>
 
 #include <memory>
 
@@ -48,6 +55,17 @@ QPoint anchorPoint(QTextBrowser *browser, const QString &href)
     return {-1, -1};
 }
 
+QByteArray png(QSize size, QColor color)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return data;
+}
+
 const QByteArray kAboutPage =
     "<html><body><h1>沃拉工作室</h1><p><a href=\"/second\">更多作品</a></p>"
     "<p><a href=\"https://store.example.net/app/42\">去商店</a></p></body></html>";
@@ -62,6 +80,8 @@ protected:
         server.setPage(QStringLiteral("/about"),
                        {kAboutPage, "Last-Modified: Wed, 01 Jan 2025 00:00:00 GMT\r\n"});
         server.setPage(QStringLiteral("/second"), {"<html><body><p>第二页</p></body></html>"});
+        server.setPage(QStringLiteral("/huge"),
+                       {"<html><body>" + QByteArray(AboutViewController::MaxPageBytes, 'a')});
         ASSERT_TRUE(server.listen());
     }
     void TearDown() override
@@ -151,6 +171,7 @@ TEST_F(About, ShowsTheNoticeWhenNothingCanBeLoaded)
         {"page missing", server.url(QStringLiteral("/nothing")), false},
         {"no address set", QUrl(), false},
         {"not a web address", QUrl(QStringLiteral("file:///etc/hostname")), false},
+        {"a page larger than the bound", server.url(QStringLiteral("/huge")), false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,6 +182,28 @@ TEST_F(About, ShowsTheNoticeWhenNothingCanBeLoaded)
             ASSERT_TRUE(server.listen());
         }
     }
+}
+
+TEST_F(About, APageThatNeverEndsStopsAtTheBoundWithTheNotice)
+{
+    // No length announced: the body streams on until the reader stops it.
+    QTcpServer endless;
+    ASSERT_TRUE(endless.listen(QHostAddress::LocalHost));
+    QObject::connect(&endless, &QTcpServer::newConnection, &endless, [&endless] {
+        QTcpSocket *socket = endless.nextPendingConnection();
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n");
+        const QByteArray chunk(64 * 1024, 'a');
+        auto *timer = new QTimer(socket);
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, chunk] {
+            if (socket->state() == QAbstractSocket::ConnectedState &&
+                socket->bytesToWrite() < 1024 * 1024)
+                socket->write(chunk);
+        });
+        timer->start(1);
+    });
+    AboutViewController *screen =
+        open(QUrl(QStringLiteral("http://127.0.0.1:%1/about").arg(endless.serverPort())));
+    expectNotice(screen);
 }
 
 TEST_F(About, AStoreLinkLeavesTheAppAndOtherLinksOpenInside)
@@ -208,6 +251,78 @@ TEST_F(About, LeavingWhileThePageLoadsEndsTheLoadQuietly)
     screen.reset();
     QCoreApplication::processEvents();
     EXPECT_EQ(finished.size(), 0);
+}
+
+TEST_F(About, ThePagesPicturesComeOnlyFromItsOwnSiteAndWithinBounds)
+{
+    LoopbackHttpServer other;
+    ASSERT_TRUE(other.listen());
+    other.setPage(QStringLiteral("/pic.png"), {png({40, 40}, Qt::blue), {}, "image/png"});
+    QTemporaryDir local;
+    const QString localPicture = local.filePath(QStringLiteral("red.png"));
+    QFile file(localPicture);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(png({40, 40}, Qt::red));
+    file.close();
+    server.setPage(QStringLiteral("/pic.png"), {png({60, 60}, Qt::red), {}, "image/png"});
+    server.setPage(QStringLiteral("/huge.png"),
+                   {QByteArray(AboutPageDocument::MaxResourceBytes + 1024, 'x'), {}, "image/png"});
+    server.setPage(QStringLiteral("/wide.png"), {png({2500, 2000}, Qt::green), {}, "image/png"});
+
+    const struct {
+        const char *name;
+        QString src;
+        QUrl url;
+        bool shown;
+    } pictures[] = {
+        {"the page's own picture", QStringLiteral("pic.png"),
+         server.url(QStringLiteral("/pic.png")), true},
+        {"more bytes than a picture may have", QStringLiteral("/huge.png"),
+         server.url(QStringLiteral("/huge.png")), false},
+        {"more pixels than a picture may have", QStringLiteral("wide.png"),
+         server.url(QStringLiteral("/wide.png")), false},
+        {"another site's picture", other.url(QStringLiteral("/pic.png")).toString(),
+         other.url(QStringLiteral("/pic.png")), false},
+        {"a local file", QUrl::fromLocalFile(localPicture).toString(),
+         QUrl::fromLocalFile(localPicture), false},
+        {"a device", QStringLiteral("file:///dev/zero"), QUrl(QStringLiteral("file:///dev/zero")),
+         false},
+    };
+    QByteArray html = "<html><body><h1>沃拉工作室</h1>";
+    for (const auto &p : pictures)
+        html += "<p><img src=\"" + p.src.toUtf8() + "\"></p>";
+    server.setPage(QStringLiteral("/pictures/index.html"), {html + "</body></html>"});
+    server.setPage(QStringLiteral("/pictures/pic.png"), {png({60, 60}, Qt::red), {}, "image/png"});
+    server.setPage(QStringLiteral("/pictures/wide.png"),
+                   {png({2500, 2000}, Qt::green), {}, "image/png"});
+
+    AboutViewController *screen = open(server.url(QStringLiteral("/pictures/index.html")));
+    expectPageShown(screen, QStringLiteral("沃拉工作室"));
+    AboutPageDocument *document = screen->document();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return server.requests(QStringLiteral("/pictures/pic.png")) == 1 &&
+                   server.requests(QStringLiteral("/huge.png")) == 1 &&
+                   server.requests(QStringLiteral("/pictures/wide.png")) == 1 &&
+                   document->pendingFetches() == 0;
+        },
+        10000));
+    for (const auto &p : pictures) {
+        SCOPED_TRACE(p.name);
+        const QUrl url = document->baseUrl().resolved(QUrl(p.src));
+        const QVariant resource = document->resource(QTextDocument::ImageResource, url);
+        EXPECT_EQ(!resource.value<QImage>().isNull(), p.shown);
+    }
+    EXPECT_EQ(other.requests(QStringLiteral("/pic.png")), 0) << "another site is never asked";
+
+    // The picture is on screen.
+    QCoreApplication::processEvents();
+    const QImage shot = screen->webView()->viewport()->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            red += shot.pixelColor(x, y) == QColor(Qt::red) ? 1 : 0;
+    EXPECT_GE(red, 50 * 50) << "the page's own picture is shown";
 }
 
 #include "AboutTest.moc"

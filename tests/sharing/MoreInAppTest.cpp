@@ -11,11 +11,15 @@
 #include "sharing/Switch.h"
 #include "toolkit/ToolkitViewController.h"
 
+#include "FakeMailDesktop.h"
 #include "ManualGestureClock.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -184,4 +188,21 @@ TEST_F(MoreInApp, ThePanelTurnsWithThePhoneAndThePaintingComesBackUpright)
     ASSERT_NE(openMore(), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return app->window()->size() == QSize(568, 320); }));
     EXPECT_EQ(navigation->view()->geometry(), QRect(0, 0, 568, 320));
+}
+
+TEST_F(MoreInApp, AStartRemovesMailAttachmentsThatNoMailClientReadsAnyMore)
+{
+    FakeMailDesktop desktop;
+    QDir().mkpath(desktop.outbox());
+    for (const auto &[name, age] : {std::pair{"vorla.jpg", 7200}, std::pair{"vorla-2.jpg", 0}}) {
+        QFile file(QDir(desktop.outbox()).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("jpeg");
+        file.flush();
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-age),
+                                     QFileDevice::FileModificationTime));
+    }
+    start();
+    EXPECT_EQ(desktop.outboxFiles(), QStringList{QStringLiteral("vorla-2.jpg")})
+        << "the recent one may still be in a mail client's hands";
 }

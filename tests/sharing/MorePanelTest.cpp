@@ -10,6 +10,7 @@
 #include "platform/Documents.h"
 #include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
+#include "platform/mail/MailClientLauncher.h"
 #include "platform/mail/MailComposeViewController.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
@@ -17,14 +18,21 @@
 #include "platform/ui/NavigationController.h"
 #include "sharing/AboutViewController.h"
 
+#include "FakeMailDesktop.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -375,7 +383,8 @@ TEST_F(MorePanel, GalleryHelpAndAboutArePushedAndLeftWithTheBackButton)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.title);
-        ViewController *first = nullptr;
+        // A controller made again may reuse the address of the one that went: it is watched.
+        QPointer<ViewController> first;
         for (int pass = 0; pass < 2; ++pass) {
             choose(c.section, c.row, Input::Touch);
             ASSERT_EQ(navigation->viewControllers().size(), 2);
@@ -383,7 +392,7 @@ TEST_F(MorePanel, GalleryHelpAndAboutArePushedAndLeftWithTheBackButton)
             if (pass == 0)
                 first = top;
             else
-                EXPECT_EQ(top == first, c.kept);
+                EXPECT_EQ(first && top == first.data(), c.kept);
             EXPECT_TRUE(QTest::qWaitFor([&] { return top->isAppeared(); }));
             EXPECT_EQ(navigation->titleLabel()->text(), QString::fromUtf8(c.title));
             ASSERT_NE(navigation->backButton(), nullptr);
@@ -399,7 +408,7 @@ TEST_F(MorePanel, GalleryHelpAndAboutArePushedAndLeftWithTheBackButton)
 
 TEST_F(MorePanel, TheMailCarriesThePaintingAsAJpegAttachment)
 {
-    store->setObject(QStringLiteral("mail.example.com"), QStringLiteral("MailSmtpServer"));
+    store->setObject(QStringLiteral("localhost"), QStringLiteral("MailSmtpServer"));
     store->setObject(QStringLiteral("none"), QStringLiteral("MailSmtpSecurity"));
     store->setObject(QStringLiteral("painter@example.com"), QStringLiteral("MailFrom"));
     choose(0, 3, Input::Keyboard);
@@ -421,6 +430,171 @@ TEST_F(MorePanel, TheMailCarriesThePaintingAsAJpegAttachment)
     EXPECT_TRUE(QTest::qWaitFor([&] { return composer->isAppeared(); }));
     QTest::mouseClick(composer->cancelButton(), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return navigation->modalViewController() == nullptr; }));
+}
+
+TEST_F(MorePanel, TheMailRowOpensTheComposerOnlyWhereAMailClientTakesMailtoLinks)
+{
+    FakeMailDesktop desktop;
+    const QString client = desktop.installedClient();
+    const struct {
+        const char *name;
+        QByteArray handler; // what the desktop names for mailto: links
+        QString desktopFile;
+        QString program;
+        QByteArray extraLines;
+        bool mailer;
+        bool available;
+    } cases[] = {
+        {"no handler", "", {}, {}, {}, false, false},
+        {"a handler without its desktop file", "fakemail.desktop\n", {}, {}, {}, false, false},
+        {"a client no longer installed",
+         "gone.desktop\n",
+         QStringLiteral("gone.desktop"),
+         QStringLiteral("/nonexistent/mailclient"),
+         {},
+         false,
+         false},
+        {"a hidden client", "hidden.desktop\n", QStringLiteral("hidden.desktop"), client,
+         "Hidden=true\n", false, false},
+        {"a path for a name", "../../fakemail.desktop\n", {}, {}, {}, false, false},
+        {"an installed client",
+         "fakemail.desktop\n",
+         QStringLiteral("fakemail.desktop"),
+         client,
+         {},
+         false,
+         true},
+        {"a client in a vendor folder",
+         "vendor-mail.desktop;other.desktop\n",
+         QStringLiteral("vendor/mail.desktop"),
+         client,
+         {},
+         false,
+         true},
+        {"a mailer the user names", "", {}, {}, {}, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        desktop.setHandlerAnswer(c.handler);
+        if (!c.desktopFile.isEmpty())
+            desktop.addDesktopFile(c.desktopFile, c.program, c.extraLines);
+        if (c.mailer)
+            qputenv("MAILER", "fakemail");
+        else
+            qunsetenv("MAILER");
+        EXPECT_EQ(MailComposeViewController::canSendMail(*store), c.available);
+        choose(0, 3, Input::Mouse);
+        auto *composer =
+            qobject_cast<MailComposeViewController *>(navigation->modalViewController());
+        // Where mail cannot be sent the row does nothing.
+        EXPECT_EQ(composer != nullptr, c.available);
+        EXPECT_EQ(message(), nullptr);
+        if (composer) {
+            EXPECT_EQ(composer->route(), MailComposeViewController::Route::MailClient);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return composer->isAppeared(); }));
+            QTest::mouseClick(composer->cancelButton(), Qt::LeftButton);
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return navigation->modalViewController() == nullptr; }));
+        }
+    }
+}
+
+TEST_F(MorePanel, AMessageTheMailClientDoesNotTakeStaysInTheComposerForAnotherTry)
+{
+    FakeMailDesktop desktop;
+    desktop.installClient();
+    desktop.setExitCode(3); // xdg-email: "no method available"
+    choose(0, 3, Input::Touch);
+    auto *composer = qobject_cast<MailComposeViewController *>(navigation->modalViewController());
+    ASSERT_NE(composer, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return composer->isAppeared(); }));
+    composer->toField()->setFocus();
+    QTest::keyClicks(composer->toField(), QStringLiteral("friend@example.com"));
+    QTest::mouseClick(composer->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return composer->sendButton()->isEnabled(); }, 20000));
+
+    EXPECT_EQ(navigation->modalViewController(), composer) << "the message is not lost";
+    EXPECT_EQ(composer->toField()->text(), QStringLiteral("friend@example.com"));
+    EXPECT_EQ(composer->message().attachments.size(), 1);
+    const QString said = composer->statusLabel()->text();
+    EXPECT_TRUE(composer->statusLabel()->isVisible());
+    EXPECT_TRUE(said.startsWith(QStringLiteral("邮件没有交给邮件程序："))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QRegularExpression(QStringLiteral("[A-Za-z:,!?()]"))))
+        << "Chinese with full-width punctuation, no technical detail: " << said.toStdString();
+    EXPECT_EQ(message(), nullptr);
+    EXPECT_EQ(QImage::fromData(desktop.seenAttachment(), "JPEG").size(), QSize(320, 568))
+        << "the client was given the picture";
+    EXPECT_TRUE(desktop.outboxFiles().isEmpty()) << "a refused attachment is not left behind";
+
+    // The client takes it now: the composer goes, and the picture waits for the client.
+    desktop.setExitCode(0);
+    QTest::mouseClick(composer->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return navigation->modalViewController() == nullptr; }, 20000));
+    const QStringList arguments = desktop.lastArguments();
+    EXPECT_TRUE(arguments.contains(QStringLiteral("friend@example.com")));
+    EXPECT_TRUE(arguments.contains(QStringLiteral("我的沃拉画")));
+    EXPECT_TRUE(arguments.contains(QStringLiteral("--attach")));
+    EXPECT_EQ(desktop.outboxFiles(), QStringList{QStringLiteral("vorla.jpg")});
+    EXPECT_EQ(message(), nullptr);
+}
+
+TEST_F(MorePanel, AMessageTheServerCannotTakeStaysInTheComposerWithTheReason)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const int closedPort = probe.serverPort();
+    probe.close();
+    store->setObject(QStringLiteral("127.0.0.1"), QStringLiteral("MailSmtpServer"));
+    store->setInteger(closedPort, QStringLiteral("MailSmtpPort"));
+    store->setObject(QStringLiteral("none"), QStringLiteral("MailSmtpSecurity"));
+    store->setObject(QStringLiteral("painter@example.com"), QStringLiteral("MailFrom"));
+    choose(0, 3, Input::Keyboard);
+    auto *composer = qobject_cast<MailComposeViewController *>(navigation->modalViewController());
+    ASSERT_NE(composer, nullptr);
+    EXPECT_EQ(composer->route(), MailComposeViewController::Route::Smtp);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return composer->isAppeared(); }));
+    composer->toField()->setFocus();
+    QTest::keyClicks(composer->toField(), QStringLiteral("friend@example.com"));
+    composer->subjectField()->setText(QStringLiteral("给你的画"));
+    QTest::mouseClick(composer->sendButton(), Qt::LeftButton);
+    EXPECT_FALSE(composer->cancelButton()->isEnabled()) << "the message is on its way";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return composer->sendButton()->isEnabled(); }, 60000));
+
+    EXPECT_EQ(navigation->modalViewController(), composer);
+    EXPECT_TRUE(composer->cancelButton()->isEnabled());
+    EXPECT_EQ(composer->subjectField()->text(), QStringLiteral("给你的画"));
+    EXPECT_EQ(composer->toField()->text(), QStringLiteral("friend@example.com"));
+    EXPECT_EQ(composer->statusLabel()->text(),
+              QStringLiteral("邮件没有发出：无法连接邮件服务器。请检查网络连接，然后再发送一次。"));
+    EXPECT_EQ(message(), nullptr);
+}
+
+TEST(MailOutbox, AttachmentsNoClientCanStillBeReadingAreRemoved)
+{
+    FakeMailDesktop desktop;
+    QDir().mkpath(desktop.outbox());
+    const QDateTime twoHoursAgo = QDateTime::currentDateTime().addSecs(-7200);
+    const struct {
+        const char *name;
+        bool old;
+    } files[] = {{"vorla.jpg", true}, {".vorla.XXab12", true}, {"vorla-2.jpg", false}};
+    for (const auto &f : files) {
+        QFile file(QDir(desktop.outbox()).filePath(QString::fromLatin1(f.name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("jpeg");
+        file.flush();
+        if (f.old) {
+            ASSERT_TRUE(file.setFileTime(twoHoursAgo, QFileDevice::FileModificationTime));
+        }
+    }
+    // A link is never the hand-over's own, however new.
+    ASSERT_TRUE(QFile::link(QDir(desktop.outbox()).filePath(QStringLiteral("vorla-2.jpg")),
+                            QDir(desktop.outbox()).filePath(QStringLiteral("link.jpg"))));
+    EXPECT_EQ(MailClientLauncher::removeLeftovers(), 3);
+    EXPECT_EQ(desktop.outboxFiles(), QStringList{QStringLiteral("vorla-2.jpg")});
+    EXPECT_EQ(MailClientLauncher::removeLeftovers(0), 1);
+    EXPECT_TRUE(desktop.outboxFiles().isEmpty());
 }
 
 TEST(HelpPage, LoadsWithEveryPictureFoundAmongTheResources)

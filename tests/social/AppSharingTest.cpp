@@ -211,8 +211,10 @@ TEST_F(AppSharing, ANetworkWhoseApplicationIsMissingOrNotSetUpSaysSo)
     app->uploadToWeibo();
     EXPECT_TRUE(opener.opened.isEmpty());
     EXPECT_EQ(alertTitles(),
-              (QStringList{QStringLiteral("无法分享至微信:本机没有安装微信"),
-                           QStringLiteral("无法分享至新浪微博:本机没有安装新浪微博")}));
+              (QStringList{
+                  QStringLiteral("无法分享至微信：本机没有安装微信。请先安装微信，然后再试一次。"),
+                  QStringLiteral("无法分享至新浪微博：本机没有安装新浪微博。"
+                                 "请先安装新浪微博，然后再试一次。")}));
     // Nothing was written for an application that is not there.
     for (ActionSheet *sheet : app->window()->findChildren<ActionSheet *>()) {
         ASSERT_TRUE(sheet->buttonAtIndex(0));
@@ -221,19 +223,26 @@ TEST_F(AppSharing, ANetworkWhoseApplicationIsMissingOrNotSetUpSaysSo)
     }
     QCoreApplication::processEvents();
 
-    // Installed, but this app has no identifiers: the alert names the settings.
+    // Installed, but this app has no identifiers: the alert says so in words, and the log names
+    // the settings.
     opener.installed = {WXApi::Scheme, WeiboSDK::Scheme};
     app.reset();
     settings->removeObjectForKey(SocialSettings::WechatAppIdKey);
     settings->removeObjectForKey(SocialSettings::WeiboAppKeyKey);
     launch();
-    app->uploadToWechat();
-    app->respToWeibo();
+    {
+        const LogCapture log;
+        app->uploadToWechat();
+        app->respToWeibo();
+        EXPECT_TRUE(log.contains(QStringLiteral("WechatAppId")));
+        EXPECT_TRUE(log.contains(QStringLiteral("WeiboAppKey")));
+    }
     EXPECT_TRUE(opener.opened.isEmpty());
-    const QStringList titles = alertTitles();
-    ASSERT_EQ(titles.size(), 2);
-    EXPECT_TRUE(titles.at(0).contains(QStringLiteral("WechatAppId"))) << titles.at(0).toStdString();
-    EXPECT_TRUE(titles.at(1).contains(QStringLiteral("WeiboAppKey"))) << titles.at(1).toStdString();
+    EXPECT_EQ(alertTitles(),
+              (QStringList{QStringLiteral("无法分享至微信：本机的沃拉画板还没有设置好分享至微信"
+                                          "所需的信息。请联系沃拉画板的提供者。"),
+                           QStringLiteral("无法分享至新浪微博：本机的沃拉画板还没有设置好分享至"
+                                          "新浪微博所需的信息。请联系沃拉画板的提供者。")}));
     // And the app takes no URL in their name.
     EXPECT_FALSE(
         app->openURL(QUrl(QStringLiteral("wb://request?type=provide")), AppDelegate::WeiboSource));

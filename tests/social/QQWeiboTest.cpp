@@ -325,28 +325,81 @@ TEST_F(QQWeibo, AFailedUploadShowsTheAlertAndA401ForgetsTheLogin)
     EXPECT_EQ(authorizations().size(), 1) << "the next send logs in again";
 }
 
-TEST_F(QQWeibo, WithoutItsSettingsTheScreenNamesWhatIsMissing)
+TEST_F(QQWeibo, WithoutItsSettingsTheScreenSaysSoAndTheLogNamesWhatIsMissing)
 {
-    settings->removeObjectForKey(SocialSettings::QQWeiboAppSecretKey);
-    settings->removeObjectForKey(SocialSettings::QQWeiboRedirectUriKey);
-    present();
-    ASSERT_TRUE(sheet());
-    EXPECT_TRUE(sheet()->title().contains(QStringLiteral("QQWeiboAppSecret")));
-    EXPECT_TRUE(sheet()->title().contains(QStringLiteral("QQWeiboRedirectUri")));
-    EXPECT_TRUE(opener.opened.isEmpty());
+    const QString notSetUp = QStringLiteral("无法登录腾讯微博\n本机的沃拉画板还没有设置好分享至"
+                                            "腾讯微博所需的信息。请联系沃拉画板的提供者。");
+    {
+        const LogCapture log;
+        settings->removeObjectForKey(SocialSettings::QQWeiboAppSecretKey);
+        settings->removeObjectForKey(SocialSettings::QQWeiboRedirectUriKey);
+        present();
+        ASSERT_TRUE(sheet());
+        EXPECT_EQ(sheet()->title(), notSetUp);
+        EXPECT_TRUE(log.contains(QStringLiteral("QQWeiboAppSecret")));
+        EXPECT_TRUE(log.contains(QStringLiteral("QQWeiboRedirectUri")));
+        EXPECT_TRUE(opener.opened.isEmpty());
+    }
     host.dismissModalViewControllerAnimated(false);
     delete screen;
 
     // An API address that would carry the token in the clear is refused.
+    const LogCapture log;
     settings->setObject(QStringLiteral("app-secret"), SocialSettings::QQWeiboAppSecretKey);
     settings->setObject(redirect, SocialSettings::QQWeiboRedirectUriKey);
     settings->setObject(QStringLiteral("http://example.com/api/"),
                         SocialSettings::QQWeiboApiUrlKey);
     present();
     ASSERT_TRUE(sheet());
-    EXPECT_TRUE(sheet()->title().contains(QStringLiteral("QQWeiboApiUrl")))
-        << sheet()->title().toStdString();
+    EXPECT_EQ(sheet()->title(), notSetUp);
+    EXPECT_TRUE(log.contains(QStringLiteral("QQWeiboApiUrl")));
     EXPECT_TRUE(opener.opened.isEmpty());
+}
+
+TEST_F(QQWeibo, AFailedTokenExchangeIsShownAndTheNextSendLogsInAgain)
+{
+    const QString notFinished = QStringLiteral(
+        "无法登录腾讯微博\n登录没有完成。请检查网络连接和浏览器，然后再点一次“发送”重试。");
+    const QString tokenUrl = server.url(QStringLiteral("/token")).toString();
+    const QString unreachable = QStringLiteral("http://127.0.0.1:%1/token").arg(freePort());
+    const struct {
+        const char *name;
+        QString tokenUrl;
+        int status;
+        QByteArray body;
+    } cases[] = {
+        {"the service cannot be reached", unreachable, 200, "{}"},
+        {"the service answers with an error status", tokenUrl, 500, "{}"},
+        {"the answer carries no token", tokenUrl, 200, R"({"openid":"oid"})"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        opener.opened.clear();
+        settings->setObject(c.tokenUrl, SocialSettings::QQWeiboTokenUrlKey);
+        server.respond(c.status, c.body);
+        present();
+        ASSERT_EQ(authorizations().size(), 1);
+        // The user agrees in the browser, which comes back to our loopback address.
+        const QUrlQuery asked(authorizations().last());
+        QUrl back(redirect);
+        back.setQuery(QStringLiteral("code=the-code&state=") +
+                      asked.queryItemValue(QStringLiteral("state")));
+        QNetworkAccessManager browser;
+        std::unique_ptr<QNetworkReply> page(browser.get(QNetworkRequest(back)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet() != nullptr; }, 15000))
+            << "the failure reaches the screen";
+        EXPECT_EQ(sheet()->title(), notFinished);
+        EXPECT_FALSE(keyring.secrets.contains(QQWeiboAuthStore::Key));
+        EXPECT_FALSE(screen->wbapi()->isAuthValid());
+        click(sheet()->buttonAtIndex(0));
+        QCoreApplication::processEvents();
+        // Trying again is one tap away.
+        EXPECT_TRUE(screen->btnSend()->isEnabled());
+        click(screen->btnSend());
+        EXPECT_EQ(authorizations().size(), 2) << "send starts a new login";
+        host.dismissModalViewControllerAnimated(false);
+        delete screen;
+    }
 }
 
 TEST_F(QQWeibo, WithoutAKeyringTheLoginIsKeptForTheRunOnly)

@@ -4,6 +4,37 @@
 
 namespace socialtest {
 
+LogCapture::LogCapture()
+{
+    s_messages.clear();
+    m_previous = qInstallMessageHandler(&LogCapture::handle);
+    s_previous = m_previous;
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(m_previous);
+    s_previous = nullptr;
+}
+
+bool LogCapture::contains(const QString &text) const
+{
+    for (const QString &message : std::as_const(s_messages)) {
+        if (message.contains(text))
+            return true;
+    }
+    return false;
+}
+
+void LogCapture::handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    s_messages << message;
+    if (s_previous)
+        s_previous(type, context, message);
+    else
+        qt_message_output(type, context, message);
+}
+
 bool RecordingUrlOpener::canOpenURL(const QUrl &url)
 {
     return url.scheme().startsWith(QLatin1String("http")) || installed.contains(url.scheme());

@@ -8,12 +8,30 @@
 #include <QMap>
 #include <QObject>
 #include <QSet>
+#include <QStringList>
 #include <QTcpServer>
 #include <QUrl>
+#include <QtGlobal>
 
 #include <optional>
 
 namespace socialtest {
+
+// Keeps the log's messages while it lives (they still reach the previous handler too).
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture &) = delete;
+    LogCapture &operator=(const LogCapture &) = delete;
+    bool contains(const QString &text) const;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message);
+    QtMessageHandler m_previous;
+    static inline QStringList s_messages;
+    static inline QtMessageHandler s_previous = nullptr;
+};
 
 // Records the URLs the app would have opened; the applications "installed" are the schemes given.
 class RecordingUrlOpener : public UrlOpener {

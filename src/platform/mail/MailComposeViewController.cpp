@@ -159,9 +159,9 @@ void MailComposeViewController::loadView()
     m_passwordField->setObjectName(QStringLiteral("passwordField"));
     m_passwordField->setEchoMode(QLineEdit::Password);
     m_passwordField->setPlaceholderText(QStringLiteral("邮件帐户的密码"));
-    form->addRow(QStringLiteral("收件人:"), m_toField);
-    form->addRow(QStringLiteral("主题:"), m_subjectField);
-    form->addRow(QStringLiteral("密码:"), m_passwordField);
+    form->addRow(QStringLiteral("收件人："), m_toField);
+    form->addRow(QStringLiteral("主题："), m_subjectField);
+    form->addRow(QStringLiteral("密码："), m_passwordField);
     form->setRowVisible(m_passwordField, false);
     layout->addLayout(form);
 
@@ -241,7 +241,7 @@ void MailComposeViewController::showStatus(const QString &text, bool error)
 
 void MailComposeViewController::send()
 {
-    if (m_finished || m_sender)
+    if (m_finished || m_busy)
         return;
     view();
     const MailMessage mail = message();
@@ -254,11 +254,20 @@ void MailComposeViewController::send()
         return;
     }
     if (m_route == Route::MailClient) {
-        const Result<> opened = MailClientLauncher::open(mail);
-        if (opened)
-            finish(MailComposeResult::Sent, QString());
-        else
-            finish(MailComposeResult::Failed, opened.error());
+        setBusy(true);
+        showStatus(QStringLiteral("正在打开邮件程序…"), false);
+        MailClientLauncher::open(mail, this, [this](const Result<> &opened) {
+            setBusy(false);
+            if (opened) {
+                finish(MailComposeResult::Sent);
+                return;
+            }
+            qWarning("mail: the desktop's mail client did not take the message: %s",
+                     qPrintable(opened.error()));
+            showStatus(QStringLiteral("邮件没有交给邮件程序：本机的邮件程序没有打开。"
+                                      "请检查邮件程序能否正常使用，然后再试一次。"),
+                       true);
+        });
         return;
     }
 
@@ -270,47 +279,97 @@ void MailComposeViewController::send()
         } else {
             // The keyring may wait for the desktop's answer with the event loop running: neither
             // a second send nor a cancel may come in between.
-            m_sendButton->setEnabled(false);
-            m_cancelButton->setEnabled(false);
+            setBusy(true);
             const Result<std::optional<QString>> stored =
                 Keyring::shared().readPassword(m_account->keyringKey());
-            m_sendButton->setEnabled(true);
-            m_cancelButton->setEnabled(true);
+            setBusy(false);
             const QString storedPassword = stored ? stored->value_or(QString()) : QString();
             if (storedPassword.isEmpty()) {
                 if (!stored.error().isEmpty())
                     qWarning("mail: the keyring could not be read: %s", qPrintable(stored.error()));
-                m_form->setRowVisible(m_passwordField, true);
-                showStatus(QStringLiteral("请输入邮件帐户 %1 的密码。").arg(m_account->user),
-                           false);
-                m_passwordField->setFocus();
+                askForPassword(QStringLiteral("请输入邮件帐户 %1 的密码。").arg(m_account->user),
+                               false);
                 return;
             }
             password = storedPassword;
         }
     }
-    m_sendButton->setEnabled(false);
+    setBusy(true);
     showStatus(QStringLiteral("正在发送…"), false);
     m_sender = new SmtpSender(this);
-    connect(m_sender, &SmtpSender::finished, this, [this, typed](bool sent, const QString &error) {
-        m_sender->deleteLater();
-        m_sender = nullptr;
-        if (sent && !typed.isEmpty()) {
-            const Result<> kept = Keyring::shared().writePassword(m_account->keyringKey(), typed);
-            if (!kept)
-                qWarning("mail: the password could not be kept in the keyring: %s",
-                         qPrintable(kept.error()));
-        }
-        finish(sent ? MailComposeResult::Sent : MailComposeResult::Failed, error);
-    });
+    connect(m_sender, &SmtpSender::finished, this,
+            [this, typed](bool sent, SmtpSender::Failure failure, const QString &error) {
+                m_sender->deleteLater();
+                m_sender = nullptr;
+                setBusy(false);
+                if (!sent) {
+                    sendFailed(failure, error);
+                    return;
+                }
+                if (!typed.isEmpty()) {
+                    const Result<> kept =
+                        Keyring::shared().writePassword(m_account->keyringKey(), typed);
+                    if (!kept)
+                        qWarning("mail: the password could not be kept in the keyring: %s",
+                                 qPrintable(kept.error()));
+                }
+                finish(MailComposeResult::Sent);
+            });
     m_sender->start(*m_account, password, mail);
+}
+
+void MailComposeViewController::sendFailed(SmtpSender::Failure failure, const QString &error)
+{
+    qWarning("mail: the message was not sent: %s", qPrintable(error));
+    // The message stays as typed; the user fixes what the text names and sends again.
+    switch (failure) {
+    case SmtpSender::Failure::Login:
+        m_passwordField->clear();
+        askForPassword(QStringLiteral("邮件没有发出：邮件服务器不接受这个帐户的密码。"
+                                      "请重新输入密码，然后再发送一次。"),
+                       true);
+        return;
+    case SmtpSender::Failure::Connection:
+        showStatus(QStringLiteral("邮件没有发出：无法连接邮件服务器。"
+                                  "请检查网络连接，然后再发送一次。"),
+                   true);
+        return;
+    case SmtpSender::Failure::Refused:
+        showStatus(QStringLiteral("邮件没有发出：邮件服务器没有接受这封邮件。"
+                                  "请检查收件人的地址，然后再发送一次。"),
+                   true);
+        return;
+    case SmtpSender::Failure::Setup:
+        showStatus(QStringLiteral("邮件没有发出：邮件帐户的设置无法使用。"
+                                  "请检查邮件帐户的设置，然后再发送一次。"),
+                   true);
+        return;
+    case SmtpSender::Failure::None:
+    case SmtpSender::Failure::Other:
+        break;
+    }
+    showStatus(QStringLiteral("邮件没有发出。请稍后再发送一次。"), true);
+}
+
+void MailComposeViewController::askForPassword(const QString &text, bool error)
+{
+    m_form->setRowVisible(m_passwordField, true);
+    showStatus(text, error);
+    m_passwordField->setFocus();
+}
+
+void MailComposeViewController::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_sendButton->setEnabled(!busy);
+    m_cancelButton->setEnabled(!busy);
 }
 
 void MailComposeViewController::cancel()
 {
-    if (m_sender)
-        return; // the transfer is under way; its end answers
-    finish(MailComposeResult::Cancelled, QString());
+    if (m_busy)
+        return; // the message is on its way; its end answers
+    finish(MailComposeResult::Cancelled);
 }
 
 void MailComposeViewController::setMailComposeDelegate(MailComposeViewControllerDelegate *delegate)
@@ -320,12 +379,12 @@ void MailComposeViewController::setMailComposeDelegate(MailComposeViewController
     m_delegateIsObject = m_delegateGuard != nullptr;
 }
 
-void MailComposeViewController::finish(MailComposeResult result, const QString &error)
+void MailComposeViewController::finish(MailComposeResult result)
 {
     if (m_finished)
         return;
     m_finished = true;
     // A delegate that is a QObject may have gone away meanwhile.
     if (m_delegate && (m_delegateGuard || !m_delegateIsObject))
-        m_delegate->mailComposeControllerDidFinishWithResult(this, result, error);
+        m_delegate->mailComposeControllerDidFinishWithResult(this, result);
 }

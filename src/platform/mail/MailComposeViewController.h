@@ -3,6 +3,7 @@
 #include "platform/mail/MailComposeViewControllerDelegate.h"
 #include "platform/mail/MailMessage.h"
 #include "platform/mail/SmtpAccount.h"
+#include "platform/mail/SmtpSender.h"
 #include "platform/ui/ViewController.h"
 
 #include <QPointer>
@@ -14,14 +15,14 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTextBrowser;
-class SmtpSender;
 class UserDefaults;
 
 // The mail composer: a screen with the recipients, the subject, the HTML body and the
 // attachments, and send and cancel. It sends through the SMTP account of the settings (its
 // password from the keyring, asked for and kept there when the keyring has none) or, where no
 // account is set up, hands the message to the desktop's mail client. Where neither is possible
-// it cannot be created: create() gives nothing.
+// it cannot be created: create() gives nothing. A send that fails leaves the screen open with
+// the message and says why, so that the user can put it right and send again.
 class MailComposeViewController : public ViewController {
     Q_OBJECT
 public:
@@ -64,7 +65,11 @@ protected:
 
 private:
     MailComposeViewController(Route route, std::optional<SmtpAccount> account, QObject *parent);
-    void finish(MailComposeResult result, const QString &error);
+    void finish(MailComposeResult result);
+    void sendFailed(SmtpSender::Failure failure, const QString &error);
+    void askForPassword(const QString &text, bool error);
+    // While the message is on its way neither send nor cancel may act.
+    void setBusy(bool busy);
     void updateAttachments();
     void showStatus(const QString &text, bool error);
 
@@ -75,6 +80,7 @@ private:
     QPointer<QObject> m_delegateGuard;
     bool m_delegateIsObject = false;
     SmtpSender *m_sender = nullptr;
+    bool m_busy = false;
     bool m_finished = false;
 
     QLineEdit *m_toField = nullptr;

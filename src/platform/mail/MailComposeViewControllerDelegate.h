@@ -1,17 +1,15 @@
 #pragma once
 
-#include <QString>
-
 class MailComposeViewController;
 
-enum class MailComposeResult { Cancelled, Saved, Sent, Failed };
+// How composing ended: cancelled, or sent (for the desktop's mail client: handed over). A send
+// that fails is no end: the composer says why and stays with the message for another try.
+enum class MailComposeResult { Cancelled, Saved, Sent };
 
-// Told how composing ended: cancelled, sent (for the desktop's mail client: handed over) or
-// failed, with the reason. The delegate dismisses the composer.
+// Told how composing ended; the delegate dismisses the composer.
 class MailComposeViewControllerDelegate {
 public:
     virtual ~MailComposeViewControllerDelegate() = default;
     virtual void mailComposeControllerDidFinishWithResult(MailComposeViewController *controller,
-                                                          MailComposeResult result,
-                                                          const QString &error) = 0;
+                                                          MailComposeResult result) = 0;
 };

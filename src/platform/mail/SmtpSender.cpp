@@ -52,6 +52,35 @@ QByteArray safeFileName(const QString &name)
     return out.isEmpty() ? QByteArray("attachment") : out;
 }
 
+// What the user can do about a transfer that failed depends on where it stopped.
+SmtpSender::Failure failureOf(CURLcode code)
+{
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+        return SmtpSender::Failure::Connection;
+    case CURLE_LOGIN_DENIED:
+    case CURLE_AUTH_ERROR:
+        return SmtpSender::Failure::Login;
+    // curl reports a sender or recipient the server refuses as a send error.
+    case CURLE_SEND_ERROR:
+    case CURLE_UPLOAD_FAILED:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_QUOTE_ERROR:
+        return SmtpSender::Failure::Refused;
+    default:
+        return SmtpSender::Failure::Other;
+    }
+}
+
 } // namespace
 
 SmtpSender::SmtpSender(QObject *parent) : QObject(parent)
@@ -78,21 +107,21 @@ QByteArray SmtpSender::encodeHeader(const QString &value)
     return "=?UTF-8?B?" + value.toUtf8().toBase64() + "?=";
 }
 
-Result<> SmtpSender::send(const SmtpAccount &account, const QString &password,
-                          const MailMessage &message)
+Result<void, SmtpSender::Failure>
+SmtpSender::send(const SmtpAccount &account, const QString &password, const MailMessage &message)
 {
     if (Result<> usable = account.isUsable(); !usable)
-        return usable;
+        return fail(Failure::Setup, usable.error());
     if (message.toRecipients.isEmpty())
-        return fail(QStringLiteral("the message has no recipient"));
+        return fail(Failure::Setup, QStringLiteral("the message has no recipient"));
     for (const QString &to : message.toRecipients) {
         if (!MailMessage::isValidAddress(to))
-            return fail(QStringLiteral("\"%1\" is not a mail address").arg(to));
+            return fail(Failure::Setup, QStringLiteral("\"%1\" is not a mail address").arg(to));
     }
     ensureCurl();
     std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
     if (!curl)
-        return fail(QStringLiteral("cannot start the mail transfer"));
+        return fail(Failure::Other, QStringLiteral("cannot start the mail transfer"));
     CURL *c = curl.get();
 
     const QByteArray from = account.from.toUtf8();
@@ -161,7 +190,8 @@ Result<> SmtpSender::send(const SmtpAccount &account, const QString &password,
     if (result != CURLE_OK) {
         const QString detail = errorBuffer[0] ? QString::fromUtf8(errorBuffer)
                                               : QString::fromUtf8(curl_easy_strerror(result));
-        return fail(QStringLiteral("the mail server did not take the message: %1").arg(detail));
+        return fail(failureOf(result),
+                    QStringLiteral("the mail server did not take the message: %1").arg(detail));
     }
     return {};
 }
@@ -171,15 +201,15 @@ void SmtpSender::start(const SmtpAccount &account, const QString &password,
 {
     if (m_thread)
         return;
-    auto outcome =
-        std::make_shared<Result<>>(fail(QStringLiteral("the mail transfer did not run")));
+    auto outcome = std::make_shared<Result<void, Failure>>(
+        fail(Failure::Other, QStringLiteral("the mail transfer did not run")));
     QThread *thread = QThread::create(
         [account, password, message, outcome] { *outcome = send(account, password, message); });
     m_thread = thread;
     connect(thread, &QThread::finished, this, [this, thread, outcome] {
         thread->deleteLater();
         m_thread = nullptr;
-        emit finished(outcome->ok(), outcome->error());
+        emit finished(outcome->ok(), outcome->kind(), outcome->error());
     });
     thread->start();
 }

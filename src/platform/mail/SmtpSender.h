@@ -16,12 +16,22 @@ public:
     static constexpr long ConnectTimeoutSeconds = 20;
     static constexpr long TransferTimeoutSeconds = 120;
 
+    // What went wrong, as far as the user can do something about it.
+    enum class Failure {
+        None,
+        Setup,      // the account or the message cannot be sent as they are
+        Connection, // the server cannot be reached, or its certificate is refused
+        Login,      // the server refused the account's name or password
+        Refused,    // the server refused the sender, a recipient or the message
+        Other,
+    };
+
     explicit SmtpSender(QObject *parent = nullptr);
     ~SmtpSender() override;
 
     // Sends at once, blocking; fails when the server did not take the message.
-    static Result<> send(const SmtpAccount &account, const QString &password,
-                         const MailMessage &message);
+    static Result<void, Failure> send(const SmtpAccount &account, const QString &password,
+                                      const MailMessage &message);
 
     void start(const SmtpAccount &account, const QString &password, const MailMessage &message);
     bool isRunning() const { return m_thread != nullptr; }
@@ -30,7 +40,8 @@ public:
     static QByteArray encodeHeader(const QString &value);
 
 signals:
-    void finished(bool sent, const QString &error);
+    // failure is None when sent; error is for the log.
+    void finished(bool sent, SmtpSender::Failure failure, const QString &error);
 
 private:
     QPointer<QThread> m_thread;
