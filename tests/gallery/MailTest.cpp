@@ -1,6 +1,5 @@
 #include "app/AppDelegate.h"
 #include "gallery/GalleryDetailViewController.h"
-#include "gallery/GalleryNavigationController.h"
 #include "gallery/GalleryStore.h"
 #include "gallery/GalleryViewController.h"
 #include "gallery/PaintingCell.h"
@@ -12,6 +11,7 @@
 #include "platform/mail/SmtpSender.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
 #include "toolkit/ToolkitViewController.h"
 
 #include "GalleryFixture.h"
@@ -176,12 +176,12 @@ protected:
     }
 
     // Opens the only entry and chooses "Email给朋友" from its action sheet.
-    GalleryNavigationController *chooseEmail()
+    NavigationController *chooseEmail()
     {
         app->openGallery();
-        auto *navigation = qobject_cast<GalleryNavigationController *>(
+        auto *navigation = qobject_cast<NavigationController *>(
             app->toolkitViewController()->modalViewController());
-        auto *list = qobject_cast<GalleryViewController *>(navigation->viewControllers().value(0));
+        auto *list = qobject_cast<GalleryViewController *>(navigation->topViewController());
         list->setMailSettings(settings.get());
         EXPECT_TRUE(QTest::qWaitFor([&] { return navigation->isAppeared(); }));
         click(list->cellForRow(0)->buttons().value(0));
@@ -240,7 +240,7 @@ TEST_F(Mail, ThePaintingIsMailedAsAStandardMessageThroughTheSmtpAccount)
             painting.setPixelColor(x, y, Qt::red);
     ASSERT_TRUE(store.addEntry(painting, QImage(), picture({72, 108}, Qt::gray)));
 
-    GalleryNavigationController *navigation = chooseEmail();
+    NavigationController *navigation = chooseEmail();
     auto *composer = qobject_cast<MailComposeViewController *>(navigation->modalViewController());
     ASSERT_TRUE(composer) << "the composer shows over the gallery";
     EXPECT_EQ(composer->route(), MailComposeViewController::Route::Smtp);
@@ -324,7 +324,7 @@ TEST_F(Mail, WithoutAccountOrMailClientTheComposerCannotBeCreatedAndTheChoiceDoe
     GalleryStore store;
     ASSERT_TRUE(
         store.addEntry(picture({320, 480}, Qt::red), QImage(), picture({72, 108}, Qt::gray)));
-    GalleryNavigationController *navigation = chooseEmail();
+    NavigationController *navigation = chooseEmail();
     qputenv("PATH", path);
     EXPECT_EQ(navigation->modalViewController(), nullptr);
     EXPECT_FALSE(navigation->topViewController()->view()->findChild<ActionSheet *>());
