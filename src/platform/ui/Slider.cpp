@@ -1,6 +1,9 @@
 #include "platform/ui/Slider.h"
 
+#include "platform/ui/FocusRing.h"
+
 #include <QAccessible>
+#include <QDynamicPropertyChangeEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QSlider>
@@ -135,10 +138,17 @@ void Slider::keyPressEvent(QKeyEvent *event)
 void Slider::focusInEvent(QFocusEvent *event)
 {
     // A ring after Tab, none after a click on the track.
-    showFocusRing(event->reason() == Qt::TabFocusReason ||
-                  event->reason() == Qt::BacktabFocusReason ||
-                  event->reason() == Qt::ShortcutFocusReason);
+    showFocusRing(FocusRing::shows(this));
     QWidget::focusInEvent(event);
+}
+
+bool Slider::event(QEvent *event)
+{
+    // The ring is drawn on the track's knob: it follows the slider's own ring state.
+    if (event->type() == QEvent::DynamicPropertyChange &&
+        static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() == "focusRing")
+        showFocusRing(hasFocus() && property("focusRing").toBool());
+    return QWidget::event(event);
 }
 
 void Slider::focusOutEvent(QFocusEvent *event)
