@@ -17,6 +17,9 @@ Slider::Slider(QWidget *parent) : QWidget(parent), m_track(new QSlider(Qt::Horiz
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_track);
+    // The track takes the slider's whole height: at its own fixed height the round knob, taller
+    // than the groove, was cut flat at the top and bottom.
+    m_track->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_track->setRange(0, kSteps);
     m_track->setSingleStep(kSteps / 100);
     m_track->setPageStep(kSteps / 10);
