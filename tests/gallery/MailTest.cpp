@@ -189,6 +189,8 @@ protected:
         EXPECT_TRUE(detail);
         if (!detail)
             return navigation;
+        // The detail slides in; its buttons take clicks once it is in place.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return detail->isAppeared(); }));
         click(detail->actionItem());
         auto *sheet = detail->view()->findChild<ActionSheet *>();
         EXPECT_TRUE(sheet);
@@ -243,6 +245,8 @@ TEST_F(Mail, ThePaintingIsMailedAsAStandardMessageThroughTheSmtpAccount)
     NavigationController *navigation = chooseEmail();
     auto *composer = qobject_cast<MailComposeViewController *>(navigation->modalViewController());
     ASSERT_TRUE(composer) << "the composer shows over the gallery";
+    // It slides up over the gallery; its controls take clicks once it is in place.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return composer->isAppeared(); }));
     EXPECT_EQ(composer->route(), MailComposeViewController::Route::Smtp);
     EXPECT_EQ(composer->subjectField()->text(), QStringLiteral("我的沃拉画"));
     EXPECT_TRUE(composer->bodyView()->toPlainText().contains(QStringLiteral("沃拉画板")));
