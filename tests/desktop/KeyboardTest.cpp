@@ -17,6 +17,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Slider.h"
 #include "sharing/HelpPageViewController.h"
+#include "sharing/MoreToolViewController.h"
 #include "toolkit/PaintToolViewController.h"
 #include "toolkit/ToolkitViewController.h"
 
@@ -30,6 +31,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSet>
 #include <QShortcut>
 #include <QSlider>
@@ -414,6 +416,23 @@ TEST_F(Keyboard, FocusRingsShowOnlyWhileTheKeyboardMovesTheFocus)
         key(Qt::Key_Tab);
         EXPECT_TRUE(focusRingShows()) << "Tab brings the rings back";
     }
+
+    // The More panel's switch, pressed with the mouse, shows none; the arrows that move between
+    // its rows bring the rings back, as Tab does.
+    t->otherAction();
+    auto *more = qobject_cast<MoreToolViewController *>(t->moreToolViewController());
+    ASSERT_TRUE(more);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return t->moreNavigationController()->isAppeared() && more->isAppeared(); }));
+    more->tableView()->ensureWidgetVisible(more->sw());
+    QCoreApplication::processEvents();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, centre(more->sw()));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), more->sw());
+    EXPECT_FALSE(focusRingShows());
+    key(Qt::Key_Up);
+    EXPECT_NE(QApplication::focusWidget(), more->sw());
+    EXPECT_TRUE(focusRingShows()) << "the arrow moved the focus";
 }
 
 TEST_F(Keyboard, ColorPickerOpensKeepsTabInsideAndItsWheelTakesArrows)
