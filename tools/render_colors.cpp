@@ -110,13 +110,15 @@ void drawKnob(QPainter &p)
 // selected presets show.
 void drawCustomMark(QPainter &p)
 {
+    // A yellow border with a dark line inside: the yellow shows on dark colours, the line on
+    // light ones (a yellow slot included).
     p.setRenderHint(QPainter::Antialiasing, false);
     QPainterPath border;
     border.addRect(QRectF(0, 0, 40, 40));
     border.addRect(QRectF(4, 4, 32, 32));
     p.fillPath(border, QColor(255, 255, 0));
     p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(QPen(QColor(77, 77, 77), 1.0));
+    p.setPen(QPen(QColor(28, 28, 30), 1.0));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(4.5, 4.5, 31, 31));
 }

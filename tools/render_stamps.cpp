@@ -17,6 +17,8 @@
 #include <QSvgRenderer>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -132,6 +134,63 @@ void greyOut(QImage &image)
     }
 }
 
+double luminance(double r, double g, double b)
+{
+    const auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
+}
+
+// A thumbnail too dark to read on the dark panel (rgb 26, 26, 28) gets a light rim round its
+// outline, like a sticker's white edge; the stamp placed on the painting keeps its own look.
+void rimIfDark(QImage &image)
+{
+    double r = 0, g = 0, b = 0, weight = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int a = qAlpha(line[x]);
+            if (a == 0)
+                continue;
+            // Premultiplied components: summing them weights each pixel by its alpha.
+            r += qRed(line[x]);
+            g += qGreen(line[x]);
+            b += qBlue(line[x]);
+            weight += a;
+        }
+    }
+    if (weight == 0)
+        return;
+    const double shown = luminance(r / weight, g / weight, b / weight);
+    const double panel = luminance(26 / 255.0, 26 / 255.0, 28 / 255.0);
+    if ((shown + 0.05) / (panel + 0.05) >= 3.0)
+        return;
+    const int radius = std::max(1, image.width() / 20);
+    QImage rim(image.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *out = reinterpret_cast<QRgb *>(rim.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            int a = 0;
+            for (int dy = -radius; dy <= radius; ++dy)
+                for (int dx = -radius; dx <= radius; ++dx) {
+                    const int sx = x + dx, sy = y + dy;
+                    if (dx * dx + dy * dy > radius * radius || sx < 0 || sy < 0 ||
+                        sx >= image.width() || sy >= image.height())
+                        continue;
+                    a = std::max(a, qAlpha(image.pixel(sx, sy)));
+                }
+            const int light = 226 * a / 255;
+            out[x] = qRgba(light, light, light, a);
+        }
+    }
+    {
+        QPainter painter(&rim);
+        painter.drawImage(0, 0, image);
+    }
+    image = rim;
+}
+
 // The plate behind the selected group: a soft light rounded square.
 void drawGroupBg(QPainter &p)
 {
@@ -209,7 +268,7 @@ int main(int argc, char **argv)
         for (const char *code : group.stamps) {
             const QString base = QStringLiteral("stamp_%1").arg(QLatin1String(code));
             ok = renderEmoji(srcDir, outDir, code, base, kStampSize) && ok;
-            ok = renderEmoji(srcDir, outDir, code, base + "_thumb", kThumbSize) && ok;
+            ok = renderEmoji(srcDir, outDir, code, base + "_thumb", kThumbSize, rimIfDark) && ok;
         }
         // The group pictures are drawn in the middle of the 44-point button.
         QSvgRenderer renderer;

@@ -209,10 +209,14 @@ void AppDelegate::rotate()
 void AppDelegate::rotateTo(InterfaceOrientation orientation)
 {
     m_orientation = orientation;
-    // The toolkit tells the screen it presents, when that screen turns.
-    if (m_toolkitViewController->shouldAutorotateToInterfaceOrientation(m_orientation))
-        m_toolkitViewController->willRotateToInterfaceOrientation(m_orientation, 0.3);
+    const InterfaceOrientation from = m_toolkitViewController->interfaceOrientation();
+    // The toolkit tells the screen it presents, when that screen turns: before the turn, and
+    // again once the window has the turned shape.
+    if (!m_toolkitViewController->shouldAutorotateToInterfaceOrientation(m_orientation))
+        return;
+    m_toolkitViewController->willRotateToInterfaceOrientation(m_orientation, 0.3);
     fitWindowToScreen();
+    m_toolkitViewController->didRotateFromInterfaceOrientation(from);
 }
 
 void AppDelegate::fitWindowToScreen()
@@ -232,15 +236,23 @@ void AppDelegate::fitWindowToScreen()
 
 void AppDelegate::openGallery()
 {
-    // Presented, it takes the toolkit's orientation like any screen that turns.
-    GalleryViewController::openGallery(m_toolkitViewController.get(),
-                                       m_paintingViewController.get());
+    // One gallery, however it is reached: the shortcut opens the More panel's stack with the
+    // list on it, so the bar, the way back and Escape are the ones the More row gives. The stack
+    // takes the toolkit's orientation as it is presented, and the list the stack's as pushed.
+    auto *more =
+        qobject_cast<MoreToolViewController *>(m_toolkitViewController->moreToolViewController());
+    if (!more)
+        return;
+    m_toolkitViewController->otherAction();
+    more->openGallery(false);
 }
 
 bool AppDelegate::saveToGallery()
 {
-    return GalleryViewController::saveToGallery(m_paintingViewController.get(),
-                                                m_toolkitViewController->view());
+    // The message shows over the screen on top, and goes with it if that screen is closed.
+    ViewController *top = m_toolkitViewController->modalViewController();
+    return GalleryViewController::saveToGallery(
+        m_paintingViewController.get(), top ? top->view() : m_toolkitViewController->view());
 }
 
 // --- life ---

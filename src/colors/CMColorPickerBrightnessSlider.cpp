@@ -4,6 +4,7 @@
 #include "colors/ColorMath.h"
 #include "colors/KnobView.h"
 #include "platform/ui/Accessibility.h"
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/Images.h"
 
 #include <QKeyEvent>
@@ -69,7 +70,7 @@ void CMColorPickerBrightnessSlider::focusOutEvent(QFocusEvent *event)
 void CMColorPickerBrightnessSlider::paintEvent(QPaintEvent *)
 {
     // The keyboard focus shows as a frame round the strip.
-    if (!hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange))
+    if (!FocusRing::shows(this))
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -2,6 +2,7 @@
 
 #include "colors/KnobView.h"
 #include "platform/ui/Accessibility.h"
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/Images.h"
 
 #include <QKeyEvent>
@@ -115,7 +116,7 @@ void CMColorPickerHSWheel::paintEvent(QPaintEvent *)
     painter.setBrush(Qt::white);
     painter.drawEllipse(QRectF(rect()));
     // The disc's rim shows the keyboard focus.
-    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+    if (FocusRing::shows(this)) {
         painter.setPen(QPen(QColor(77, 163, 255), 2.0));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));

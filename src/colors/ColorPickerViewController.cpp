@@ -1,19 +1,22 @@
 #include "colors/ColorPickerViewController.h"
 
-#include "interfaces/AppHub.h"
 #include "colors/CMColorPicker.h"
+#include "colors/CMColorPickerBrightnessSlider.h"
+#include "colors/CMColorPickerHSWheel.h"
 #include "colors/ColorPickerView.h"
 #include "colors/ColorSlotButton.h"
 #include "colors/ColorSwatchView.h"
 #include "colors/ColorToolDelegate.h"
+#include "interfaces/AppHub.h"
+#include "interfaces/ToolkitDelegate.h"
 #include "painting/Utility.h"
 #include "platform/Color.h"
 #include "platform/MainScreen.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/FocusScope.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/ViewLoader.h"
-#include "interfaces/ToolkitDelegate.h"
 
 #include <algorithm>
 
@@ -186,6 +189,18 @@ void ColorPickerViewController::viewDidLoad()
                 connect(button, &QAbstractButton::clicked, this,
                         [this, button] { savedColorButtonAction(button); });
     }
+
+    // Tab follows the screen: the wheel and its brightness at the top first (they are made after
+    // the interface file's controls and would otherwise come last), then the slots, the three
+    // component rows, and the two buttons at the bottom.
+    QList<QWidget *> order{static_cast<QWidget *>(picker->colorWheel()),
+                           picker->brightnessSlider()};
+    for (const char *name :
+         {"colorBtn1", "colorBtn2", "colorBtn3", "colorBtn4", "colorBtn5", "btnReduceR", "slR",
+          "btnIncreaseR", "btnReduceG", "slG", "btnIncreaseG", "btnReduceB", "slB", "btnIncreaseB",
+          "btnCancel", "btnDone"})
+        order << root->findChild<QWidget *>(QLatin1String(name));
+    FocusScope::setTabOrder(root, order);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -212,8 +227,8 @@ void ColorPickerViewController::layoutForOrientation(InterfaceOrientation orient
             if (!child->objectName().isEmpty())
                 m_portraitFrames.insert(child->objectName(), child->geometry());
     const auto place = [root](const char *name, const QRect &frame) {
-        if (QWidget *widget = root->findChild<QWidget *>(QLatin1String(name),
-                                                         Qt::FindDirectChildrenOnly))
+        if (QWidget *widget =
+                root->findChild<QWidget *>(QLatin1String(name), Qt::FindDirectChildrenOnly))
             widget->setGeometry(frame);
     };
     if (!isLandscape(orientation)) {
@@ -235,7 +250,7 @@ void ColorPickerViewController::layoutForOrientation(InterfaceOrientation orient
     place("lbSlotsCaption", QRect(column, 8, columnWidth, 16));
     const int slot = std::min(40, (columnWidth - 16) / 5);
     static const char *const slotNames[] = {"colorBtn1", "colorBtn2", "colorBtn3", "colorBtn4",
-                                        "colorBtn5"};
+                                            "colorBtn5"};
     for (int i = 0; i < 5; ++i)
         place(slotNames[i], QRect(column + i * (slot + 4), 28, slot, slot));
     const struct {

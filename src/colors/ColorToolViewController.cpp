@@ -1,16 +1,17 @@
 #include "colors/ColorToolViewController.h"
 
-#include "interfaces/AppHub.h"
 #include "colors/ColorPickerViewController.h"
 #include "colors/ColorSlotButton.h"
 #include "colors/StripScrollView.h"
 #include "colors/UIColorButton.h"
+#include "interfaces/AppHub.h"
+#include "interfaces/ToolkitDelegate.h"
 #include "platform/MainScreen.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/FocusScope.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/ViewLoader.h"
-#include "interfaces/ToolkitDelegate.h"
 
 #include <QPainter>
 
@@ -143,6 +144,18 @@ void ColorToolViewController::viewDidLoad()
     }
     loadPickerButtons();
     initCustomButtons();
+
+    // Tab follows the screen: the strip from left to right between its two scroll buttons, then
+    // the slots and the picker button under it. The presets are made after the interface file's
+    // controls and would otherwise come last.
+    QList<QWidget *> order{view()->findChild<QWidget *>(QStringLiteral("btnScrollLeft"))};
+    for (UIColorButton *preset : m_pickerButtons)
+        order << preset;
+    order << view()->findChild<QWidget *>(QStringLiteral("btnScrollRight"));
+    for (ColorSlotButton *slot : m_customColorButtons)
+        order << slot;
+    order << view()->findChild<QWidget *>(QStringLiteral("btnColorPicker"));
+    FocusScope::setTabOrder(view(), order);
 }
 
 void ColorToolViewController::loadPickerButtons()
@@ -188,6 +201,12 @@ QImage ColorToolViewController::createBgImageWithSize(QSize size, const Color &c
     painter.setPen(QPen(QColor::fromRgbF(0.3f, 0.3f, 0.3f, 1.0f), 1.0));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRectF(3, 3, w - 6, h - 6));
+    if (isSelected) {
+        // The yellow alone is lost around a yellow or white colour: a dark line around the
+        // colour marks it on those too.
+        painter.setPen(QPen(QColor(28, 28, 30), 1.0));
+        painter.drawRect(QRectF(4.5, 4.5, w - 9, h - 9));
+    }
     return image;
 }
 

@@ -1,7 +1,6 @@
 #include "gallery/GalleryDetailViewController.h"
 
 #include "gallery/GalleryImageView.h"
-#include "gallery/GalleryNavigationController.h"
 #include "gallery/GalleryStore.h"
 #include "painting/PaintingViewController.h"
 #include "platform/PhotoLibrary.h"
@@ -12,7 +11,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/ViewLoader.h"
-#include "interfaces/ToolkitDelegate.h"
 
 #include <QBuffer>
 #include <QHBoxLayout>

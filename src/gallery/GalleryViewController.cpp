@@ -1,17 +1,17 @@
 #include "gallery/GalleryViewController.h"
 
 #include "gallery/GalleryDetailViewController.h"
-#include "gallery/GalleryNavigationController.h"
 #include "gallery/GalleryStore.h"
 #include "gallery/PaintingCell.h"
 #include "painting/PaintingViewController.h"
 #include "platform/MainScreen.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Images.h"
-#include "toolkit/ToolkitViewController.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QScroller>
 #include <QVBoxLayout>
 
@@ -41,6 +41,16 @@ void GalleryViewController::viewDidLoad()
     m_tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_tableView->setWidgetResizable(true);
     m_tableView->viewport()->setAutoFillBackground(false);
+    // A thin bar in the margin right of the last column, which a wider one would cover; it
+    // still drags with the mouse, as the wheel scrolls.
+    m_tableView->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { width: %1px; background: transparent; border: none; }"
+                       "QScrollBar::handle:vertical { background: rgba(255, 255, 255, 120);"
+                       " border-radius: 3px; min-height: 30px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical {"
+                       " background: none; }")
+            .arg(kScrollBarWidth));
     // A finger drags the list as on the phone; the mouse wheel and scroll bar still work.
     QScroller::grabGesture(m_tableView->viewport(), QScroller::TouchGesture);
 
@@ -144,7 +154,15 @@ void GalleryViewController::loadFooterView()
         m_lbPaintingCount->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
     const int count = m_galleryArray ? int(m_galleryArray->size()) : 0;
-    m_lbPaintingCount->setText(QStringLiteral("%1 个沃拉").arg(count));
+    const QString text = QStringLiteral("%1 个沃拉").arg(count);
+    // The label keeps its 90 points; a count too wide for them at 18 pixels ("100 个沃拉" is)
+    // takes a smaller size rather than losing its last character.
+    QFont font = m_lbPaintingCount->font();
+    font.setPixelSize(18);
+    while (font.pixelSize() > 12 && QFontMetrics(font).horizontalAdvance(text) > kCountLabelWidth)
+        font.setPixelSize(font.pixelSize() - 1);
+    m_lbPaintingCount->setFont(font);
+    m_lbPaintingCount->setText(text);
     placeCountLabel();
     m_lbPaintingCount->show();
 }
@@ -152,13 +170,14 @@ void GalleryViewController::loadFooterView()
 void GalleryViewController::placeCountLabel()
 {
     if (m_lbPaintingCount)
-        m_lbPaintingCount->setGeometry((m_screenWidth - 90) / 2, 5, 90, 30);
+        m_lbPaintingCount->setGeometry((m_screenWidth - kCountLabelWidth) / 2, 5, kCountLabelWidth,
+                                       30);
 }
 
 void GalleryViewController::willRotateToInterfaceOrientation(InterfaceOrientation orientation,
                                                              double duration)
 {
-    Q_UNUSED(duration)
+    GalleryScreen::willRotateToInterfaceOrientation(orientation, duration);
     setColumnsForOrientation(orientation);
     reloadData();
     placeCountLabel();
@@ -172,25 +191,6 @@ void GalleryViewController::loadPainting(int name)
     detail->setMailSettings(m_mailSettings);
     if (!pushScreen(detail, true))
         delete detail;
-}
-
-GalleryNavigationController *GalleryViewController::openGallery(ToolkitViewController *toolkit,
-                                                                PaintingViewController *painting)
-{
-    if (!toolkit)
-        return nullptr;
-    auto *navigation =
-        toolkit->findChild<GalleryNavigationController *>(QString(), Qt::FindDirectChildrenOnly);
-    if (!navigation) {
-        auto *list = new GalleryViewController;
-        navigation = new GalleryNavigationController(list, toolkit);
-        navigation->setToolkitDelegate(toolkit);
-    }
-    if (auto *list = qobject_cast<GalleryViewController *>(navigation->viewControllers().value(0)))
-        list->setPaintingViewController(painting);
-    navigation->popToRootViewControllerAnimated(false);
-    toolkit->presentModalViewController(navigation, true);
-    return navigation;
 }
 
 bool GalleryViewController::saveToGallery(PaintingViewController *painting, QWidget *sheetParent)

@@ -11,9 +11,7 @@
 
 #include <optional>
 
-class GalleryNavigationController;
 class PaintingCell;
-class ToolkitViewController;
 class UserDefaults;
 class QScrollArea;
 class QVBoxLayout;
@@ -25,6 +23,9 @@ class GalleryViewController : public GalleryScreen, public GalleryViewDelegate {
     Q_OBJECT
 public:
     static constexpr int kFooterHeight = 60;
+    static constexpr int kCountLabelWidth = 90;
+    // Narrower than the 7 points right of the last thumbnail, so that it covers none of them.
+    static constexpr int kScrollBarWidth = 6;
 
     explicit GalleryViewController(QObject *parent = nullptr);
 
@@ -34,10 +35,6 @@ public:
     // The settings the detail's mail composer takes its account from; the app's own when unset.
     void setMailSettings(UserDefaults *settings) { m_mailSettings = settings; }
 
-    // Shows the gallery over the toolkit, in a navigation container made on first use and kept
-    // by the toolkit; it opens on the list.
-    static GalleryNavigationController *openGallery(ToolkitViewController *toolkit,
-                                                    PaintingViewController *painting);
     // Saves the painting into the gallery as the user asked: refused with a message when the
     // gallery is full, otherwise saved and confirmed, or the failure shown. Sheets appear in
     // sheetParent. true when it was saved.

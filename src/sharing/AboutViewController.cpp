@@ -236,7 +236,7 @@ void AboutViewController::webViewDidFailLoadWithError(const QString &error)
         font.setBold(true);
         font.setPixelSize(15);
         m_noticeLabel->setFont(font);
-        m_noticeLabel->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+        m_noticeLabel->setStyleSheet(QStringLiteral("color: #1c1c1e; background: transparent;"));
         m_noticeLabel->resize(kNoticeLabelWidth, kNoticeLabelHeight);
     }
     placeNotice();

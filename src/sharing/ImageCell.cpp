@@ -1,6 +1,7 @@
 #include "sharing/ImageCell.h"
 
 #include "platform/ui/Accessibility.h"
+#include "platform/ui/FocusRing.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -99,7 +100,7 @@ void ImageCell::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), m_highlighted ? QColor(0x3b, 0x82, 0xf6, 70) : QColor(Qt::white));
     p.fillRect(QRect(kLabelX, height() - 1, width() - kLabelX, 1), QColor(0xe0, 0xe0, 0xe4));
-    if (hasFocus() && m_keyboardFocus) {
+    if (FocusRing::shows(this)) {
         p.setPen(QPen(QColor(0x3b, 0x82, 0xf6), 2.0));
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
@@ -166,11 +167,10 @@ void ImageCell::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     case Qt::Key_Down:
-        focusNextPrevChild(true);
-        event->accept();
-        return;
     case Qt::Key_Up:
-        focusNextPrevChild(false);
+        // The arrows move the focus as Tab does, rings included.
+        window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        focusNextPrevChild(event->key() == Qt::Key_Down);
         event->accept();
         return;
     default:
@@ -180,7 +180,6 @@ void ImageCell::keyPressEvent(QKeyEvent *event)
 
 void ImageCell::focusInEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = event->reason() != Qt::MouseFocusReason;
     QWidget::focusInEvent(event);
     update();
 }

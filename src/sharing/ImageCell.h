@@ -64,7 +64,6 @@ private:
     Accessory m_accessory = Accessory::None;
     bool m_highlighted = false;
     bool m_pressed = false;
-    bool m_keyboardFocus = false; // the focus came by the keyboard: show where it is
     QImage m_image;
     QString m_text;
 };

@@ -448,7 +448,7 @@ void MoreToolViewController::actionSheetClickedButtonAtIndex(ActionSheet *, int)
     // The sheets only inform.
 }
 
-void MoreToolViewController::openGallery()
+void MoreToolViewController::openGallery(bool animated)
 {
     NavigationController *navigation = navigationController();
     if (!navigation)
@@ -459,7 +459,7 @@ void MoreToolViewController::openGallery()
     }
     m_galleryViewController->setPaintingViewController(
         dynamic_cast<PaintingViewController *>(painting()));
-    navigation->pushViewController(m_galleryViewController, true);
+    navigation->pushViewController(m_galleryViewController, animated);
 }
 
 void MoreToolViewController::openHelp()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "gallery/GalleryNavigationController.h"
 #include "gallery/GalleryViewController.h"
 #include "platform/mail/MailComposeViewController.h"
 #include "platform/ui/ActionSheetDelegate.h"
@@ -70,7 +69,8 @@ public:
     void displayComposerSheet();
     void saveToCameraRoll();
     void saveToGallery();
-    void openGallery();
+    // Pushes the gallery list; the app's shortcut opens it this way too, without the slide.
+    void openGallery(bool animated = true);
     void openHelp();
     void openAbout();
     void switchAction();

@@ -1,5 +1,7 @@
 #include "sharing/Switch.h"
 
+#include "platform/ui/FocusRing.h"
+
 #include <QPainter>
 
 Switch::Switch(QWidget *parent) : QAbstractButton(parent)
@@ -20,7 +22,8 @@ void Switch::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
     const qreal radius = track.height() / 2.0;
-    p.setPen(hasFocus() ? QPen(QColor(0x3b, 0x82, 0xf6), 2.0) : QPen(QColor(0, 0, 0, 40), 1.0));
+    p.setPen(FocusRing::shows(this) ? QPen(QColor(0x3b, 0x82, 0xf6), 2.0)
+                                    : QPen(QColor(0, 0, 0, 40), 1.0));
     p.setBrush(isChecked() ? QColor(0x34, 0xc7, 0x59) : QColor(0xe5, 0xe5, 0xea));
     p.drawRoundedRect(track, radius, radius);
     const qreal knob = track.height() - 4.0;

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -107,6 +109,64 @@ TEST(Palette, SwatchShowsTheColourInAGreyFrameOnAYellowOrClearBorder)
         const testsupport::Argb line = testsupport::pixelAt(swatch, 3, 20);
         EXPECT_GT(line.a, 0);
         EXPECT_LT(line.r, 200);
+    }
+}
+
+namespace {
+
+double luminance(QColor c)
+{
+    const auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(QColor a, QColor b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The strongest contrast, against the colour itself, of what the selection adds to a swatch:
+// the pixels where the marked picture differs from the unmarked one.
+double markContrast(const QImage &marked, const QImage &plain, QColor colour)
+{
+    double best = 1.0;
+    for (int y = 0; y < marked.height(); ++y)
+        for (int x = 0; x < marked.width(); ++x) {
+            const QColor m = marked.pixelColor(x, y);
+            if (m == plain.pixelColor(x, y) || m.alpha() < 200)
+                continue;
+            best = std::max(best, contrast(m, colour));
+        }
+    return best;
+}
+
+} // namespace
+
+// Every preset and every slot colour shows its selection plainly, the yellow ones included.
+TEST(Palette, TheSelectionMarkStandsOutOnEveryColour)
+{
+    MainScreen::configure({320, 480}, 1.0);
+    const QImage mark = Images::named(QStringLiteral("custcolorbg.png"))
+                            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_FALSE(mark.isNull());
+    for (const Color &colour : ColorToolViewController::paletteColors()) {
+        const QColor c = colour.toQColor();
+        SCOPED_TRACE(c.name().toStdString());
+        const QImage marked =
+            ColorToolViewController::createBgImageWithSize({32, 42}, colour, true);
+        const QImage plain =
+            ColorToolViewController::createBgImageWithSize({32, 42}, colour, false);
+        EXPECT_GE(markContrast(marked, plain, c), 3.0) << "preset";
+
+        // A slot shows its colour as its background, with the mark over it when selected.
+        QImage slot(mark.size(), QImage::Format_ARGB32_Premultiplied);
+        slot.fill(c);
+        QImage slotMarked = slot;
+        QPainter(&slotMarked).drawImage(0, 0, mark);
+        EXPECT_GE(markContrast(slotMarked, slot, c), 3.0) << "custom slot";
     }
 }
 

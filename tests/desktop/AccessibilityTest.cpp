@@ -1,7 +1,7 @@
 #include "app/AppDelegate.h"
 #include "colors/ColorToolViewController.h"
+#include "colors/StripScrollView.h"
 #include "gallery/GalleryDetailViewController.h"
-#include "gallery/GalleryNavigationController.h"
 #include "gallery/GalleryViewController.h"
 #include "gallery/PaintingCell.h"
 #include "platform/Documents.h"
@@ -12,7 +12,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "sharing/MoreToolViewController.h"
-#include "colors/StripScrollView.h"
 #include "stamps/StampToolViewController.h"
 #include "stamps/UIStampButton.h"
 #include "toolkit/BgToolViewController.h"
@@ -149,13 +148,13 @@ public:
         return app->window();
     }
 
-    GalleryNavigationController *openGallery(int entries)
+    NavigationController *openGallery(int entries)
     {
         for (int i = 0; i < entries; ++i)
             app->saveToGallery();
         app->openGallery();
         presented();
-        return qobject_cast<GalleryNavigationController *>(toolkit()->modalViewController());
+        return qobject_cast<NavigationController *>(toolkit()->modalViewController());
     }
 
     MoreToolViewController *openMore()
@@ -188,8 +187,8 @@ public:
 
     GalleryDetailViewController *openDetail()
     {
-        GalleryNavigationController *navigation = openGallery(2);
-        auto *list = qobject_cast<GalleryViewController *>(navigation->viewControllers().value(0));
+        NavigationController *navigation = openGallery(2);
+        auto *list = qobject_cast<GalleryViewController *>(navigation->topViewController());
         if (!list || !list->cellForRow(0))
             return nullptr;
         list->cellForRow(0)->buttons().value(0)->click();
@@ -243,9 +242,11 @@ const ScreenRow kScreens[] = {
     {"StampPlacement",
      [](Screens &s) -> QWidget * {
          s.openTab(s.toolkit()->stampBtn());
-         auto *stamps = qobject_cast<StampToolViewController *>(s.toolkit()->stampToolViewController());
+         auto *stamps =
+             qobject_cast<StampToolViewController *>(s.toolkit()->stampToolViewController());
          const QList<UIStampButton *> thumbnails =
-             stamps ? stamps->scrollView()->findChildren<UIStampButton *>() : QList<UIStampButton *>();
+             stamps ? stamps->scrollView()->findChildren<UIStampButton *>()
+                    : QList<UIStampButton *>();
          if (thumbnails.isEmpty())
              return nullptr;
          thumbnails.first()->click();
@@ -271,8 +272,7 @@ const ScreenRow kScreens[] = {
          return s.presented();
      }},
     {"MorePanel", [](Screens &s) -> QWidget * { return s.openMore() ? s.presented() : nullptr; }},
-    {"Help",
-     [](Screens &s) { return s.pushed(s.openMore(), &MoreToolViewController::openHelp); }},
+    {"Help", [](Screens &s) { return s.pushed(s.openMore(), &MoreToolViewController::openHelp); }},
     {"About",
      [](Screens &s) { return s.pushed(s.openMore(), &MoreToolViewController::openAbout); }},
     {"TencentWeiboComposer",

@@ -3,26 +3,38 @@
 #include "colors/CMColorPickerBrightnessSlider.h"
 #include "colors/CMColorPickerHSWheel.h"
 #include "colors/ColorPickerViewController.h"
+#include "colors/ColorSlotButton.h"
 #include "colors/ColorToolViewController.h"
 #include "colors/StripScrollView.h"
 #include "colors/UIColorButton.h"
-#include "gallery/GalleryNavigationController.h"
 #include "platform/Documents.h"
 #include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/FocusRing.h"
+#include "platform/ui/FocusScope.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Slider.h"
+#include "sharing/HelpPageViewController.h"
+#include "sharing/MoreToolViewController.h"
 #include "toolkit/PaintToolViewController.h"
 #include "toolkit/ToolkitViewController.h"
+
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QApplication>
+#include <QFile>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
 #include <QSet>
+#include <QShortcut>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -173,6 +185,52 @@ TEST_F(Keyboard, SpaceAndEnterPressTheFocusedButton)
     EXPECT_EQ(t->toggleButton()->accessibleName(), QStringLiteral("显示工具箱"));
 }
 
+// The help page names the keys a desktop user has; each one it names does what it says.
+TEST_F(Keyboard, TheKeysTheHelpPageNamesDoWhatItSays)
+{
+    QFile file(HelpPageViewController::kHelpResource);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(file.readAll());
+    const QRegularExpression keySpan(QStringLiteral("<span class=\"key\">([^<]+)</span>"));
+    const auto keysIn = [&](const QString &text) {
+        QStringList keys;
+        for (const QRegularExpressionMatch &m : keySpan.globalMatch(text))
+            keys << m.captured(1);
+        return keys;
+    };
+
+    // Every combination with Ctrl is one of the window's shortcuts.
+    QSet<QKeySequence> shortcuts;
+    for (const QShortcut *shortcut : app->window()->findChildren<QShortcut *>())
+        shortcuts.insert(shortcut->key());
+    const QStringList named = keysIn(page);
+    ASSERT_FALSE(named.isEmpty());
+    for (const QString &keys : named) {
+        if (keys.startsWith(QStringLiteral("Ctrl+")))
+            EXPECT_TRUE(shortcuts.contains(QKeySequence(keys))) << keys.toStdString();
+    }
+
+    // The keys beside the tap that hides the toolbar hide it and show it again.
+    const QRegularExpression row(
+        QStringLiteral("<tr>(?:(?!</tr>).)*隐藏或显示工具栏(?:(?!</tr>).)*</tr>"));
+    const QStringList hiding = keysIn(row.match(page).captured(0));
+    ASSERT_FALSE(hiding.isEmpty());
+    QWidget *tools = toolkit()->toolView();
+    for (const QString &keys : hiding) {
+        const QKeySequence sequence(keys);
+        ASSERT_EQ(sequence.count(), 1) << keys.toStdString();
+        const auto press = [&] {
+            const QKeyCombination combination = sequence[0];
+            key(combination.key(), combination.keyboardModifiers());
+        };
+        ASSERT_TRUE(tools->isVisible());
+        press();
+        EXPECT_FALSE(tools->isVisible()) << keys.toStdString();
+        press();
+        EXPECT_TRUE(tools->isVisible()) << keys.toStdString();
+    }
+}
+
 TEST_F(Keyboard, ColorPanelScrollsToTheFocusedPresetWhichSpacePicks)
 {
     ToolkitViewController *t = toolkit();
@@ -238,6 +296,143 @@ TEST_F(Keyboard, EscapeClosesTheScreenOnTopAfterAnsweringASheetOverIt)
         key(Qt::Key_Escape);
         EXPECT_TRUE(QTest::qWaitFor([&] { return t->modalViewController() == nullptr; }));
     }
+}
+
+// Ctrl+S tells its result over the screen on top; Escape takes that message first, and then the
+// screen, so that no message is left behind over the painting.
+TEST_F(Keyboard, EscapeTakesTheSaveMessageBeforeTheScreenUnderIt)
+{
+    ToolkitViewController *t = toolkit();
+    t->otherAction();
+    ViewController *more = t->modalViewController();
+    ASSERT_TRUE(more);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return more->isAppeared(); }));
+    key(Qt::Key_S, Qt::ControlModifier);
+    auto *sheet = app->window()->findChild<ActionSheet *>();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    EXPECT_TRUE(more->view()->isAncestorOf(sheet)) << "over the screen on top";
+    QPointer<ActionSheet> guard(sheet);
+
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }));
+    EXPECT_EQ(t->modalViewController(), more) << "the message alone goes";
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return t->modalViewController() == nullptr; }));
+    for (ActionSheet *left : app->window()->findChildren<ActionSheet *>())
+        EXPECT_FALSE(left->isVisible()) << left->title().toStdString();
+}
+
+// Tab follows the order on screen: in the colour panel the strip from left to right between its
+// scroll buttons, then the slots and the picker button under it; in the picker the wheel and its
+// brightness at the top, then the slots, the component rows, and the two buttons at the bottom.
+TEST_F(Keyboard, TabFollowsTheOrderOnScreen)
+{
+    const auto expectInOrder = [](QWidget *scope, const QList<QWidget *> &expected) {
+        const QList<QWidget *> chain = FocusScope::tabChain(scope);
+        qsizetype last = -1;
+        for (QWidget *w : expected) {
+            ASSERT_TRUE(w);
+            const qsizetype at = chain.indexOf(w);
+            EXPECT_GT(at, last) << (w->accessibleName().isEmpty() ? w->objectName()
+                                                                  : w->accessibleName())
+                                       .toStdString();
+            last = std::max(last, at);
+        }
+    };
+    ToolkitViewController *t = toolkit();
+    t->colorBtn()->click();
+    QCoreApplication::processEvents();
+    auto *colors = qobject_cast<ColorToolViewController *>(t->colorToolViewController());
+    ASSERT_TRUE(colors);
+    QWidget *panel = colors->view();
+    const auto named = [](QWidget *root, const char *name) {
+        return root->findChild<QWidget *>(QLatin1String(name));
+    };
+    QList<QWidget *> panelOrder{named(panel, "btnScrollLeft")};
+    for (int i = 0; i < ColorToolViewController::kPresetCount; ++i)
+        panelOrder << colors->pickerButton(i);
+    panelOrder << named(panel, "btnScrollRight");
+    for (int slot = 1; slot <= 5; ++slot)
+        panelOrder << colors->customColorButton(slot);
+    panelOrder << named(panel, "btnColorPicker");
+    expectInOrder(panel, panelOrder);
+
+    qobject_cast<QAbstractButton *>(named(panel, "btnColorPicker"))->click();
+    ColorPickerViewController *picker = colors->colorPickerViewController();
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isAppeared(); }));
+    QWidget *screen = picker->view();
+    QList<QWidget *> pickerOrder{static_cast<QWidget *>(picker->colorPicker()->colorWheel()),
+                                 picker->colorPicker()->brightnessSlider()};
+    for (const char *name : {"colorBtn1", "colorBtn5", "btnReduceR", "slR", "btnIncreaseR", "slG",
+                             "slB", "btnCancel", "btnDone"})
+        pickerOrder << named(screen, name);
+    expectInOrder(screen, pickerOrder);
+}
+
+// A focus ring shows only while the keyboard moves the focus: after Tab, but no longer once the
+// mouse or a finger presses anywhere, on a control or on the painting.
+TEST_F(Keyboard, FocusRingsShowOnlyWhileTheKeyboardMovesTheFocus)
+{
+    ToolkitViewController *t = toolkit();
+    QWidget *window = app->window();
+    const auto centre = [window](QWidget *w) { return w->mapTo(window, w->rect().center()); };
+    const auto focusRingShows = [] { return FocusRing::shows(QApplication::focusWidget()); };
+    auto *slider =
+        t->paintToolViewController()->view()->findChild<Slider *>(QStringLiteral("slBrushSize"));
+    ASSERT_TRUE(slider);
+    const QPoint board(160, 120);
+
+    const struct {
+        const char *press;
+        std::function<void()> act;
+    } presses[] = {
+        {"mouse on a tab",
+         [&] {
+             QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                               centre(t->paintBtn()));
+         }},
+        {"finger on a tab",
+         [&] {
+             const QPoint p = centre(t->undoBtn());
+             QTest::touchEvent(window->windowHandle(), testsupport::touchDevice()).press(0, p);
+             QTest::touchEvent(window->windowHandle(), testsupport::touchDevice()).release(0, p);
+         }},
+        {"mouse on the painting",
+         [&] { QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, board); }},
+    };
+    for (const auto &p : presses) {
+        SCOPED_TRACE(p.press);
+        if (!slider->isVisible())
+            t->paintBtn()->click();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(tabTo(slider));
+        EXPECT_TRUE(focusRingShows());
+        EXPECT_TRUE(slider->track()->property("focusRing").toBool()) << "the knob's ring";
+        p.act();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(focusRingShows());
+        EXPECT_FALSE(slider->track()->property("focusRing").toBool());
+        key(Qt::Key_Tab);
+        EXPECT_TRUE(focusRingShows()) << "Tab brings the rings back";
+    }
+
+    // The More panel's switch, pressed with the mouse, shows none; the arrows that move between
+    // its rows bring the rings back, as Tab does.
+    t->otherAction();
+    auto *more = qobject_cast<MoreToolViewController *>(t->moreToolViewController());
+    ASSERT_TRUE(more);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return t->moreNavigationController()->isAppeared() && more->isAppeared(); }));
+    more->tableView()->ensureWidgetVisible(more->sw());
+    QCoreApplication::processEvents();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, centre(more->sw()));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), more->sw());
+    EXPECT_FALSE(focusRingShows());
+    key(Qt::Key_Up);
+    EXPECT_NE(QApplication::focusWidget(), more->sw());
+    EXPECT_TRUE(focusRingShows()) << "the arrow moved the focus";
 }
 
 TEST_F(Keyboard, ColorPickerOpensKeepsTabInsideAndItsWheelTakesArrows)

@@ -2,7 +2,6 @@
 #include "engine/CanvasView.h"
 #include "gallery/GalleryDetailViewController.h"
 #include "gallery/GalleryImageView.h"
-#include "gallery/GalleryNavigationController.h"
 #include "gallery/GalleryStore.h"
 #include "gallery/GalleryViewController.h"
 #include "gallery/PaintingCell.h"
@@ -12,6 +11,9 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
+#include "sharing/ImageCell.h"
+#include "sharing/MoreToolViewController.h"
 #include "toolkit/ToolkitViewController.h"
 
 #include "GalleryFixture.h"
@@ -22,8 +24,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 using namespace gallerytest;
 
@@ -71,10 +77,10 @@ protected:
     void openGallery()
     {
         app->openGallery();
-        navigation = qobject_cast<GalleryNavigationController *>(
+        navigation = qobject_cast<NavigationController *>(
             app->toolkitViewController()->modalViewController());
         ASSERT_TRUE(navigation);
-        list = qobject_cast<GalleryViewController *>(navigation->viewControllers().value(0));
+        list = qobject_cast<GalleryViewController *>(navigation->topViewController());
         ASSERT_TRUE(list);
         list->setMailSettings(settings.get());
         ASSERT_TRUE(
@@ -118,6 +124,8 @@ protected:
         else
             clickOn(cell->buttons().value(i % list->columns()));
         ASSERT_TRUE(detail());
+        // The detail slides in from the right; it takes touches where it is drawn once in place.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return detail()->isAppeared(); }));
     }
     // Answers the action sheet showing in the detail with the button of that title.
     void answerSheet(const QString &title)
@@ -136,7 +144,7 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<UserDefaults> settings;
     std::unique_ptr<AppDelegate> app;
-    GalleryNavigationController *navigation = nullptr;
+    NavigationController *navigation = nullptr;
     GalleryViewController *list = nullptr;
 };
 
@@ -175,8 +183,40 @@ TEST_F(GalleryScreens, ListShowsRowsAndCountInBothOrientations)
 
     // Closing the gallery gives the painting screen its portrait window back.
     app->rotateTo(InterfaceOrientation::LandscapeRight);
-    clickOn(navigation->cancelButton());
+    clickOn(navigation->backButton());
+    clickOn(navigation->leftButton());
     EXPECT_TRUE(QTest::qWaitFor([&] { return window()->size() == QSize(320, 480); }));
+}
+
+// A full gallery shows its count whole in the count's 90 points, and the scroll bar of the long
+// list lies clear of every thumbnail, upright and turned.
+TEST_F(GalleryScreens, AFullListShowsItsCountWholeAndNoThumbnailUnderTheScrollBar)
+{
+    ASSERT_EQ(addEntries(100).size(), 100);
+    openGallery();
+    QLabel *count = list->lbPaintingCount();
+    EXPECT_EQ(count->text(), QStringLiteral("100 个沃拉"));
+    EXPECT_EQ(count->geometry(), QRect(115, 5, 90, 30));
+    EXPECT_LE(count->fontMetrics().horizontalAdvance(count->text()), count->width());
+    EXPECT_GE(count->font().pixelSize(), 14) << "still large enough to read";
+
+    for (InterfaceOrientation turn :
+         {InterfaceOrientation::Portrait, InterfaceOrientation::LandscapeLeft}) {
+        SCOPED_TRACE(int(turn));
+        app->rotateTo(turn);
+        QCoreApplication::processEvents();
+        QWidget *viewport = list->tableView()->viewport();
+        QScrollBar *bar = list->tableView()->verticalScrollBar();
+        ASSERT_TRUE(bar->isVisible()) << "the list is long enough to scroll";
+        const int shown = bar->mapTo(list->tableView(), QPoint(0, 0)).x();
+        for (int row = 0; row < 2; ++row)
+            for (QWidget *thumb : list->cellForRow(row)->buttons()) {
+                const QRect inTable(thumb->mapTo(list->tableView(), QPoint(0, 0)), thumb->size());
+                EXPECT_LT(inTable.right(), shown) << "column at " << thumb->x();
+                EXPECT_LT(inTable.right(),
+                          viewport->mapTo(list->tableView(), QPoint(0, 0)).x() + viewport->width());
+            }
+    }
 }
 
 TEST_F(GalleryScreens, DetailPagesWithTitleAndEnabledArrows)
@@ -227,6 +267,70 @@ TEST_F(GalleryScreens, DetailComposesThePaintingOverItsBackgroundAndTurnsWithThe
     EXPECT_FLOAT_EQ(detail()->paintingView()->rotation(), 0.0);
     app->rotateTo(InterfaceOrientation::LandscapeRight);
     EXPECT_FLOAT_EQ(detail()->paintingView()->rotation(), 3 * M_PI / 2);
+}
+
+// The More row and the shortcut open one gallery: the same stack under the same bar, whose
+// detail turns its painting with the device (when pushed onto a turned stack, and on every later
+// turn), and which Escape closes from any depth.
+TEST_F(GalleryScreens, OneGalleryWhetherOpenedByTheMoreRowOrTheShortcut)
+{
+    addEntries(2);
+    ToolkitViewController *toolkit = app->toolkitViewController();
+    auto *more = qobject_cast<MoreToolViewController *>(toolkit->moreToolViewController());
+    ASSERT_TRUE(more);
+    const struct {
+        const char *route;
+        std::function<void()> open;
+    } routes[] = {
+        {"shortcut",
+         [&] {
+             window()->activateWindow();
+             QTest::keyClick(window()->windowHandle(), Qt::Key_G, Qt::ControlModifier);
+         }},
+        {"More row",
+         [&] {
+             toolkit->otherAction();
+             ASSERT_TRUE(QTest::qWaitFor([&] {
+                 return toolkit->moreNavigationController()->isAppeared() && more->isAppeared();
+             }));
+             ImageCell *row = more->cellForRowAtIndexPath(MoreToolViewController::SectionSave, 2);
+             ASSERT_TRUE(row);
+             more->tableView()->ensureWidgetVisible(row);
+             tapOn(row);
+         }},
+    };
+    for (const auto &r : routes) {
+        SCOPED_TRACE(r.route);
+        r.open();
+        navigation = toolkit->moreNavigationController();
+        ASSERT_TRUE(navigation);
+        ASSERT_EQ(toolkit->modalViewController(), navigation);
+        list = qobject_cast<GalleryViewController *>(navigation->topViewController());
+        ASSERT_TRUE(list) << navigation->topViewController()->metaObject()->className();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->isAppeared(); }));
+        EXPECT_EQ(navigation->barStyle(), NavigationController::BarStyleBlack);
+        EXPECT_EQ(navigation->titleLabel()->text(), QStringLiteral("沃拉画库"));
+        ASSERT_TRUE(navigation->backButton());
+        EXPECT_EQ(navigation->backButton()->text(), QStringLiteral("更多"));
+
+        app->rotateTo(InterfaceOrientation::LandscapeLeft);
+        EXPECT_EQ(window()->size(), QSize(480, 320));
+        EXPECT_EQ(list->columns(), 6);
+        openEntry(0);
+        EXPECT_EQ(navigation->titleLabel()->text(), QStringLiteral("1 / 2"));
+        EXPECT_EQ(navigation->backButton()->text(), QStringLiteral("沃拉画库"));
+        EXPECT_FLOAT_EQ(detail()->paintingView()->rotation(), M_PI / 2);
+        app->rotateTo(InterfaceOrientation::LandscapeRight);
+        EXPECT_FLOAT_EQ(detail()->paintingView()->rotation(), 3 * M_PI / 2);
+        EXPECT_EQ(detail()->toolbar()->width(), 480);
+        app->rotateTo(InterfaceOrientation::Portrait);
+        EXPECT_FLOAT_EQ(detail()->paintingView()->rotation(), 0.0);
+        EXPECT_EQ(detail()->toolbar()->width(), 320);
+
+        QTest::keyClick(window()->windowHandle(), Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return toolkit->modalViewController() == nullptr; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !navigation->view()->isVisible(); }));
+    }
 }
 
 TEST_F(GalleryScreens, DeletingMovesToTheNextOrPreviousAndTheOnlyOneReturnsToTheList)

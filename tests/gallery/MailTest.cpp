@@ -1,6 +1,5 @@
 #include "app/AppDelegate.h"
 #include "gallery/GalleryDetailViewController.h"
-#include "gallery/GalleryNavigationController.h"
 #include "gallery/GalleryStore.h"
 #include "gallery/GalleryViewController.h"
 #include "gallery/PaintingCell.h"
@@ -12,6 +11,7 @@
 #include "platform/mail/SmtpSender.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
 #include "toolkit/ToolkitViewController.h"
 
 #include "GalleryFixture.h"
@@ -177,12 +177,12 @@ protected:
     }
 
     // Opens the only entry and chooses "Email给朋友" from its action sheet.
-    GalleryNavigationController *chooseEmail()
+    NavigationController *chooseEmail()
     {
         app->openGallery();
-        auto *navigation = qobject_cast<GalleryNavigationController *>(
+        auto *navigation = qobject_cast<NavigationController *>(
             app->toolkitViewController()->modalViewController());
-        auto *list = qobject_cast<GalleryViewController *>(navigation->viewControllers().value(0));
+        auto *list = qobject_cast<GalleryViewController *>(navigation->topViewController());
         list->setMailSettings(settings.get());
         EXPECT_TRUE(QTest::qWaitFor([&] { return navigation->isAppeared(); }));
         click(list->cellForRow(0)->buttons().value(0));
@@ -190,6 +190,8 @@ protected:
         EXPECT_TRUE(detail);
         if (!detail)
             return navigation;
+        // The detail slides in; its buttons take clicks once it is in place.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return detail->isAppeared(); }));
         click(detail->actionItem());
         auto *sheet = detail->view()->findChild<ActionSheet *>();
         EXPECT_TRUE(sheet);
@@ -241,9 +243,11 @@ TEST_F(Mail, ThePaintingIsMailedAsAStandardMessageThroughTheSmtpAccount)
             painting.setPixelColor(x, y, Qt::red);
     ASSERT_TRUE(store.addEntry(painting, QImage(), picture({72, 108}, Qt::gray)));
 
-    GalleryNavigationController *navigation = chooseEmail();
+    NavigationController *navigation = chooseEmail();
     auto *composer = qobject_cast<MailComposeViewController *>(navigation->modalViewController());
     ASSERT_TRUE(composer) << "the composer shows over the gallery";
+    // It slides up over the gallery; its controls take clicks once it is in place.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return composer->isAppeared(); }));
     EXPECT_EQ(composer->route(), MailComposeViewController::Route::Smtp);
     EXPECT_EQ(composer->subjectField()->text(), QStringLiteral("我的沃拉画"));
     EXPECT_TRUE(composer->bodyView()->toPlainText().contains(QStringLiteral("沃拉画板")));
@@ -339,7 +343,7 @@ TEST_F(Mail, WithoutAccountOrMailClientTheComposerCannotBeCreatedAndTheChoiceDoe
     GalleryStore store;
     ASSERT_TRUE(
         store.addEntry(picture({320, 480}, Qt::red), QImage(), picture({72, 108}, Qt::gray)));
-    GalleryNavigationController *navigation = chooseEmail();
+    NavigationController *navigation = chooseEmail();
     qputenv("PATH", path);
     EXPECT_EQ(navigation->modalViewController(), nullptr);
     EXPECT_FALSE(navigation->topViewController()->view()->findChild<ActionSheet *>());

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
@@ -128,12 +131,17 @@ protected:
         EXPECT_TRUE(label->isVisible());
         EXPECT_EQ(label->text(), QStringLiteral("网络连接失败，请稍后再试！"));
         EXPECT_EQ(label->geometry(), QRect((320 - 200) / 2, 210, 200, 30));
+        // The text reads on the light gray: its strokes are at least 4.5 times as dark.
         const QImage shot = label->grab().toImage();
-        bool white = false;
-        for (int y = 0; y < shot.height() && !white; ++y)
-            for (int x = 0; x < shot.width() && !white; ++x)
-                white = shot.pixelColor(x, y) == QColor(Qt::white);
-        EXPECT_TRUE(white) << "white text";
+        int darkest = 255;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                darkest = std::min(darkest, qGray(shot.pixel(x, y)));
+        const auto luminance = [](int v) {
+            const double c = v / 255.0;
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        EXPECT_GE((luminance(170) + 0.05) / (luminance(darkest) + 0.05), 4.5) << darkest;
         QLabel *picture = screen->noticeImageView();
         ASSERT_NE(picture, nullptr);
         EXPECT_FALSE(picture->pixmap().isNull());

@@ -1,12 +1,12 @@
 #include "FakeHub.h"
 
+#include "interfaces/ToolkitDelegate.h"
 #include "platform/MainScreen.h"
 #include "platform/ui/Slider.h"
 #include "toolkit/EraseToolView.h"
 #include "toolkit/EraseToolViewController.h"
 #include "toolkit/PaintToolView.h"
 #include "toolkit/PaintToolViewController.h"
-#include "interfaces/ToolkitDelegate.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +71,39 @@ TEST_F(ToolPanelsTest, BrushPanelShowsTheSettingsAndSizesItsRangeByTheScreen)
         ASSERT_TRUE(root);
         EXPECT_EQ(root->sizePreviewPoint(), QPointF(290, 45));
         EXPECT_EQ(root->opacityPreviewPoint(), QPointF(254, 104));
+    }
+}
+
+// The number beside each slider shows its widest value whole, clear of the plus button before it
+// and of the preview after it, on both screen heights and scales.
+TEST_F(ToolPanelsTest, NumberLabelsShowTheirWidestValueWhole)
+{
+    for (const QSizeF screen : {QSizeF(320, 480), QSizeF(320, 568)}) {
+        for (qreal scale : {1.0, 2.0}) {
+            MainScreen::configure(screen, scale);
+            PaintToolViewController brush;
+            EraseToolViewController eraser;
+            const struct {
+                ViewController *panel;
+                const char *label, *plus;
+                QString widest;
+                int rightLimit; // where the panel's own drawing starts
+            } cases[] = {
+                {&brush, "lbBrushSize", "btnIncreaseSize", QString::number(int(50 * scale)), 260},
+                {&brush, "lbBrushOpacity", "btnIncreaseOpacity", QStringLiteral("100%"), 251},
+                {&eraser, "lbEraseSize", "btnIncreaseSize", QStringLiteral("60"), 236},
+            };
+            for (const auto &c : cases) {
+                SCOPED_TRACE(std::string(c.label) + " " + std::to_string(int(screen.height())) +
+                             "@" + std::to_string(int(scale)));
+                auto *label = c.panel->view()->findChild<QLabel *>(QLatin1String(c.label));
+                QAbstractButton *plus = buttonIn(*c.panel, c.plus);
+                ASSERT_TRUE(label && plus);
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(c.widest), label->width());
+                EXPECT_FALSE(label->geometry().intersects(plus->geometry()));
+                EXPECT_LE(label->geometry().right(), c.rightLimit);
+            }
+        }
     }
 }
 

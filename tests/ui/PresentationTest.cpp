@@ -30,8 +30,15 @@ public:
         ViewController::willRotateToInterfaceOrientation(orientation, duration);
         rotations.push_back(orientation);
     }
+    void didRotateFromInterfaceOrientation(InterfaceOrientation from) override
+    {
+        ViewController::didRotateFromInterfaceOrientation(from);
+        turnsEnded.push_back(from);
+    }
 
     std::vector<InterfaceOrientation> rotations;
+    // The orientation each finished turn came from.
+    std::vector<InterfaceOrientation> turnsEnded;
     QStringList calls;
 
 protected:
@@ -169,6 +176,35 @@ TEST_F(PresentationTest, NavigationPushesAndPopsUnderABarWithTitleAndBackButton)
     EXPECT_TRUE(root->view()->isVisible());
     EXPECT_EQ(navigation.titleLabel()->text(), QStringLiteral("更多"));
     EXPECT_EQ(navigation.popViewControllerAnimated(false), nullptr); // the root stays
+}
+
+// Every screen on a turned stack hears that the turn is over, and a screen pushed onto a turned
+// stack takes the stack's orientation, as a presented one takes its presenter's.
+TEST_F(PresentationTest, NavigationScreensHearTheEndOfATurnAndPushedOnesTakeTheStacksTurn)
+{
+    using O = InterfaceOrientation;
+    auto *root = new Screen;
+    NavigationController navigation(root);
+    presenter.presentModalViewController(&navigation, false);
+    presenter.willRotateToInterfaceOrientation(O::LandscapeLeft, 0.3);
+    presenter.didRotateFromInterfaceOrientation(O::Portrait);
+    EXPECT_EQ(root->interfaceOrientation(), O::LandscapeLeft);
+    EXPECT_EQ(root->turnsEnded, std::vector<O>{O::Portrait});
+
+    auto *pushed = new Screen;
+    navigation.pushViewController(pushed, false);
+    EXPECT_EQ(pushed->interfaceOrientation(), O::LandscapeLeft);
+    EXPECT_TRUE(pushed->turnsEnded.empty()) << "it appears turned, it did not turn";
+    auto *upright = new Screen(false);
+    navigation.pushViewController(upright, false);
+    EXPECT_EQ(upright->interfaceOrientation(), O::Portrait) << "it does not turn sideways";
+    navigation.popViewControllerAnimated(false);
+
+    presenter.willRotateToInterfaceOrientation(O::LandscapeRight, 0.3);
+    presenter.didRotateFromInterfaceOrientation(O::LandscapeLeft);
+    EXPECT_EQ(root->turnsEnded, (std::vector<O>{O::Portrait, O::LandscapeLeft}));
+    EXPECT_EQ(pushed->turnsEnded, std::vector<O>{O::LandscapeLeft});
+    presenter.dismissModalViewControllerAnimated(false);
 }
 
 TEST_F(PresentationTest, NavigationScreensPresentAndDismissThroughTheContainer)

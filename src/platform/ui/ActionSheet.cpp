@@ -63,7 +63,7 @@ void ActionSheet::build()
                        "QPushButton { min-height: %3px; border-radius: 8px; font-size: 17px;"
                        " background: %4; color: %5; border: none; }"
                        "QPushButton:pressed { background: %6; }"
-                       "QPushButton:focus { border: 2px solid #4da3ff; }"
+                       "QPushButton[focusRing=\"true\"] { border: 2px solid #4da3ff; }"
                        "QPushButton[role=\"destructive\"] { color: #ff3b30; }"
                        "QPushButton[role=\"cancel\"] { font-weight: bold; }")
             .arg(dark ? QStringLiteral("rgba(20,20,20,235)")
@@ -87,7 +87,7 @@ void ActionSheet::build()
         // Tab reaches every answer; Space, Return or Enter gives it.
         button->setFocusPolicy(Qt::StrongFocus);
         button->setAutoDefault(true);
-        if (i == m_destructiveIndex)
+        if (i == m_destructiveIndex && m_titles.size() > 1)
             button->setProperty("role", QStringLiteral("destructive"));
         else if (i == m_cancelIndex)
             button->setProperty("role", QStringLiteral("cancel"));
@@ -128,6 +128,15 @@ void ActionSheet::showInView(QWidget *view)
     raise();
     show();
     FocusScope::enter(this);
+    if (QPushButton *cancel = buttonAtIndex(m_cancelIndex))
+        cancel->setFocus(Qt::OtherFocusReason);
+}
+
+int ActionSheet::escapeIndex() const
+{
+    if (m_cancelIndex >= 0 && m_cancelIndex < numberOfButtons())
+        return m_cancelIndex;
+    return numberOfButtons() == 1 ? 0 : -1;
 }
 
 void ActionSheet::dismissWithClickedButtonIndex(int index)
@@ -149,8 +158,7 @@ bool ActionSheet::event(QEvent *event)
     // A screen under the sheet may take Escape as a shortcut of its own (to close itself): the
     // sheet claims it first, so that Escape answers the sheet and nothing else.
     if (event->type() == QEvent::ShortcutOverride &&
-        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && m_cancelIndex >= 0 &&
-        m_cancelIndex < numberOfButtons()) {
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && escapeIndex() >= 0) {
         event->accept();
         return true;
     }
@@ -160,9 +168,9 @@ bool ActionSheet::event(QEvent *event)
 void ActionSheet::keyPressEvent(QKeyEvent *event)
 {
     // Escape answers with the cancel button, as a click outside a desktop menu does.
-    if (event->key() == Qt::Key_Escape && m_cancelIndex >= 0 && m_cancelIndex < numberOfButtons()) {
+    if (event->key() == Qt::Key_Escape && escapeIndex() >= 0) {
         event->accept();
-        dismissWithClickedButtonIndex(m_cancelIndex);
+        dismissWithClickedButtonIndex(escapeIndex());
         return;
     }
     QWidget::keyPressEvent(event);

@@ -52,6 +52,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The answer Escape gives; -1 when Escape has none.
+    int escapeIndex() const;
     void build();
     void layOut();
 

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/ButtonAccessible.h"
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/SliderAccessible.h"
 
 #include <QAccessible>
@@ -15,4 +16,6 @@ void ApplicationSetup::configure()
     QAccessible::installFactory(&Accessibility::factory);
     QAccessible::installFactory(&SliderAccessible::factory);
     QAccessible::installFactory(&ButtonAccessible::factory);
+    // Focus rings follow the keyboard, from the moment the application object exists.
+    qAddPreRoutine(&FocusRing::install);
 }

@@ -9,7 +9,8 @@
 // events Qt synthesizes from it. So mouse synthesis stays on, and touch synthesis from the mouse
 // stays off (the gesture arena already takes the mouse as one finger).
 //
-// It also installs the accessibility interfaces of the platform's own controls.
+// It also installs the accessibility interfaces of the platform's own controls, and the rule that
+// focus rings show only while the keyboard moves the focus.
 class ApplicationSetup {
 public:
     static void configure();

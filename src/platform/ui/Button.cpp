@@ -1,5 +1,6 @@
 #include "platform/ui/Button.h"
 
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/Images.h"
 
 #include <QAccessible>
@@ -173,7 +174,7 @@ void Button::paintEvent(QPaintEvent *)
                          title);
     }
     // The ring shows only when the keyboard moved the focus, not after a click or a tap.
-    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+    if (FocusRing::shows(this)) {
         painter.setOpacity(1.0);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(QColor(77, 163, 255), 2.0));

@@ -88,6 +88,21 @@ QList<QWidget *> FocusScope::tabChain(QWidget *scope)
     return chain;
 }
 
+void FocusScope::setTabOrder(QWidget *scope, QList<QWidget *> order)
+{
+    order.removeAll(nullptr);
+    if (!scope || order.isEmpty())
+        return;
+    // Qt moves the second widget of a pair after the first, and takes no pair whose first widget
+    // never has the focus: the scope lends itself a policy for the first move.
+    const Qt::FocusPolicy policy = scope->focusPolicy();
+    scope->setFocusPolicy(Qt::TabFocus);
+    QWidget::setTabOrder(scope, order.first());
+    scope->setFocusPolicy(policy);
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i - 1), order.at(i));
+}
+
 bool FocusScope::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())

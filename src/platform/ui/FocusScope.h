@@ -24,6 +24,9 @@ public:
     static QWidget *current();
     // The controls of the scope that Tab reaches, in the window's focus order.
     static QList<QWidget *> tabChain(QWidget *scope);
+    // Makes Tab visit the controls in this order, the first of them right after the scope itself
+    // (where tabChain() starts); controls left out keep their places after the last one.
+    static void setTabOrder(QWidget *scope, QList<QWidget *> order);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

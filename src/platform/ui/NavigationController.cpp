@@ -200,6 +200,9 @@ void NavigationController::pushViewController(ViewController *controller, bool a
     if (!controller->parent())
         controller->setParent(this);
     controller->m_navigationController = this;
+    if (controller->interfaceOrientation() != interfaceOrientation() &&
+        controller->shouldAutorotateToInterfaceOrientation(interfaceOrientation()))
+        controller->willRotateToInterfaceOrientation(interfaceOrientation(), 0.0);
     connect(controller->navigationItem(), &NavigationItem::changed, this,
             &NavigationController::updateBar, Qt::UniqueConnection);
     ViewController *previous = topViewController();
@@ -334,4 +337,13 @@ void NavigationController::willRotateToInterfaceOrientation(InterfaceOrientation
     for (ViewController *controller : viewControllers())
         if (controller->shouldAutorotateToInterfaceOrientation(orientation))
             controller->willRotateToInterfaceOrientation(orientation, duration);
+}
+
+void NavigationController::didRotateFromInterfaceOrientation(InterfaceOrientation from)
+{
+    ViewController::didRotateFromInterfaceOrientation(from);
+    // Only the screens that turned with the stack hear that the turn is over.
+    for (ViewController *controller : viewControllers())
+        if (controller->interfaceOrientation() == interfaceOrientation())
+            controller->didRotateFromInterfaceOrientation(from);
 }

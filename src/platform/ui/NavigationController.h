@@ -16,7 +16,9 @@ class QLabel;
 //
 // Screens on the stack fill the area under the bar, or the whole view under a translucent bar.
 // A pushed controller without a parent becomes the container's, and is deleted later once
-// popped. Rotation is the top screen's to allow, and every screen on the stack is told of it.
+// popped. Rotation is the top screen's to allow, and every screen on the stack is told of it,
+// before the turn and after it; a screen pushed onto a turned stack takes the stack's orientation
+// when it allows it.
 class NavigationController : public ViewController {
     Q_OBJECT
 public:
@@ -50,6 +52,7 @@ public:
     bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const override;
     void willRotateToInterfaceOrientation(InterfaceOrientation orientation,
                                           double duration = 0.0) override;
+    void didRotateFromInterfaceOrientation(InterfaceOrientation from) override;
 
 protected:
     void loadView() override;

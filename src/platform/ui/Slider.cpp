@@ -1,6 +1,9 @@
 #include "platform/ui/Slider.h"
 
+#include "platform/ui/FocusRing.h"
+
 #include <QAccessible>
+#include <QDynamicPropertyChangeEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QSlider>
@@ -14,6 +17,9 @@ Slider::Slider(QWidget *parent) : QWidget(parent), m_track(new QSlider(Qt::Horiz
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_track);
+    // The track takes the slider's whole height: at its own fixed height the round knob, taller
+    // than the groove, was cut flat at the top and bottom.
+    m_track->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_track->setRange(0, kSteps);
     m_track->setSingleStep(kSteps / 100);
     m_track->setPageStep(kSteps / 10);
@@ -135,10 +141,17 @@ void Slider::keyPressEvent(QKeyEvent *event)
 void Slider::focusInEvent(QFocusEvent *event)
 {
     // A ring after Tab, none after a click on the track.
-    showFocusRing(event->reason() == Qt::TabFocusReason ||
-                  event->reason() == Qt::BacktabFocusReason ||
-                  event->reason() == Qt::ShortcutFocusReason);
+    showFocusRing(FocusRing::shows(this));
     QWidget::focusInEvent(event);
+}
+
+bool Slider::event(QEvent *event)
+{
+    // The ring is drawn on the track's knob: it follows the slider's own ring state.
+    if (event->type() == QEvent::DynamicPropertyChange &&
+        static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() == "focusRing")
+        showFocusRing(hasFocus() && property("focusRing").toBool());
+    return QWidget::event(event);
 }
 
 void Slider::focusOutEvent(QFocusEvent *event)

@@ -289,3 +289,10 @@ void ViewController::willRotateToInterfaceOrientation(InterfaceOrientation orien
     if (modal && modal->shouldAutorotateToInterfaceOrientation(orientation))
         modal->willRotateToInterfaceOrientation(orientation, duration);
 }
+
+void ViewController::didRotateFromInterfaceOrientation(InterfaceOrientation from)
+{
+    ViewController *modal = m_modalViewController;
+    if (modal && modal->interfaceOrientation() == m_interfaceOrientation)
+        modal->didRotateFromInterfaceOrientation(from);
+}

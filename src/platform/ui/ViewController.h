@@ -87,6 +87,9 @@ public:
     // it. Overrides call this first.
     virtual void willRotateToInterfaceOrientation(InterfaceOrientation orientation,
                                                   double duration = 0.0);
+    // After the turn, once the views have their new size: passed on to the presented screen when
+    // it turned too. Overrides call this first.
+    virtual void didRotateFromInterfaceOrientation(InterfaceOrientation from);
 
     // The resource path of an interface file by the layout variant rule: the "-568h" variant on a
     // screen exactly 568 points high when it exists, otherwise the plain one. A name that already
