@@ -143,6 +143,8 @@ void ImagePickerController::loadView()
         sidebar->setAccessibleName(QStringLiteral("位置"));
         sidebar->setMinimumWidth(0);
         sidebar->setTextElideMode(Qt::ElideRight);
+        // Small icons leave the narrow column's width to the places' names.
+        sidebar->setIconSize(QSize(16, 16));
     }
     if (auto *split = dialog->findChild<QSplitter *>(QStringLiteral("splitter"))) {
         split->setAccessibleName(QStringLiteral("照片"));
