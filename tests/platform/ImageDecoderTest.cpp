@@ -189,8 +189,9 @@ TEST(ImageDecoder, APictureThatEndsBeforeItsHeaderSaysIsIncomplete)
         SCOPED_TRACE(c.name);
         const Result<QImage, Failure> decoded = ImageDecoder::read(c.data);
         EXPECT_EQ(decoded.kind(), c.failure) << decoded.error().toStdString();
-        if (decoded.ok())
+        if (decoded.ok()) {
             EXPECT_FALSE(decoded->isNull());
+        }
     }
     // The colours of the whole ones came through.
     EXPECT_TRUE(near(ImageDecoder::read(gif)->pixel(1, 0), qRgb(0, 0, 255)));

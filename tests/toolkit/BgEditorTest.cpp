@@ -44,14 +44,14 @@ TEST_F(BgEditor, APhotoStartsCentredOn160By240AtItsNaturalSizeOrSeenWholeOnBothS
     const struct {
         QSize size;
         qreal zoom;
-    } photos[] = {
+    } cases[] = {
         {{100, 50}, 1.0},          {{320, 480}, 1.0},       {{7, 3}, 1.0},
         {{1200, 900}, 320.0 / 1200}, {{1000, 4000}, 480.0 / 4000}, {{6000, 4000}, 320.0 / 6000},
         {{321, 100}, 320.0 / 321},
     };
     for (const int height : {480, 568}) {
         build(height);
-        for (const auto &photo : photos) {
+        for (const auto &photo : cases) {
             const QSize size = photo.size;
             SCOPED_TRACE(testing::Message()
                          << height << " " << size.width() << "x" << size.height());
