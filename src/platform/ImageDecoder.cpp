@@ -155,8 +155,11 @@ Completeness bmpCompleteness(const Bytes &b)
     case 0: // rows as they are
     case 3: // rows with colour masks
     case 6: {
+        // The header's numbers need not be those the reader went by: divide, never multiply.
         const qint64 stride = (width * bits + 31) / 32 * 4;
-        return stride * height <= qint64(b.n - offset) ? Completeness::Complete
+        if (stride <= 0)
+            return Completeness::Complete; // no rows to hold: the reader refuses it by itself
+        return height <= qint64(b.n - offset) / stride ? Completeness::Complete
                                                         : Completeness::Incomplete;
     }
     case 1:   // runs of 8-bit indices

@@ -193,6 +193,8 @@ TEST(ImageDecoder, APictureThatEndsBeforeItsHeaderSaysIsIncomplete)
             EXPECT_FALSE(decoded->isNull());
         }
     }
+    // Header numbers whose rows overflow any arithmetic are refused, not multiplied.
+    EXPECT_FALSE(ImageDecoder::read(bmp(qint32(0x90000002), 2, QByteArray(16, '\0'), false)).ok());
     // The colours of the whole ones came through.
     EXPECT_TRUE(near(ImageDecoder::read(gif)->pixel(1, 0), qRgb(0, 0, 255)));
     const QImage runImage = *ImageDecoder::read(bmp(2, 2, runs, true));
