@@ -149,6 +149,8 @@ void ImagePickerController::loadView()
     if (auto *split = dialog->findChild<QSplitter *>(QStringLiteral("splitter"))) {
         split->setAccessibleName(QStringLiteral("照片"));
         split->setSizes({kPlacesWidth, int(MainScreen::bounds().width()) - kPlacesWidth});
+        for (int i = 1; i < split->count(); ++i)
+            split->handle(i)->setAccessibleName(QStringLiteral("调整位置栏宽度"));
     }
     // The path box gets the width of the top row: no view switches (the list shows thumbnails),
     // no new folders in a read-only picker, and the single type needs no row of its own.
