@@ -346,6 +346,12 @@ Result<QImage, ImageDecoder::Failure> ImageDecoder::decode(const QByteArray &dat
     if (!reader.read(&image) || image.isNull())
         return fail(Failure::Damaged,
                     QStringLiteral("the picture is damaged: %1").arg(reader.errorString()));
+    // A reader may make a picture of another size than its header said (a GIF whose frame
+    // lies outside a screen of no height): the bound holds for what was made.
+    if (qint64(image.width()) * image.height() > maxPixels)
+        return fail(Failure::TooLarge, QStringLiteral("the picture (%1 × %2 pixels) is too large")
+                                           .arg(image.width())
+                                           .arg(image.height()));
     image.setDevicePixelRatio(1.0);
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())

@@ -195,6 +195,14 @@ TEST(ImageDecoder, APictureThatEndsBeforeItsHeaderSaysIsIncomplete)
     }
     // Header numbers whose rows overflow any arithmetic are refused, not multiplied.
     EXPECT_FALSE(ImageDecoder::read(bmp(qint32(0x90000002), 2, QByteArray(16, '\0'), false)).ok());
+    // A GIF whose screen has no height but whose frame does: the reader makes a picture of
+    // 57088 x 30 pixels from a header that states none, and the bound holds for that picture.
+    const QByteArray wideGif("GIF89a\x00\xdf\x00\x00\x00\x00\xff"
+                             "\x2c\x24\x00\x00\x00\x0f\x00\x1e\x00\x00\x00\x00\x3b",
+                             26);
+    const Result<QImage, Failure> wide = ImageDecoder::read(wideGif, 1'000'000);
+    EXPECT_TRUE(!wide.ok() || qint64(wide->width()) * wide->height() <= 1'000'000)
+        << wide->width() << " x " << wide->height();
     // The colours of the whole ones came through.
     EXPECT_TRUE(near(ImageDecoder::read(gif)->pixel(1, 0), qRgb(0, 0, 255)));
     const QImage runImage = *ImageDecoder::read(bmp(2, 2, runs, true));
