@@ -178,6 +178,7 @@ int main(int argc, char **argv)
 
     ApplicationSetup::configure();
     QApplication app(argc, argv);
+    ApplicationSetup::installTranslations();
     // Docks and task bars match the window to the installed desktop entry by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(VORLA_APP_ID));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/AppIcon.png")));

@@ -138,7 +138,7 @@ Record RecordCoder::decode(KeyedUnarchiver &a, std::int64_t *pixelBudget)
             *pixelBudget -= pixels;
         }
         // A picture that does not decode leaves the record without one.
-        if (const Result<QImage> image = PngCodec::decode(*png); image && !image->isNull())
+        if (const auto image = PngCodec::decode(*png); image && !image->isNull())
             record.setImage(*image);
     }
     return record;

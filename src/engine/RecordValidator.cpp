@@ -55,6 +55,12 @@ QString RecordValidator::check(const Record &record, const Painting &painting)
     if (record.opacity() < 0 || record.opacity() > 100)
         return describe(record) +
                QStringLiteral(": opacity %1 is outside 0 to 100").arg(record.opacity());
+    // Every record may carry a colour, and replay hands any it carries to the painter: a
+    // component outside 0 to 1 is no colour, whatever the record's type.
+    if (const std::optional<Color> &c = record.color())
+        for (const float v : {c->red, c->green, c->blue, c->alpha})
+            if (!finite(v) || v < 0.0f || v > 1.0f)
+                return describe(record) + QStringLiteral(": its colour is not a colour");
     const double x = record.locationX();
     const double y = record.locationY();
     switch (record.type()) {
@@ -73,12 +79,6 @@ QString RecordValidator::check(const Record &record, const Painting &painting)
         const QRectF disc(x - diameter / 2, y - diameter / 2, diameter, diameter);
         if (!disc.intersects(paintingRect))
             return describe(record) + QStringLiteral(": the dot lies off the painting");
-        if (record.type() == RecordTypeBrushDot && record.color()) {
-            const Color &c = *record.color();
-            for (const float v : {c.red, c.green, c.blue, c.alpha})
-                if (!finite(v) || v < 0.0f || v > 1.0f)
-                    return describe(record) + QStringLiteral(": its colour is not a colour");
-        }
         return {};
     }
     case RecordTypeBrushStroke:

@@ -2,6 +2,7 @@
 
 #include "engine/RecordCoder.h"
 #include "platform/AtomicFile.h"
+#include "platform/DecodeBudget.h"
 #include "platform/ImageDecoder.h"
 #include "platform/PngCodec.h"
 #include "platform/PropertyList.h"
@@ -253,6 +254,8 @@ PaintingBackup::restore(const std::optional<RecordValidator::Painting> &painting
     }
 
     const qint64 maxPixels = maxPicturePixels(painting);
+    // The three pictures of the index, each at most maxPixels, and no more between them.
+    DecodeBudget pictureBytes(3 * maxPixels * 4);
     auto readImage = [&](const QString &key, Part &part) {
         const QVariant value = index.value(key);
         if (!value.isValid() ||
@@ -264,7 +267,8 @@ PaintingBackup::restore(const std::optional<RecordValidator::Painting> &painting
             note(QStringLiteral("%1: not a backup file").arg(key));
             return QImage();
         }
-        Result<QImage, ImageDecoder::Failure> image = ImageDecoder::readFile(path, maxPixels);
+        Result<QImage, ImageDecoder::Failure> image =
+            ImageDecoder::readFile(path, maxPixels, &pictureBytes);
         if (!image) {
             note(QStringLiteral("%1: %2").arg(key, image.error()));
             return QImage();
@@ -324,11 +328,13 @@ PaintingBackup::restoreFromSetAside(const std::optional<RecordValidator::Paintin
 
     // The newest picture of the painting that still decodes.
     const QDir kept(aside);
+    // A folder of many large pictures that do not decode costs no more than a few pictures.
+    DecodeBudget pictureBytes(3 * maxPicturePixels(painting) * 4);
     const QFileInfoList candidates = kept.entryInfoList({QStringLiteral("Backup_Canvas*.png")},
                                                         QDir::Files | QDir::System, QDir::Time);
     for (const QFileInfo &candidate : candidates) {
         Result<QImage, ImageDecoder::Failure> image =
-            ImageDecoder::readFile(candidate.filePath(), maxPicturePixels(painting));
+            ImageDecoder::readFile(candidate.filePath(), maxPicturePixels(painting), &pictureBytes);
         if (image) {
             content.canvas = std::move(image).value();
             content.canvasPart = Part::Read;

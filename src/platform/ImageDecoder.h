@@ -2,6 +2,8 @@
 
 #include "platform/Result.h"
 
+class DecodeBudget;
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -11,8 +13,11 @@
 //
 // The header is read first: only a real image format (PNG, JPEG, GIF, BMP) whose stated
 // dimensions fit the bound is decoded at all, and the decoder's own allocation limit is set to the
-// same bound, whatever the environment says. The picture's orientation tag is applied, so a photo
-// comes out upright.
+// same bound, whatever the environment says. The work is bounded as well as the pixels: PNG goes
+// through PngCodec, which inflates nothing beyond the picture's own rows, and a picture whose data
+// ends before the picture its header describes is refused before it is decoded (decoders would
+// otherwise fill the missing part with grey and allocate the whole picture for a few bytes). The
+// picture's orientation tag is applied, so a photo comes out upright.
 class ImageDecoder {
 public:
     static constexpr qint64 MaxPixels = 40'000'000;
@@ -24,12 +29,26 @@ public:
         NotAPicture, // empty, or in no format we decode
         TooLarge,    // its dimensions (or the file itself) exceed the bound
         Damaged,     // a picture whose data does not decode
+        Incomplete,  // the data ends before the picture does (a file cut short)
     };
 
-    // The picture as ARGB32_Premultiplied of scale 1; the error is for the log.
-    static Result<QImage, Failure> read(const QByteArray &data, qint64 maxPixels = MaxPixels);
-    static Result<QImage, Failure> readFile(const QString &path, qint64 maxPixels = MaxPixels);
+    // The picture as ARGB32_Premultiplied of scale 1; the error is for the log. A budget shared
+    // by several decodes (the pictures of one restore) pays for each picture's unpacked bytes
+    // (four a pixel) before it is decoded; a picture it cannot pay for is TooLarge.
+    static Result<QImage, Failure> read(const QByteArray &data, qint64 maxPixels = MaxPixels,
+                                        DecodeBudget *budget = nullptr);
+    static Result<QImage, Failure> readFile(const QString &path, qint64 maxPixels = MaxPixels,
+                                            DecodeBudget *budget = nullptr);
+
+    // A picture file scaled to fit side x side pixels, under the same checks as readFile() (a
+    // JPEG is scaled while it is decoded). Safe to call beside the GUI thread.
+    static Result<QImage, Failure> readThumbnail(const QString &path, int side);
 
     // The formats read() accepts, as QImageReader names them.
     static bool isAcceptedFormat(const QByteArray &format);
+
+private:
+    // side > 0: scaled to fit side x side.
+    static Result<QImage, Failure> decode(const QByteArray &data, qint64 maxPixels,
+                                          DecodeBudget *budget, int side);
 };

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 QString PhotoLibrary::folder()
@@ -13,8 +14,18 @@ QString PhotoLibrary::folder()
     if (path.isEmpty())
         path = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) +
                QStringLiteral("/Vorla");
-    QDir().mkpath(path);
     return path;
+}
+
+QString PhotoLibrary::picturesFolder()
+{
+    const QString photos = qEnvironmentVariable("VORLA_PHOTOS");
+    if (!photos.isEmpty() && QFileInfo(photos).isDir())
+        return photos;
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
+        return pictures;
+    return QDir::homePath();
 }
 
 Result<QString> PhotoLibrary::save(const QImage &image)
@@ -26,6 +37,9 @@ Result<QString> PhotoLibrary::save(const QImage &image)
     const QByteArray png = PngCodec::encode(image, 6);
     if (png.isEmpty())
         return fail(QStringLiteral("cannot encode the picture"));
-    return UniqueFile::write(folder(), QStringLiteral("Vorla-") + stem, QStringLiteral(".png"),
+    const QString library = folder();
+    if (!QDir().mkpath(library))
+        return fail(QStringLiteral("cannot make the folder %1").arg(library));
+    return UniqueFile::write(library, QStringLiteral("Vorla-") + stem, QStringLiteral(".png"),
                              png);
 }

@@ -22,7 +22,38 @@
 #include <QPen>
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
+
+namespace {
+
+// The part of a stamp picture, stored upside down, that is not wholly transparent: in points
+// from the picture's top-left corner as it lands on the painting (upright). Empty when nothing
+// is painted.
+QRectF paintedPart(const QImage &upsideDown)
+{
+    const QImage image = upsideDown.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) == 0)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0)
+        return {};
+    const qreal ratio = upsideDown.devicePixelRatio();
+    // Row y of the stored picture is row height - 1 - y once placed.
+    const QRectF pixels(left, image.height() - 1 - bottom, right - left + 1, bottom - top + 1);
+    return {pixels.topLeft() / ratio, pixels.size() / ratio};
+}
+
+} // namespace
 
 StampViewController::StampViewController(const QString &nibName, QObject *parent)
     : ViewController(nibName, parent)
@@ -223,8 +254,11 @@ void StampViewController::acceptImage()
     if (r.isNull())
         return;
     const float z = painting->scaleForScrollView();
-    const QRectF placed(q / qreal(z), Images::pointSize(r));
-    if (!placed.intersects(QRectF(QPointF(0, 0), MainScreen::bounds())))
+    // The box has a transparent margin and a turned picture leaves transparent corners: only
+    // the picture's painted part can leave a mark, so a stamp whose painted part lies wholly
+    // off the painting would record an undo step that changes nothing.
+    const QRectF painted = paintedPart(r).translated(q / qreal(z));
+    if (!painted.intersects(QRectF(QPointF(0, 0), MainScreen::bounds())))
         return;
     painting->drawStampView(r, m_imgScale, q);
 }

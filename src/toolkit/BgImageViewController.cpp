@@ -19,6 +19,7 @@
 #include <QKeySequence>
 #include <QShortcut>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -141,6 +142,18 @@ void BgImageViewController::resetImageViewWithImage(const QImage &image)
     const QSizeF size = m_imageView->size();
     m_imageView->setTransformOriginPoint(size.width() / 2.0, size.height() / 2.0);
     m_boxView->setRect(QRectF(QPointF(0, 0), size));
+    // A photo larger than the screen opens zoomed out until it is seen whole about kBoxCentre,
+    // and can always be zoomed out that far again; one that fits opens at its natural size.
+    const QSizeF screen = m_scrollView->boundsSize();
+    const QSizeF room(2.0 * std::min(kBoxCentre.x(), screen.width() - kBoxCentre.x()),
+                      2.0 * std::min(kBoxCentre.y(), screen.height() - kBoxCentre.y()));
+    const qreal fit = size.isEmpty() || room.isEmpty()
+                          ? 1.0
+                          : std::min({1.0, room.width() / size.width(),
+                                      room.height() / size.height()});
+    m_scrollView->setMinimumZoomScale(std::min(kMinimumZoomScale, fit));
+    if (fit < 1.0)
+        m_scrollView->setZoomScale(fit);
     const qreal scale = m_boxView->scale();
     m_boxView->setPos(kBoxCentre - QPointF(size.width(), size.height()) * scale / 2.0);
     m_boxScale = scale;

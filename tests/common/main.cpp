@@ -47,5 +47,8 @@ int main(int argc, char **argv)
     ApplicationSetup::configure();
 #endif
     TestApplication app(argc, argv);
+#ifdef VORLA_WITH_WIDGETS
+    ApplicationSetup::installTranslations();
+#endif
     return RUN_ALL_TESTS();
 }

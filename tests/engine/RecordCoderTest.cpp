@@ -128,7 +128,7 @@ TEST(RecordCoder, RecordsOfEveryTypeRoundTripBitForBit)
         u.decodeObject(QStringLiteral("root"), RecordCoder::RecordClass, [&](KeyedUnarchiver &a) {
             EXPECT_EQ(a.containsValue(QStringLiteral("image")), record.hasImage());
             if (record.hasImage()) {
-                const Result<QImage> png = PngCodec::decode(*a.decodeData(QStringLiteral("image")));
+                const auto png = PngCodec::decode(*a.decodeData(QStringLiteral("image")));
                 ASSERT_TRUE(png.ok()) << qPrintable(png.error());
                 EXPECT_EQ(png->size(), back->image().size());
             }

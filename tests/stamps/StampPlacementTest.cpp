@@ -352,20 +352,31 @@ TEST_F(StampPlacement, NothingIsHandedWithoutAPictureOrOffThePainting)
     EXPECT_TRUE(painting.stamps.empty());
 
     // Dragged wholly off the painting, a stamp would leave nothing in it: nothing is recorded.
-    // At the painting's zoom 2 the painting ends at (640, 960) in its content.
-    painting.zoom = 2.0f;
+    // At the painting's zoom 2 the painting ends at (640, 960) in its content. The 100 x 80
+    // picture lies in the middle of a box half as large again, so its painted part spans
+    // (12.5, 10) to (62.5, 50) of the box's corner on the painting: the box's transparent
+    // margin overlapping the painting is not enough.
     const struct {
         QPointF to;
         bool handed;
     } cases[] = {
         {{-75, 36}, false}, {{320, 36}, false}, {{0, 480}, false},
-        {{-74, 36}, true},  {{319, 479}, true},
+        {{-64, 36}, false}, {{310, 36}, false}, {{0, 472}, false}, {{0, -52}, false},
+        {{-61, 36}, true},  {{306, 36}, true},  {{0, 468}, true},  {{0, -48}, true},
+        {{319, 479}, false}, {{300, 460}, true},
     };
-    for (const auto &c : cases) {
-        place();
-        overlay->boxView()->setPos(c.to * 2.0);
-        overlay->acceptAction();
-        EXPECT_EQ(painting.stamps.size(), c.handed ? 1u : 0u) << c.to.x() << ", " << c.to.y();
-        painting.stamps.clear();
+    for (const qreal scale : {1.0, 2.0}) {
+        overlay.reset();
+        window.reset();
+        open(scale);
+        painting.zoom = 2.0f;
+        for (const auto &c : cases) {
+            place();
+            overlay->boxView()->setPos(c.to * 2.0);
+            overlay->acceptAction();
+            EXPECT_EQ(painting.stamps.size(), c.handed ? 1u : 0u)
+                << "scale " << scale << " at " << c.to.x() << ", " << c.to.y();
+            painting.stamps.clear();
+        }
     }
 }

@@ -32,6 +32,8 @@ void BackgroundFixture::SetUp()
     ASSERT_TRUE(documents.isValid());
     qputenv("VORLA_PHOTOS", photos.path().toLocal8Bit());
     Documents::setOverride(documents.path());
+    // Each test starts as a first run: no folder remembered from an earlier pick.
+    ImagePickerController::setLastFolder(QString());
 }
 
 void BackgroundFixture::TearDown()

@@ -37,23 +37,39 @@ protected:
 
 } // namespace
 
-TEST_F(BgEditor, APhotoStartsAtItsNaturalSizeCentredOn160By240OnBothScreens)
+// A photo that fits opens at its natural size; a larger one zoomed out until it is seen whole,
+// and it can be zoomed out that far again however large it is.
+TEST_F(BgEditor, APhotoStartsCentredOn160By240AtItsNaturalSizeOrSeenWholeOnBothScreens)
 {
-    const QSize sizes[] = {{100, 50}, {320, 480}, {1200, 900}, {7, 3}};
+    const struct {
+        QSize size;
+        qreal zoom;
+    } cases[] = {
+        {{100, 50}, 1.0},          {{320, 480}, 1.0},       {{7, 3}, 1.0},
+        {{1200, 900}, 320.0 / 1200}, {{1000, 4000}, 480.0 / 4000}, {{6000, 4000}, 320.0 / 6000},
+        {{321, 100}, 320.0 / 321},
+    };
     for (const int height : {480, 568}) {
         build(height);
-        for (const QSize size : sizes) {
+        for (const auto &photo : cases) {
+            const QSize size = photo.size;
             SCOPED_TRACE(testing::Message()
                          << height << " " << size.width() << "x" << size.height());
             BgImageViewController *e = openEditorWith(filled(size, Qt::red));
             ASSERT_TRUE(e);
             EXPECT_EQ(toolkit->modalViewController(), e) << "the editor replaces the picker";
             EXPECT_EQ(e->view()->size(), QSize(320, height));
-            EXPECT_EQ(e->boxFrame(),
-                      QRectF(QPointF(160.0 - size.width() / 2.0, 240.0 - size.height() / 2.0),
-                             QSizeF(size)));
+            const QSizeF shown = QSizeF(size) * photo.zoom;
+            const QRectF frame = e->boxFrame();
+            EXPECT_NEAR(frame.width(), shown.width(), 1e-6);
+            EXPECT_NEAR(frame.height(), shown.height(), 1e-6);
+            EXPECT_NEAR(frame.center().x(), 160.0, 1e-6);
+            EXPECT_NEAR(frame.center().y(), 240.0, 1e-6);
+            EXPECT_TRUE(QRectF(0, 0, 320, height).adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(frame))
+                << "seen whole";
             EXPECT_EQ(e->imageView()->size(), QSizeF(size));
-            EXPECT_DOUBLE_EQ(e->scrollView()->zoomScale(), 1.0);
+            EXPECT_DOUBLE_EQ(e->scrollView()->zoomScale(), photo.zoom);
+            EXPECT_LE(e->scrollView()->minimumZoomScale(), std::min(photo.zoom, 0.2));
             EXPECT_EQ(e->scrollView()->contentOffset(), QPointF(0, 0));
             EXPECT_FLOAT_EQ(e->currentRotation(), 0.0f);
             // The buttons sit at the bottom of the screen the editor was made for.

@@ -7,14 +7,18 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImagePickerController.h"
+#include "platform/ui/PhotoIconProvider.h"
 #include "toolkit/BgImageItem.h"
 #include "toolkit/BgImageViewController.h"
 #include "toolkit/BgToolViewController.h"
 #include "toolkit/ToolkitViewController.h"
 
+#include <QAbstractItemView>
 #include <QBuffer>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QToolButton>
 #include <QImageWriter>
 #include <QPushButton>
 #include <QTest>
@@ -184,6 +188,95 @@ TEST_F(BgPanel, APickedPhotoOpensTheEditorAndCancellingThePickerChangesNothing)
     EXPECT_EQ(editor()->imageView()->image().size(), QSize(30, 20));
 }
 
+// The picker opens where the user's photos are and makes no folder of its own; it comes back to
+// the folder of the last photo picked; the places beside the files reach the user's folders; the
+// path stays readable; Qt's own parts speak Chinese.
+TEST_F(BgPanel, ThePickerOpensWhereThePhotosAreWithPlacesAndItsOwnTextsInChinese)
+{
+    const QString library = photos.filePath(QStringLiteral("Vorla"));
+    qputenv("VORLA_PHOTOS", photos.path().toLocal8Bit());
+    build();
+    ImagePickerController *picker = openPicker();
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(QTest::qWaitFor([picker] { return picker->isAppeared(); }));
+    QFileDialog *dialog = picker->fileDialog();
+    EXPECT_EQ(dialog->directory().absolutePath(), QDir(photos.path()).absolutePath());
+    EXPECT_FALSE(QFileInfo::exists(library)) << "opening the picker makes no folder";
+
+    auto *sidebar = dialog->findChild<QAbstractItemView *>(QStringLiteral("sidebar"));
+    ASSERT_TRUE(sidebar);
+    EXPECT_TRUE(sidebar->isVisible());
+    EXPECT_TRUE(dialog->sidebarUrls().contains(QUrl::fromLocalFile(QDir::homePath())));
+    EXPECT_TRUE(dialog->sidebarUrls().contains(QUrl::fromLocalFile(photos.path())));
+    auto *lookIn = dialog->findChild<QComboBox *>(QStringLiteral("lookInCombo"));
+    ASSERT_TRUE(lookIn);
+    EXPECT_GE(lookIn->width(), 150) << "the path box is not cut to a few letters";
+    EXPECT_LE(dialog->geometry().right(), 320);
+
+    // Qt's own texts come from its Chinese translation.
+    auto *parent = dialog->findChild<QToolButton *>(QStringLiteral("toParentButton"));
+    ASSERT_TRUE(parent);
+    EXPECT_FALSE(parent->toolTip().isEmpty());
+    EXPECT_NE(parent->toolTip(), QStringLiteral("Parent Directory"));
+    EXPECT_NE(QCoreApplication::translate("QFileSystemModel", "Name"), QStringLiteral("Name"));
+    picker->cancel();
+    ASSERT_TRUE(QTest::qWaitFor([picker] { return !picker->view()->isVisible(); }));
+
+    // A photo picked in another folder: the next picker opens there.
+    ASSERT_TRUE(QDir(photos.path()).mkdir(QStringLiteral("trip")));
+    const QString trip = photos.filePath(QStringLiteral("trip"));
+    const QString sea = trip + QStringLiteral("/sea.png");
+    ASSERT_TRUE(filled({30, 20}, Qt::cyan).save(sea));
+    picker = openPicker();
+    ASSERT_TRUE(picker && picker->pickFile(sea));
+    ASSERT_TRUE(editor());
+    editor()->cancelAction();
+    picker = openPicker();
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->fileDialog()->directory().absolutePath(), QDir(trip).absolutePath());
+    EXPECT_TRUE(picker->fileDialog()->sidebarUrls().contains(QUrl::fromLocalFile(trip)));
+    EXPECT_FALSE(QFileInfo::exists(library));
+}
+
+// Pictures show as thumbnails of themselves; a file that cannot be used keeps the plain icon.
+TEST_F(BgPanel, ThePickerShowsPicturesAsThumbnails)
+{
+    const PhotoIconProvider provider;
+    const QString red = writePhoto(QStringLiteral("red.jpg"), filled({400, 200}, Qt::red));
+    const QByteArray jpeg = encoded(filled({64, 64}, Qt::blue), "jpeg");
+    const QString cut = writePhotoBytes("cut.jpg", jpeg.left(jpeg.size() / 2));
+    const QString text = writePhotoBytes("notes.png", "not a picture");
+    const QImage thumb = provider.icon(QFileInfo(red)).pixmap(48, 48).toImage();
+    ASSERT_FALSE(thumb.isNull());
+    EXPECT_TRUE(reddish(thumb, 24, 24)) << "the middle of the thumbnail is the photo";
+    EXPECT_EQ(thumb.pixelColor(24, 4).alpha(), 0) << "a wide photo keeps its shape";
+    for (const QString &path : {cut, text}) {
+        const QImage plain = provider.icon(QFileInfo(path)).pixmap(48, 48).toImage();
+        EXPECT_TRUE(plain.isNull() || !reddish(plain, 24, 24)) << path.toStdString();
+    }
+    const Result<QImage, ImageDecoder::Failure> small =
+        ImageDecoder::readThumbnail(red, PhotoIconProvider::ThumbnailSide);
+    ASSERT_TRUE(small.ok());
+    EXPECT_EQ(small->size(), QSize(96, 48));
+    EXPECT_EQ(ImageDecoder::readThumbnail(cut, 96).kind(), ImageDecoder::Failure::Incomplete);
+}
+
+// The picker's messages are Chinese sentences with full-width punctuation only.
+TEST_F(BgPanel, ThePickersMessagesUseFullWidthPunctuation)
+{
+    for (const ImageDecoder::Failure failure :
+         {ImageDecoder::Failure::Unreadable, ImageDecoder::Failure::NotAPicture,
+          ImageDecoder::Failure::TooLarge, ImageDecoder::Failure::Damaged,
+          ImageDecoder::Failure::Incomplete}) {
+        const QString message = ImagePickerController::messageForFailure(failure);
+        SCOPED_TRACE(message.toStdString());
+        EXPECT_FALSE(message.isEmpty());
+        EXPECT_TRUE(message.endsWith(QChar(0x3002))) << "ends with 。";
+        for (const QChar c : message)
+            EXPECT_FALSE(QStringLiteral(",.:;!?()").contains(c)) << "ASCII punctuation";
+    }
+}
+
 // A file that is not a usable picture is explained and changes nothing: the picker stays open for
 // another choice.
 TEST_F(BgPanel, AFileThatIsNoUsablePictureIsExplainedAndChangesNothing)
@@ -214,6 +307,21 @@ TEST_F(BgPanel, AFileThatIsNoUsablePictureIsExplainedAndChangesNothing)
          [this] {
              const QByteArray png = encoded(filled({64, 64}, Qt::red), "png");
              return writePhotoBytes("cut.png", png.left(png.size() / 2));
+         },
+         ImageDecoder::Failure::Incomplete},
+        {"JPEG cut short",
+         [this] {
+             const QByteArray jpeg = encoded(filled({64, 64}, Qt::red), "jpeg");
+             return writePhotoBytes("cut.jpg", jpeg.left(jpeg.size() * 3 / 4));
+         },
+         ImageDecoder::Failure::Incomplete},
+        {"PNG whose pixels do not decode",
+         [this] {
+             QByteArray png = encoded(filled({64, 64}, Qt::red), "png");
+             // The compressed pixels' first bytes, past the zlib header, overwritten.
+             const qsizetype idat = png.indexOf("IDAT");
+             png.replace(idat + 6, 8, QByteArray(8, '\xff'));
+             return writePhotoBytes("broken.png", png);
          },
          ImageDecoder::Failure::Damaged},
         {"no such file", [this] { return photos.filePath("gone.jpg"); },

@@ -7,6 +7,8 @@
 
 #include <QAccessible>
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 void ApplicationSetup::configure()
 {
@@ -18,4 +20,22 @@ void ApplicationSetup::configure()
     QAccessible::installFactory(&ButtonAccessible::factory);
     // Focus rings follow the keyboard, from the moment the application object exists.
     qAddPreRoutine(&FocusRing::install);
+}
+
+bool ApplicationSetup::installTranslations()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    // The app speaks Chinese whatever the desktop's language, and so do Qt's own texts.
+    auto *translator = new QTranslator(app);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), folder)) {
+        qWarning("Qt's Chinese texts (qtbase_zh_CN) are not in %s: standard dialogs stay in "
+                 "English",
+                 qPrintable(folder));
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
 }

@@ -9,9 +9,14 @@
 // events Qt synthesizes from it. So mouse synthesis stays on, and touch synthesis from the mouse
 // stays off (the gesture arena already takes the mouse as one finger).
 //
-// It also installs the accessibility interfaces of the platform's own controls, and the rule that
-// focus rings show only while the keyboard moves the focus.
+// It also installs the accessibility interfaces of the platform's own controls, the rule that
+// focus rings show only while the keyboard moves the focus, and, once the application object
+// exists, Qt's own Chinese texts, so that the standard dialogs (the photo picker's file dialog)
+// and context menus (a text field's copy and paste) speak the app's language.
 class ApplicationSetup {
 public:
     static void configure();
+    // After the application object is made. False, logged, when Qt's translations are missing:
+    // the standard texts then stay in English.
+    static bool installTranslations();
 };

@@ -4,11 +4,17 @@
 #include "platform/PhotoLibrary.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ImagePickerControllerDelegate.h"
+#include "platform/ui/PhotoIconProvider.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QVBoxLayout>
 
 ImagePickerController::ImagePickerController(QObject *parent) : ViewController(QString(), parent)
@@ -28,7 +34,40 @@ void ImagePickerController::setDelegate(ImagePickerControllerDelegate *delegate)
 
 QString ImagePickerController::directory() const
 {
-    return m_directory.isEmpty() ? PhotoLibrary::folder() : m_directory;
+    if (!m_directory.isEmpty())
+        return m_directory;
+    if (!s_lastFolder.isEmpty() && QFileInfo(s_lastFolder).isDir())
+        return s_lastFolder;
+    return PhotoLibrary::picturesFolder();
+}
+
+QString ImagePickerController::lastFolder()
+{
+    return s_lastFolder;
+}
+
+void ImagePickerController::setLastFolder(const QString &folder)
+{
+    s_lastFolder = folder;
+}
+
+QList<QUrl> ImagePickerController::places()
+{
+    QList<QUrl> urls;
+    auto add = [&urls](const QString &path) {
+        const QUrl url = QUrl::fromLocalFile(path);
+        if (!path.isEmpty() && QFileInfo(path).isDir() && !urls.contains(url))
+            urls.append(url);
+    };
+    add(QDir::homePath());
+    add(PhotoLibrary::picturesFolder());
+    for (const QStandardPaths::StandardLocation location :
+         {QStandardPaths::PicturesLocation, QStandardPaths::DesktopLocation,
+          QStandardPaths::DownloadLocation, QStandardPaths::DocumentsLocation})
+        add(QStandardPaths::writableLocation(location));
+    add(PhotoLibrary::folder());
+    add(s_lastFolder);
+    return urls;
 }
 
 void ImagePickerController::setDirectory(const QString &folder)
@@ -56,11 +95,13 @@ QString ImagePickerController::messageForFailure(ImageDecoder::Failure failure)
     case ImageDecoder::Failure::Unreadable:
         return QStringLiteral("无法读取这个文件。");
     case ImageDecoder::Failure::NotAPicture:
-        return QStringLiteral("这个文件不是可以使用的图片(只能使用 PNG、JPEG、GIF 或 BMP 图片)。");
+        return QStringLiteral("这个文件不是可以使用的图片（只能使用 PNG、JPEG、GIF 或 BMP 图片）。");
     case ImageDecoder::Failure::TooLarge:
-        return QStringLiteral("这张图片太大了,无法使用。");
+        return QStringLiteral("这张图片太大了，无法使用。请选一张小一些的图片。");
     case ImageDecoder::Failure::Damaged:
-        return QStringLiteral("这张图片已损坏,无法打开。");
+        return QStringLiteral("这张图片已损坏，无法打开。");
+    case ImageDecoder::Failure::Incomplete:
+        return QStringLiteral("这张图片不完整，无法使用。文件可能没有完整复制或下载，请换一张图片。");
     }
     return {};
 }
@@ -90,16 +131,44 @@ void ImagePickerController::loadView()
     dialog->setAccessibleName(QStringLiteral("选取照片"));
     dialog->setSizeGripEnabled(false);
     dialog->setMinimumSize(0, 0);
-    // A phone-wide screen has no room for the list of places beside the files.
-    if (auto *places = dialog->findChild<QWidget *>(QStringLiteral("sidebar")))
-        places->hide();
-    if (auto *split = dialog->findChild<QWidget *>(QStringLiteral("splitter")))
+    // Thumbnails, gathered beside the window by the dialog's own file thread.
+    // One provider for every picker, never freed: the dialog's file thread may still ask it for
+    // an icon while a closed picker is being deleted.
+    static PhotoIconProvider *const iconProvider = new PhotoIconProvider;
+    dialog->setIconProvider(iconProvider);
+    // The user's places, in a narrow column beside the files: the phone-wide screen gives the
+    // photos the most room.
+    dialog->setSidebarUrls(places());
+    if (auto *sidebar = dialog->findChild<QAbstractItemView *>(QStringLiteral("sidebar"))) {
+        sidebar->setAccessibleName(QStringLiteral("位置"));
+        sidebar->setMinimumWidth(0);
+        sidebar->setTextElideMode(Qt::ElideRight);
+        // Small icons leave the narrow column's width to the places' names.
+        sidebar->setIconSize(QSize(16, 16));
+    }
+    if (auto *split = dialog->findChild<QSplitter *>(QStringLiteral("splitter"))) {
         split->setAccessibleName(QStringLiteral("照片"));
+        split->setSizes({kPlacesWidth, int(MainScreen::bounds().width()) - kPlacesWidth});
+        for (int i = 1; i < split->count(); ++i)
+            split->handle(i)->setAccessibleName(QStringLiteral("调整位置栏宽度"));
+    }
+    // The path box gets the width of the top row: no view switches (the list shows thumbnails),
+    // no new folders in a read-only picker, and the single type needs no row of its own.
+    for (const char *name : {"listModeButton", "detailModeButton", "newFolderButton",
+                             "forwardButton", "lookInLabel", "fileTypeLabel", "fileTypeCombo"})
+        if (auto *widget = dialog->findChild<QWidget *>(QLatin1String(name)))
+            widget->hide();
+    if (auto *lookIn = dialog->findChild<QComboBox *>(QStringLiteral("lookInCombo"))) {
+        lookIn->setMinimumWidth(0);
+        lookIn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
     if (auto *buttons = dialog->findChild<QWidget *>(QStringLiteral("buttonBox")))
         buttons->setAccessibleName(QStringLiteral("选择或取消"));
     for (const char *name : {"listView", "treeView"})
-        if (auto *files = dialog->findChild<QAbstractItemView *>(QLatin1String(name)))
+        if (auto *files = dialog->findChild<QAbstractItemView *>(QLatin1String(name))) {
             files->setAccessibleName(QStringLiteral("照片列表"));
+            files->setIconSize(QSize(kThumbnailSize, kThumbnailSize));
+        }
     layout->addWidget(dialog);
     connect(dialog, &QDialog::finished, this, &ImagePickerController::dialogFinished);
     m_fileDialog = dialog;
@@ -159,6 +228,8 @@ bool ImagePickerController::pickFile(const QString &path)
         alert->showInView(view());
         return false;
     }
+    // The next picker opens where this photo was found.
+    s_lastFolder = QFileInfo(target.isEmpty() ? path : target).absolutePath();
     if (ImagePickerControllerDelegate *d = delegate())
         d->imagePickerController(this, *picture, QVariantMap());
     return true;

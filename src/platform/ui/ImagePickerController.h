@@ -6,11 +6,13 @@
 
 #include <QFileDialog>
 #include <QPointer>
+#include <QUrl>
 
 class ImagePickerControllerDelegate;
 
-// The photo picker: a full-screen file dialog on the photo library's folder (PhotoLibrary),
-// showing only pictures. A chosen file is decoded with the platform's limits (ImageDecoder); one
+// The photo picker: a full-screen file dialog where the user's photos are (the folder of the
+// last photo picked, else the Pictures folder), showing only pictures, as thumbnails, with the
+// user's places beside them. A chosen file is decoded with the platform's limits (ImageDecoder); one
 // that cannot be used is explained in an alert and the picker stays open for another choice, so
 // that nothing changes. A decoded picture goes to the delegate, as does cancelling (the dialog's
 // cancel button or Escape).
@@ -27,9 +29,18 @@ public:
     bool allowsEditing() const { return m_allowsEditing; }
     void setAllowsEditing(bool allows) { m_allowsEditing = allows; }
 
-    // The folder the dialog opens in: the photo library unless set.
+    static constexpr int kThumbnailSize = 48;
+    static constexpr int kPlacesWidth = 80;
+
+    // The folder the dialog opens in: the one set, else the folder of the last photo picked
+    // while the app runs (if it is still there), else the user's Pictures folder.
     QString directory() const;
     void setDirectory(const QString &folder);
+    static QString lastFolder();
+    static void setLastFolder(const QString &folder);
+    // The places listed beside the files: home, Pictures, desktop, downloads, documents, the
+    // app's own photos and the last folder, those that exist.
+    static QList<QUrl> places();
 
     QFileDialog *fileDialog() const { return m_fileDialog; }
 
@@ -54,5 +65,6 @@ private:
     WeakDelegate<ImagePickerControllerDelegate> m_delegate;
     QPointer<QFileDialog> m_fileDialog;
     QString m_directory;
+    static inline QString s_lastFolder;
     bool m_allowsEditing = false;
 };
