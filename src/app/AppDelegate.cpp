@@ -2,6 +2,7 @@
 
 #include "app/AnalyticsTracker.h"
 #include "engine/CanvasView.h"
+#include "gallery/GalleryStore.h"
 #include "gallery/GalleryViewController.h"
 #include "painting/PaintingViewController.h"
 #include "platform/MainScreen.h"
@@ -74,6 +75,9 @@ bool AppDelegate::didFinishLaunching(UserDefaults &store, bool show)
     m_window->setAttribute(Qt::WA_AcceptTouchEvents);
 
     loadStoredValues(store);
+    // Before any save can run: what a killed save left in the gallery goes now.
+    if (const QStringList stray = GalleryStore().removeStrayFiles(); !stray.isEmpty())
+        qInfo("removed what unfinished gallery saves left: %s", qPrintable(stray.join(u' ')));
 
     m_toolkitViewController =
         std::make_unique<ToolkitViewController>(QStringLiteral("ToolkitView"));

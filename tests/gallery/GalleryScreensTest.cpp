@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -327,8 +328,9 @@ TEST_F(GalleryScreens, SavingIntoTheGalleryChecksCapacityAndReportsFailure)
     if (!lock.isLocked())
         GTEST_SKIP() << "this file system cannot make a folder read-only for this user";
     EXPECT_FALSE(app->saveToGallery());
-    EXPECT_TRUE(lastSheetTitle().startsWith(QStringLiteral("无法保存至沃拉画库")))
-        << lastSheetTitle().toStdString();
+    // Said in Chinese alone; the system's reason is for the log.
+    EXPECT_EQ(lastSheetTitle(), GalleryStore::SaveFailedMessage);
+    EXPECT_FALSE(lastSheetTitle().contains(QRegularExpression(QStringLiteral("[A-Za-z:]"))));
     EXPECT_EQ(filesIn(store.folder()), before);
     ASSERT_TRUE(indexFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(indexFile.readAll(), indexBefore);
