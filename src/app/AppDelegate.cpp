@@ -303,14 +303,20 @@ void AppDelegate::registerSocialApps()
     WeiboSDK::registerApp(settings.weiboAppKey);
 }
 
-void AppDelegate::handleInstanceMessage(const QJsonObject &message)
+Result<> AppDelegate::handleInstanceMessage(const QJsonObject &message)
 {
     // The window comes up first, as a phone brings an app to the foreground before it hands it
     // the URL: the return to the foreground must not clear a request the URL carries.
     bringToFront();
-    if (message.value(SingleInstance::CommandKey).toString() == SingleInstance::OpenUrlCommand)
-        openURL(QUrl(message.value(SingleInstance::UrlKey).toString()),
-                message.value(SingleInstance::SourceKey).toString());
+    if (message.value(SingleInstance::CommandKey).toString() != SingleInstance::OpenUrlCommand)
+        return {};
+    const QString source = message.value(SingleInstance::SourceKey).toString();
+    if (source != WechatSource && source != WeiboSource)
+        return fail(QStringLiteral("URLs from \"%1\" are not taken; the URL was ignored")
+                        .arg(source.left(200)));
+    if (!openURL(QUrl(message.value(SingleInstance::UrlKey).toString()), source))
+        return fail(QStringLiteral("the URL is not one for this app; it was ignored"));
+    return {};
 }
 
 bool AppDelegate::openURL(const QUrl &url, const QString &sourceApplication)
