@@ -112,7 +112,7 @@ qint64 SingleInstance::peerUid(qintptr socketDescriptor)
     return credentials.uid;
 }
 
-Result<QString, SingleInstance::Failure> SingleInstance::listen()
+Result<QString, SingleInstance::Failure> SingleInstance::privatePath(const QString &suffix) const
 {
     struct stat folder {};
     if (::stat(QFile::encodeName(m_documents).constData(), &folder) != 0)
@@ -120,10 +120,19 @@ Result<QString, SingleInstance::Failure> SingleInstance::listen()
     const QString socketFolder = m_socketFolder.isEmpty() ? privateSocketFolder() : m_socketFolder;
     if (socketFolder.isEmpty())
         return fail(Failure::Unusable, QStringLiteral("no folder of this user's for the socket"));
-    // Named by the folder's identity, which no path or environment changes.
-    const QString path = socketFolder + QStringLiteral("/vorla-%1-%2.sock")
-                                            .arg(quint64(folder.st_dev), 0, 16)
-                                            .arg(quint64(folder.st_ino), 0, 16);
+    // Named by the folder's identity, which no path changes.
+    return socketFolder + QStringLiteral("/vorla-%1-%2")
+                              .arg(quint64(folder.st_dev), 0, 16)
+                              .arg(quint64(folder.st_ino), 0, 16) +
+           suffix;
+}
+
+Result<QString, SingleInstance::Failure> SingleInstance::listen()
+{
+    const Result<QString, Failure> named = privatePath(QStringLiteral(".sock"));
+    if (!named)
+        return named;
+    const QString path = *named;
     // We hold the lock: a socket of that name was left by an app that was killed.
     QLocalServer::removeServer(path);
     m_server = new QLocalServer(this);
@@ -139,8 +148,21 @@ Result<SingleInstance::Start, SingleInstance::Failure>
 SingleInstance::start(const QJsonObject &message)
 {
     // A later start opens the lock without changing it: the folder stays as it found it.
-    m_lockFd = ::open(QFile::encodeName(m_lockPath).constData(),
-                      O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
+    const auto openLock = [this] {
+        m_lockFd = ::open(QFile::encodeName(m_lockPath).constData(),
+                          O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
+    };
+    openLock();
+    if (m_lockFd < 0 && (errno == EROFS || errno == EACCES) && !QFileInfo::exists(m_lockPath)) {
+        // A folder that cannot be written: a second copy could not replace anything in it
+        // either, and may still show what it holds. The lock goes beside the socket instead,
+        // named by the folder's identity.
+        const Result<QString, Failure> beside = privatePath(QStringLiteral(".lock"));
+        if (!beside)
+            return fail(Failure::Unusable, beside.error());
+        m_lockPath = *beside;
+        openLock();
+    }
     if (m_lockFd < 0)
         return fail(Failure::Unusable, systemError("cannot open the lock", m_lockPath, errno));
     struct stat info {};

@@ -19,6 +19,9 @@
 // write (the session's runtime folder, or a 0700 folder of this user's that the app checks), and
 // both ends check the other's user id before a message is sent or taken.
 //
+// A documents folder that cannot be written gets its lock beside the socket instead, named
+// after the folder's device and inode.
+//
 // The channel carries messages: one JSON object per line, with a "command" field, each answered
 // in order by a line {"ok": true} or {"ok": false, "error": "..."}. The commands: "activate"
 // (bring the window up) and "openURL" (bring it up and open the URL under "url", which the
@@ -79,6 +82,8 @@ public:
 private:
     void onNewConnection();
     Result<QString, Failure> listen();
+    // A path in the socket's folder named after the documents folder's device and inode.
+    Result<QString, Failure> privatePath(const QString &suffix) const;
 
     QString m_documents;
     QString m_socketFolder;

@@ -417,3 +417,42 @@ TEST(SingleInstance, EachMessageIsAnsweredAndAnAbusiveConnectionIsClosedWithARea
     // The one refused and the one taken at first, then each activate up to the limit.
     EXPECT_EQ(handled, 2 + SingleInstance::MaxMessagesPerConnection);
 }
+
+TEST(SingleInstance, AFolderThatCannotBeWrittenStillRunsOnceAndHandsOver)
+{
+    QTemporaryDir root;
+    const QString documents = root.filePath(QStringLiteral("Documents"));
+    QDir().mkpath(documents);
+    QString readOnly = root.filePath(QStringLiteral("read-only"));
+    QDir().mkpath(readOnly);
+    const QByteArray mountPoint = QFile::encodeName(readOnly);
+    // As root, only a read-only mount keeps a folder from being written.
+    const bool mounted =
+        ::mount(QFile::encodeName(documents).constData(), mountPoint.constData(), nullptr, MS_BIND,
+                nullptr) == 0;
+    const auto unmount = qScopeGuard([&] {
+        if (mounted)
+            ::umount2(mountPoint.constData(), MNT_DETACH);
+    });
+    if (mounted) {
+        ASSERT_EQ(::mount(nullptr, mountPoint.constData(), nullptr,
+                          MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr),
+                  0);
+    } else {
+        readOnly = documents;
+        ASSERT_EQ(::chmod(QFile::encodeName(documents).constData(), 0555), 0);
+    }
+    if (::access(QFile::encodeName(readOnly).constData(), W_OK) == 0)
+        GTEST_SKIP() << "no folder can be made read-only here";
+
+    auto first = startApp(readOnly, QStringLiteral("print-state\nwait 60000\n"));
+    EXPECT_FALSE(waitForLine(*first, QStringLiteral("^undo=")).isEmpty())
+        << first->readAllStandardError().constData();
+    auto second = startApp(readOnly);
+    ASSERT_TRUE(second->state() == QProcess::NotRunning || second->waitForFinished(20000));
+    const QByteArray said = second->readAllStandardError();
+    EXPECT_EQ(second->exitCode(), 0) << said.constData();
+    EXPECT_TRUE(said.contains("already running")) << said.constData();
+    first->terminate();
+    ASSERT_TRUE(first->waitForFinished(30000));
+}
