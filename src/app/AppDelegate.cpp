@@ -7,6 +7,7 @@
 #include "painting/PaintingViewController.h"
 #include "platform/MainScreen.h"
 #include "platform/SingleInstance.h"
+#include "platform/TemporaryClaim.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ApplicationLifecycle.h"
@@ -24,6 +25,7 @@
 #include "stamps/StampViewController.h"
 #include "toolkit/ToolkitViewController.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QIcon>
 #include <QJsonObject>
@@ -75,7 +77,9 @@ bool AppDelegate::didFinishLaunching(UserDefaults &store, bool show)
     m_window->setAttribute(Qt::WA_AcceptTouchEvents);
 
     loadStoredValues(store);
-    // Before any save can run: what a killed save left in the gallery goes now.
+    // Before any save can run: what a killed save left in the gallery goes now, and what a
+    // killed run handed to other applications.
+    TemporaryClaim::removeUnclaimed(QDir::tempPath(), SharedPictureFolder::NamePrefix);
     if (const QStringList stray = GalleryStore().removeStrayFiles(); !stray.isEmpty())
         qInfo("removed what unfinished gallery saves left: %s", qPrintable(stray.join(u' ')));
 
@@ -101,6 +105,13 @@ bool AppDelegate::didFinishLaunching(UserDefaults &store, bool show)
         m_window->activateWindow();
     }
     m_toolkitViewController->view()->raise();
+    if (const QString problem = store.problem(); !problem.isEmpty()) {
+        // Said once the window is up, where the user will see it.
+        QTimer::singleShot(0, this, [this, problem] {
+            auto *sheet = new ActionSheet(problem, nullptr, QStringLiteral("确定"), QString());
+            sheet->showInView(m_toolkitViewController->view());
+        });
+    }
     return true;
 }
 
