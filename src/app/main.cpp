@@ -267,8 +267,9 @@ int main(int argc, char **argv)
 
     AppDelegate delegate;
     delegate.didFinishLaunching(store);
-    instance.setHandler(
-        [&delegate](const QJsonObject &received) { return delegate.handleInstanceMessage(received); });
+    instance.setHandler([&delegate](const QJsonObject &received) {
+        return delegate.handleInstanceMessage(received);
+    });
     // A URL that started the app is opened once it has launched.
     if (!openUrl.isEmpty())
         delegate.openURL(openUrl, sourceApplication);

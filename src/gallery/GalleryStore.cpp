@@ -171,8 +171,8 @@ Result<std::optional<QStringList>> GalleryStore::readIndex() const
         return std::optional<QStringList>();
     case RegularFileReader::Status::NotRegular:
     case RegularFileReader::Status::TooLarge:
-        return recover(std::nullopt, QStringLiteral("the gallery index cannot be read (%1)")
-                                         .arg(file.error()));
+        return recover(std::nullopt,
+                       QStringLiteral("the gallery index cannot be read (%1)").arg(file.error()));
     case RegularFileReader::Status::Failed: {
         // Unreadable for now (permissions): not damaged, so nothing is rewritten.
         Result<std::optional<QStringList>> onDisk = std::optional(entryNamesOnDisk());
@@ -199,8 +199,7 @@ QStringList GalleryStore::removeStrayFiles() const
     if (!index || !index->has_value() || !index.warning().isEmpty())
         return {};
     const QStringList &names = **index;
-    static const QRegularExpression entryFile(
-        QStringLiteral("^(\\d{5})\\.(png|bg|thumb)$"));
+    static const QRegularExpression entryFile(QStringLiteral("^(\\d{5})\\.(png|bg|thumb)$"));
     // AtomicFile's temporary files: "." + the target's name + "." + six characters.
     static const QRegularExpression tempFile(
         QStringLiteral("^\\.(VorlaGallery\\.data|\\d{5}\\.(png|bg|thumb))\\.[A-Za-z0-9]{6}$"));
@@ -208,9 +207,9 @@ QStringList GalleryStore::removeStrayFiles() const
     const QDir dir(m_folder);
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         const QRegularExpressionMatch entry = entryFile.match(name);
-        const bool stray = entry.hasMatch() ? isEntryName(entry.captured(1)) &&
-                                                  !names.contains(entry.captured(1))
-                                            : tempFile.match(name).hasMatch();
+        const bool stray =
+            entry.hasMatch() ? isEntryName(entry.captured(1)) && !names.contains(entry.captured(1))
+                             : tempFile.match(name).hasMatch();
         if (stray && QFile::remove(dir.filePath(name)))
             removed.append(name);
     }
@@ -357,7 +356,8 @@ Result<> GalleryStore::deleteEntry(QStringList &index, const QString &name) cons
 
 QImage GalleryStore::painting(const QString &name) const
 {
-    return isEntryName(name) ? readImage(paintingPath(name), MainScreen::scale(), MaxPaintingPixels) : QImage();
+    return isEntryName(name) ? readImage(paintingPath(name), MainScreen::scale(), MaxPaintingPixels)
+                             : QImage();
 }
 
 QImage GalleryStore::background(const QString &name) const
@@ -367,5 +367,6 @@ QImage GalleryStore::background(const QString &name) const
 
 QImage GalleryStore::thumbnail(const QString &name) const
 {
-    return isEntryName(name) ? readImage(thumbPath(name), MainScreen::scale(), MaxThumbPixels) : QImage();
+    return isEntryName(name) ? readImage(thumbPath(name), MainScreen::scale(), MaxThumbPixels)
+                             : QImage();
 }

@@ -27,7 +27,7 @@ public:
     // What the user is told when a painting could not be saved into the gallery (the reason
     // goes to the log).
     static inline const QString SaveFailedMessage =
-        QStringLiteral("无法保存至沃拉画库。请确认磁盘还有空间，然后再试一次。");
+        QStringLiteral("无法保存至沃拉画库。请检查磁盘空间和文件夹权限后再试。");
 
     // The largest index read: a hundred names take a few kilobytes.
     static constexpr qint64 MaxIndexBytes = 256 * 1024;

@@ -121,9 +121,10 @@ Result<QString, SingleInstance::Failure> SingleInstance::privatePath(const QStri
     if (socketFolder.isEmpty())
         return fail(Failure::Unusable, QStringLiteral("no folder of this user's for the socket"));
     // Named by the folder's identity, which no path changes.
-    return socketFolder + QStringLiteral("/vorla-%1-%2")
-                              .arg(quint64(folder.st_dev), 0, 16)
-                              .arg(quint64(folder.st_ino), 0, 16) +
+    return socketFolder +
+           QStringLiteral("/vorla-%1-%2")
+               .arg(quint64(folder.st_dev), 0, 16)
+               .arg(quint64(folder.st_ino), 0, 16) +
            suffix;
 }
 
@@ -138,8 +139,8 @@ Result<QString, SingleInstance::Failure> SingleInstance::listen()
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(path))
-        return fail(Failure::Unusable, QStringLiteral("cannot listen on %1: %2")
-                                           .arg(path, m_server->errorString()));
+        return fail(Failure::Unusable,
+                    QStringLiteral("cannot listen on %1: %2").arg(path, m_server->errorString()));
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
     return path;
 }
@@ -210,8 +211,8 @@ SingleInstance::send(const QString &serverName, const QJsonObject &message, int 
 {
     const QByteArray data = line(message);
     if (data.size() > MaxMessageBytes)
-        return fail(Failure::Refused, QStringLiteral("the message is longer than %1 bytes")
-                                          .arg(MaxMessageBytes));
+        return fail(Failure::Refused,
+                    QStringLiteral("the message is longer than %1 bytes").arg(MaxMessageBytes));
     QLocalSocket socket;
     socket.connectToServer(serverName);
     if (!socket.waitForConnected(timeoutMs))

@@ -85,8 +85,8 @@ void UserDefaults::setAside(const QString &why)
     if (::rename(QFile::encodeName(m_target).constData(), QFile::encodeName(aside).constData()) !=
         0) {
         // Not even moved: then it must not be written over either.
-        qWarning("The settings in %s cannot be read (%s) nor moved aside: %s",
-                 qPrintable(m_target), qPrintable(why), std::strerror(errno));
+        qWarning("The settings in %s cannot be read (%s) nor moved aside: %s", qPrintable(m_target),
+                 qPrintable(why), std::strerror(errno));
         m_target.clear();
         m_problem = QStringLiteral("无法读取设置文件，本次使用默认设置，所做的更改不会保存。");
         return;

@@ -15,8 +15,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <QScopeGuard>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <csignal>
@@ -25,10 +25,10 @@
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <sys/types.h>
 
 namespace {
 
@@ -237,9 +237,9 @@ TEST(SingleInstance, EveryPathAndEnvironmentThatReachesTheFolderFindsTheRunningA
     ASSERT_TRUE(QFile::link(documents, link));
     const QString mountPoint = root.filePath(QStringLiteral("bound"));
     QDir().mkpath(mountPoint);
-    const bool bound = ::mount(QFile::encodeName(documents).constData(),
-                               QFile::encodeName(mountPoint).constData(), nullptr, MS_BIND,
-                               nullptr) == 0;
+    const bool bound =
+        ::mount(QFile::encodeName(documents).constData(), QFile::encodeName(mountPoint).constData(),
+                nullptr, MS_BIND, nullptr) == 0;
     const auto unmount = qScopeGuard([&] {
         if (bound)
             ::umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH);
@@ -344,7 +344,8 @@ TEST(SingleInstance, AnotherUserCanNeitherSquatTheStartNorTalkToTheApp)
     }
     ASSERT_GT(child, 0);
     int status = 0;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 10000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 10000));
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user's process was not refused";
     EXPECT_EQ(handled, 0);
@@ -386,8 +387,8 @@ TEST(SingleInstance, EachMessageIsAnsweredAndAnAbusiveConnectionIsClosedWithARea
              return answers;
          }(),
          true},
-        {"a line too long", "{\"command\":\"openURL\",\"url\":\"" +
-                                QByteArray(100 * 1024, 'a') + "\"}\n",
+        {"a line too long",
+         "{\"command\":\"openURL\",\"url\":\"" + QByteArray(100 * 1024, 'a') + "\"}\n",
          {"too long"},
          true},
     };
@@ -427,9 +428,8 @@ TEST(SingleInstance, AFolderThatCannotBeWrittenStillRunsOnceAndHandsOver)
     QDir().mkpath(readOnly);
     const QByteArray mountPoint = QFile::encodeName(readOnly);
     // As root, only a read-only mount keeps a folder from being written.
-    const bool mounted =
-        ::mount(QFile::encodeName(documents).constData(), mountPoint.constData(), nullptr, MS_BIND,
-                nullptr) == 0;
+    const bool mounted = ::mount(QFile::encodeName(documents).constData(), mountPoint.constData(),
+                                 nullptr, MS_BIND, nullptr) == 0;
     const auto unmount = qScopeGuard([&] {
         if (mounted)
             ::umount2(mountPoint.constData(), MNT_DETACH);

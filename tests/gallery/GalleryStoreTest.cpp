@@ -312,14 +312,16 @@ TEST_F(Store, StrayFilesOfKilledSavesGoOnlyByAnIndexReadAsItIs)
 {
     const QStringList names = fill(store, 2);
     const QStringList strays{
-        QStringLiteral("54321.png"),    QStringLiteral("54321.thumb"),
-        QStringLiteral("54322.bg"),     QStringLiteral(".VorlaGallery.data.a1B2c3"),
+        QStringLiteral("54321.png"),         QStringLiteral("54321.thumb"),
+        QStringLiteral("54322.bg"),          QStringLiteral(".VorlaGallery.data.a1B2c3"),
         QStringLiteral(".54321.png.Zz9yY8"), QStringLiteral(".10000.thumb.q1w2e3"),
     };
     // Not the gallery's: another part of the app's, the user's, or names it never gives.
     const QStringList others{
-        QStringLiteral("Vorla_Backup.plist"), QStringLiteral("notes.txt"),
-        QStringLiteral("99999.png"),          QStringLiteral("123456.png"),
+        QStringLiteral("Vorla_Backup.plist"),
+        QStringLiteral("notes.txt"),
+        QStringLiteral("99999.png"),
+        QStringLiteral("123456.png"),
         QStringLiteral(".VorlaGallery.data.toolong7"),
     };
     const auto make = [this](const QStringList &files) {

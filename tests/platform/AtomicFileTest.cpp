@@ -61,10 +61,8 @@ TEST(AtomicFile, NewFilesFollowTheUmaskAndReplacedOnesKeepTheirMode)
         int existingMode; // -1: no file before
         mode_t expected;
     } cases[] = {
-        {"new, umask 022", 022, -1, 0644},
-        {"new, umask 077", 077, -1, 0600},
-        {"new, umask 002", 002, -1, 0664},
-        {"replaced private file", 022, 0600, 0600},
+        {"new, umask 022", 022, -1, 0644},        {"new, umask 077", 077, -1, 0600},
+        {"new, umask 002", 002, -1, 0664},        {"replaced private file", 022, 0600, 0600},
         {"replaced group file", 077, 0640, 0640},
     };
     const mode_t saved = ::umask(022);

@@ -303,8 +303,8 @@ TEST_F(AppSharing, AUrlGivenToASecondStartReachesTheRunningAppAndIsRoutedBySourc
         SCOPED_TRACE(c.name);
         QElapsedTimer clock;
         clock.start();
-        const auto [status, said] = start({QStringLiteral("--open-url"), c.url,
-                                           QStringLiteral("--source"), c.source});
+        const auto [status, said] =
+            start({QStringLiteral("--open-url"), c.url, QStringLiteral("--source"), c.source});
         EXPECT_EQ(status, c.status) << said.toStdString();
         EXPECT_TRUE(said.contains(QLatin1String(c.said))) << said.toStdString();
         EXPECT_FALSE(said.contains(QStringLiteral("does not answer"))) << said.toStdString();
