@@ -1,5 +1,7 @@
 // Feeds arbitrary bytes to the gallery's index reader, as a damaged or hostile
-// "VorlaGallery.data" would reach it. What it accepts must write back to the same names.
+// "VorlaGallery.data" would reach it. The names the gallery keeps from it (entry names only)
+// must write back to the same names. (Other strings need not: the archive's strings end at a
+// zero byte, and the gallery never keeps or writes them.)
 #include "gallery/GalleryStore.h"
 
 #include <cstddef>
@@ -12,9 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const Result<QStringList> names = GalleryStore::unarchiveIndex(bytes);
     if (!names)
         return 0;
-    for (const QString &name : *names)
-        static_cast<void>(GalleryStore::isEntryName(name));
-    if (GalleryStore::unarchiveIndex(GalleryStore::archiveIndex(*names)) != *names)
+    QStringList kept;
+    for (const QString &name : *names) {
+        if (GalleryStore::isEntryName(name))
+            kept.append(name);
+    }
+    if (GalleryStore::unarchiveIndex(GalleryStore::archiveIndex(kept)) != kept)
         std::abort();
     return 0;
 }

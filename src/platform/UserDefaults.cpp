@@ -17,6 +17,25 @@ namespace {
 // Far more than every setting takes.
 constexpr qint64 kMaxSettingsBytes = 4 * 1024 * 1024;
 
+// Whether the file may hold a value that QSettings would decode as a serialised QVariant
+// ("@Variant(...)"): its decoder trusts the lengths inside, so a few bytes can make it allocate
+// gigabytes. The app never writes one, nor a numeric escape ("\x40", "\100") that could spell
+// one, so either means the file is not the app's to decode.
+bool holdsEncodedValues(const QByteArray &data)
+{
+    if (data.contains("@Variant("))
+        return true;
+    for (qsizetype i = 0; i + 1 < data.size(); ++i) {
+        if (data[i] != '\\')
+            continue;
+        const char next = data[i + 1];
+        if (next == 'x' || (next >= '0' && next <= '7'))
+            return true;
+        ++i; // an escaped character, perhaps a backslash
+    }
+    return false;
+}
+
 } // namespace
 
 UserDefaults::UserDefaults(const QString &filePath)
@@ -31,6 +50,9 @@ UserDefaults::UserDefaults(const QString &filePath)
         RegularFileReader::read(m_target, kMaxSettingsBytes);
     if (!stored.ok() && stored.kind() != RegularFileReader::Status::Missing)
         setAside(stored.error());
+    const bool decodable = stored.ok() && !holdsEncodedValues(*stored);
+    if (stored.ok() && !decodable)
+        setAside(QStringLiteral("it holds encoded values that this app never writes"));
 
     // QSettings writes its file by itself (when idle, when destroyed) and does not flush it
     // before the rename: it only ever writes the working copy, in place, so that its claim
@@ -40,7 +62,7 @@ UserDefaults::UserDefaults(const QString &filePath)
         std::make_unique<QTemporaryFile>(workingCopyPrefix(resolved) + QStringLiteral("XXXXXX"));
     if (m_workingCopy->open()) {
         m_claim = std::make_unique<TemporaryClaim>(m_workingCopy->fileName());
-        if (stored.ok())
+        if (decodable)
             m_workingCopy->write(*stored);
         m_workingCopy->close();
         m_settings = std::make_unique<QSettings>(m_workingCopy->fileName(), QSettings::IniFormat);

@@ -1,5 +1,5 @@
-#include "LockedFolder.h"
 #include "platform/UserDefaults.h"
+#include "LockedFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +77,22 @@ TEST(UserDefaults, AFileThatCannotBeReadIsKeptAsideAndTheStoreStartsFromDefaults
         {"a folder", [](const QString &p) { ASSERT_TRUE(QDir().mkpath(p)); }, false},
         {"a link to /dev/zero",
          [](const QString &p) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), p)); }, true},
+        // Serialised values whose lengths would make the decoder allocate gigabytes.
+        {"an encoded value",
+         [](const QString &p) {
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("[General]\nAppCustomColor1=@Variant(\\0\\0\\0\\t\\nt(\\0\\0"
+                     "\\0\\t\\0\\0\\0\\x4)\n");
+         },
+         false},
+        {"an encoded value spelt with escapes",
+         [](const QString &p) {
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("[General]\nAppCustomColor1=\\x40Variant(\\0\\0\\0\\t)\n");
+         },
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,6 +121,19 @@ TEST(UserDefaults, AFileThatCannotBeReadIsKeptAsideAndTheStoreStartsFromDefaults
     }
     QFileInfo zero(QStringLiteral("/dev/zero"));
     EXPECT_TRUE(zero.exists()) << "a link's target is never moved";
+
+    // What the app writes itself, escaped backslashes and quotes included, reads back.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.ini"));
+    const QString text = QStringLiteral("沃拉 \"hi\", ok\ttab\\x\\0 @Variant");
+    {
+        UserDefaults store(path);
+        store.setObject(text, QStringLiteral("ShareText"));
+        ASSERT_TRUE(store.synchronize());
+    }
+    const UserDefaults again(path);
+    EXPECT_TRUE(again.problem().isEmpty()) << again.problem().toStdString();
+    EXPECT_EQ(again.objectForKey(QStringLiteral("ShareText")).toString(), text);
 }
 
 // A settings file kept elsewhere through a link (as dotfile managers do) stays linked.
