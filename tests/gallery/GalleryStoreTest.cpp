@@ -306,6 +306,13 @@ TEST_F(Store, PicturesLargerThanTheGalleryWritesAreRefused)
         const QImage read = c.thumb ? store.thumbnail(name) : store.painting(name);
         EXPECT_EQ(!read.isNull(), c.read);
     }
+    // Nor is anything read that is not a file: the list opens at once.
+    const QString fifo = store.thumbPath(QStringLiteral("12346"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo), 0600), 0);
+    EXPECT_TRUE(store.thumbnail(QStringLiteral("12346")).isNull());
+    ASSERT_TRUE(
+        QFile::link(QStringLiteral("/dev/zero"), store.paintingPath(QStringLiteral("12346"))));
+    EXPECT_TRUE(store.painting(QStringLiteral("12346")).isNull());
 }
 
 TEST_F(Store, StrayFilesOfKilledSavesGoOnlyByAnIndexReadAsItIs)
