@@ -2,6 +2,7 @@
 
 #include "app/AnalyticsTracker.h"
 #include "engine/CanvasView.h"
+#include "gallery/GalleryStore.h"
 #include "gallery/GalleryViewController.h"
 #include "painting/BackupScheduler.h"
 #include "painting/PaintingBackup.h"
@@ -9,6 +10,7 @@
 #include "painting/Utility.h"
 #include "platform/MainScreen.h"
 #include "platform/SingleInstance.h"
+#include "platform/TemporaryClaim.h"
 #include "platform/UserDefaults.h"
 #include "platform/mail/MailClientLauncher.h"
 #include "platform/ui/ActionSheet.h"
@@ -27,6 +29,7 @@
 #include "stamps/StampViewController.h"
 #include "toolkit/ToolkitViewController.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QIcon>
 #include <QJsonObject>
@@ -80,6 +83,11 @@ bool AppDelegate::didFinishLaunching(UserDefaults &store, bool show)
     m_window->setAttribute(Qt::WA_AcceptTouchEvents);
 
     loadStoredValues(store);
+    // Before any save can run: what a killed save left in the gallery goes now, and what a
+    // killed run handed to other applications.
+    TemporaryClaim::removeUnclaimed(QDir::tempPath(), SharedPictureFolder::NamePrefix);
+    if (const QStringList stray = GalleryStore().removeStrayFiles(); !stray.isEmpty())
+        qInfo("removed what unfinished gallery saves left: %s", qPrintable(stray.join(u' ')));
 
     m_toolkitViewController =
         std::make_unique<ToolkitViewController>(QStringLiteral("ToolkitView"));
@@ -106,6 +114,13 @@ bool AppDelegate::didFinishLaunching(UserDefaults &store, bool show)
     }
     m_toolkitViewController->view()->raise();
     checkDocumentsFolder();
+    if (const QString problem = store.problem(); !problem.isEmpty()) {
+        // Said once the window is up, where the user will see it.
+        QTimer::singleShot(0, this, [this, problem] {
+            auto *sheet = new ActionSheet(problem, nullptr, QStringLiteral("确定"), QString());
+            sheet->showInView(m_toolkitViewController->view());
+        });
+    }
     return true;
 }
 
@@ -364,14 +379,20 @@ void AppDelegate::registerSocialApps()
     WeiboSDK::registerApp(settings.weiboAppKey);
 }
 
-void AppDelegate::handleInstanceMessage(const QJsonObject &message)
+Result<> AppDelegate::handleInstanceMessage(const QJsonObject &message)
 {
     // The window comes up first, as a phone brings an app to the foreground before it hands it
     // the URL: the return to the foreground must not clear a request the URL carries.
     bringToFront();
-    if (message.value(SingleInstance::CommandKey).toString() == SingleInstance::OpenUrlCommand)
-        openURL(QUrl(message.value(SingleInstance::UrlKey).toString()),
-                message.value(SingleInstance::SourceKey).toString());
+    if (message.value(SingleInstance::CommandKey).toString() != SingleInstance::OpenUrlCommand)
+        return {};
+    const QString source = message.value(SingleInstance::SourceKey).toString();
+    if (source != WechatSource && source != WeiboSource)
+        return fail(QStringLiteral("URLs from \"%1\" are not taken; the URL was ignored")
+                        .arg(source.left(200)));
+    if (!openURL(QUrl(message.value(SingleInstance::UrlKey).toString()), source))
+        return fail(QStringLiteral("the URL is not one for this app; it was ignored"));
+    return {};
 }
 
 bool AppDelegate::openURL(const QUrl &url, const QString &sourceApplication)

@@ -94,8 +94,8 @@ public:
     InterfaceOrientation orientation() const { return m_orientation; }
 
     // A message from a later start of the app (SingleInstance): an incoming URL is opened, any
-    // message brings the window up.
-    void handleInstanceMessage(const QJsonObject &message);
+    // message brings the window up. Fails, saying why, when the URL was not taken.
+    Result<> handleInstanceMessage(const QJsonObject &message);
 
     // application:openURL:sourceApplication:annotation: — a URL from the WeChat or Sina Weibo
     // application goes to its client library; false for any other source or a URL the library

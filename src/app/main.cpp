@@ -20,6 +20,10 @@
 
 namespace {
 
+// The longest --open-url taken: far more than any sharing URL, and well within one message to a
+// running app.
+constexpr qsizetype kMaxUrlBytes = 16 * 1024;
+
 // The program's options, and Qt's own window-system options, which the application object takes
 // out of the arguments later and which must not count as wrong here.
 struct CommandLine {
@@ -160,11 +164,23 @@ int main(int argc, char **argv)
     if (parser.isSet(options.openUrl) || parser.isSet(options.source)) {
         if (!parser.isSet(options.openUrl) || !parser.isSet(options.source))
             return fail(QStringLiteral("--open-url and --source go together"));
+        // Said at once: the running app would refuse it, and this one could not hand it on.
+        if (const qsizetype length = parser.value(options.openUrl).toUtf8().size();
+            length > kMaxUrlBytes)
+            return fail(QStringLiteral("the --open-url URL is too long (%1 bytes; at most %2)")
+                            .arg(length)
+                            .arg(kMaxUrlBytes));
+        sourceApplication = parser.value(options.source);
+        if (sourceApplication != AppDelegate::WechatSource &&
+            sourceApplication != AppDelegate::WeiboSource)
+            return fail(QStringLiteral("Vorla takes URLs only from %1 and %2, not from \"%3\"; "
+                                       "the URL was ignored")
+                            .arg(AppDelegate::WechatSource, AppDelegate::WeiboSource,
+                                 sourceApplication.left(200)));
         openUrl = QUrl(parser.value(options.openUrl), QUrl::StrictMode);
         if (!openUrl.isValid() || openUrl.scheme().isEmpty())
             return fail(QStringLiteral("--open-url takes a URL, not \"%1\"")
                             .arg(parser.value(options.openUrl)));
-        sourceApplication = parser.value(options.source);
     }
 #ifdef VORLA_INPUT_SCRIPTS
     QStringList script;
@@ -213,20 +229,37 @@ int main(int argc, char **argv)
                    {SingleInstance::UrlKey, openUrl.toString(QUrl::FullyEncoded)},
                    {SingleInstance::SourceKey, sourceApplication}};
     }
-    const Result<SingleInstance::Start> started = instance.start(message);
+    const Result<SingleInstance::Start, SingleInstance::Failure> started = instance.start(message);
+    const QString where = QDir::toNativeSeparators(documents);
     if (!started) {
+        switch (started.kind()) {
+        case SingleInstance::Failure::Refused:
+            std::fprintf(stderr, "vorla: Vorla is already running on %s; it did not take %s: %s.\n",
+                         qPrintable(where), openUrl.isEmpty() ? "the request" : "the URL",
+                         qPrintable(started.error()));
+            return 1;
+        case SingleInstance::Failure::Unusable:
+            std::fprintf(stderr,
+                         "vorla: cannot make sure that no other Vorla uses %s (%s); not "
+                         "starting, so that its paintings are left alone.\n",
+                         qPrintable(where), qPrintable(started.error()));
+            return 3;
+        case SingleInstance::Failure::NoAnswer:
+        case SingleInstance::Failure::None:
+            break;
+        }
         std::fprintf(stderr,
                      "vorla: another Vorla is using %s and does not answer (%s); not starting, so "
                      "that its paintings are left alone.\n",
-                     qPrintable(QDir::toNativeSeparators(documents)), qPrintable(started.error()));
+                     qPrintable(where), qPrintable(started.error()));
         return 3;
     }
     if (*started == SingleInstance::Start::HandedOver) {
         std::fprintf(stderr,
                      openUrl.isEmpty()
                          ? "vorla: Vorla is already running on %s; its window was brought up.\n"
-                         : "vorla: Vorla is already running on %s; the URL was handed to it.\n",
-                     qPrintable(QDir::toNativeSeparators(documents)));
+                         : "vorla: Vorla is already running on %s; it took the URL.\n",
+                     qPrintable(where));
         return 0;
     }
 
@@ -235,9 +268,9 @@ int main(int argc, char **argv)
 
     AppDelegate delegate;
     delegate.didFinishLaunching(store);
-    QObject::connect(
-        &instance, &SingleInstance::messageReceived, &delegate,
-        [&delegate](const QJsonObject &received) { delegate.handleInstanceMessage(received); });
+    instance.setHandler([&delegate](const QJsonObject &received) {
+        return delegate.handleInstanceMessage(received);
+    });
     // A URL that started the app is opened once it has launched.
     if (!openUrl.isEmpty())
         delegate.openURL(openUrl, sourceApplication);

@@ -7,6 +7,7 @@
 #include "platform/KeyedUnarchiver.h"
 #include "platform/MainScreen.h"
 #include "platform/PropertyList.h"
+#include "platform/RegularFileReader.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -18,6 +19,9 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -59,11 +63,13 @@ QByteArray encodePng(const QImage &image)
     return bytes;
 }
 
-QImage readImage(const QString &path, qreal scale)
+QImage readImage(const QString &path, qreal scale, qint64 maxPixels)
 {
     if (!QFileInfo::exists(path))
         return {};
-    Result<QImage, ImageDecoder::Failure> decoded = ImageDecoder::readFile(path);
+    // Refused by the header before anything is decoded: a few hundred huge thumbnails would
+    // otherwise take minutes and gigabytes to open the list.
+    Result<QImage, ImageDecoder::Failure> decoded = ImageDecoder::readFile(path, maxPixels);
     if (!decoded) {
         qWarning("gallery: %s", qPrintable(decoded.error()));
         return {};
@@ -154,17 +160,27 @@ Result<QStringList> GalleryStore::unarchiveIndex(const QByteArray &data)
 
 Result<std::optional<QStringList>> GalleryStore::readIndex() const
 {
-    QFile file(indexPath());
-    if (!file.exists())
+    // Whatever lies at the index's name is read without trust: a FIFO would block the app for
+    // good and a link to a device would fill its memory.
+    Result<QByteArray, RegularFileReader::Status> file =
+        RegularFileReader::read(indexPath(), MaxIndexBytes);
+    switch (file.kind()) {
+    case RegularFileReader::Status::Read:
+        break;
+    case RegularFileReader::Status::Missing:
         return std::optional<QStringList>();
-    if (!file.open(QIODevice::ReadOnly)) {
+    case RegularFileReader::Status::NotRegular:
+    case RegularFileReader::Status::TooLarge:
+        return recover(std::nullopt,
+                       QStringLiteral("the gallery index cannot be read (%1)").arg(file.error()));
+    case RegularFileReader::Status::Failed: {
         // Unreadable for now (permissions): not damaged, so nothing is rewritten.
         Result<std::optional<QStringList>> onDisk = std::optional(entryNamesOnDisk());
-        onDisk.setWarning(
-            QStringLiteral("cannot read %1: %2").arg(indexPath(), file.errorString()));
+        onDisk.setWarning(file.error());
         return onDisk;
     }
-    const QByteArray data = file.readAll();
+    }
+    const QByteArray data = std::move(file).value();
     Result<QStringList> read = unarchiveIndex(data);
     if (!read)
         return recover(data, QStringLiteral("the gallery index is damaged (%1)").arg(read.error()));
@@ -174,6 +190,33 @@ Result<std::optional<QStringList>> GalleryStore::readIndex() const
                                [](const QString &n) { return !isEntryName(n); }),
                 names.end());
     return std::optional(std::move(names));
+}
+
+QStringList GalleryStore::removeStrayFiles() const
+{
+    const Result<std::optional<QStringList>> index = readIndex();
+    // A mended or unreadable index is no proof that a file is not wanted.
+    if (!index || !index->has_value() || !index.warning().isEmpty())
+        return {};
+    const QStringList &names = **index;
+    static const QRegularExpression entryFile(QStringLiteral("^(\\d{5})\\.(png|bg|thumb)$"));
+    // AtomicFile's temporary files: "." + the target's name + "." + six characters.
+    static const QRegularExpression tempFile(
+        QStringLiteral("^\\.(VorlaGallery\\.data|\\d{5}\\.(png|bg|thumb))\\.[A-Za-z0-9]{6}$"));
+    QStringList removed;
+    const QDir dir(m_folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch entry = entryFile.match(name);
+        const bool stray =
+            entry.hasMatch() ? isEntryName(entry.captured(1)) && !names.contains(entry.captured(1))
+                             : tempFile.match(name).hasMatch();
+        if (stray && QFile::remove(dir.filePath(name)))
+            removed.append(name);
+    }
+    // Files that come back after a power cut are removed again at the next start.
+    if (!removed.isEmpty())
+        static_cast<void>(AtomicFile::syncFolder(m_folder));
+    return removed;
 }
 
 QStringList GalleryStore::entryNamesOnDisk() const
@@ -199,18 +242,30 @@ QStringList GalleryStore::entryNamesOnDisk() const
     return names;
 }
 
-Result<std::optional<QStringList>> GalleryStore::recover(const QByteArray &damaged,
+Result<std::optional<QStringList>> GalleryStore::recover(const std::optional<QByteArray> &damaged,
                                                          const QString &why) const
 {
     const QStringList names = entryNamesOnDisk();
     Result<std::optional<QStringList>> rebuilt = std::optional(names);
     // Keep the damaged index aside first; only once it is safe is it replaced.
     QString aside = m_folder + QLatin1Char('/') + DamagedIndexName;
-    for (int n = 2; QFileInfo::exists(aside); ++n)
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
         aside = m_folder + QLatin1Char('/') + DamagedIndexName + QStringLiteral("-%1").arg(n);
-    Result<> kept = AtomicFile::writeNew(aside, damaged);
-    if (kept)
-        kept = writeIndex(names);
+    Result<> kept;
+    if (damaged) {
+        kept = AtomicFile::writeNew(aside, *damaged);
+        if (kept)
+            kept = writeIndex(names);
+    } else if (::rename(QFile::encodeName(indexPath()).constData(),
+                        QFile::encodeName(aside).constData()) != 0) {
+        // What cannot be read is moved aside as it is (a FIFO, a link, a huge file): never
+        // read, never followed.
+        kept = fail(QStringLiteral("cannot move %1 aside: %2")
+                        .arg(indexPath(), QString::fromLocal8Bit(std::strerror(errno))));
+    } else if (kept = writeIndex(names); !kept) {
+        // Put it back: without an index the paintings would seem gone.
+        ::rename(QFile::encodeName(aside).constData(), QFile::encodeName(indexPath()).constData());
+    }
     if (!kept) {
         rebuilt.setWarning(
             why + QStringLiteral("; rebuilt from the files but not written: %1").arg(kept.error()));
@@ -301,15 +356,17 @@ Result<> GalleryStore::deleteEntry(QStringList &index, const QString &name) cons
 
 QImage GalleryStore::painting(const QString &name) const
 {
-    return isEntryName(name) ? readImage(paintingPath(name), MainScreen::scale()) : QImage();
+    return isEntryName(name) ? readImage(paintingPath(name), MainScreen::scale(), MaxPaintingPixels)
+                             : QImage();
 }
 
 QImage GalleryStore::background(const QString &name) const
 {
-    return isEntryName(name) ? readImage(backgroundPath(name), 1.0) : QImage();
+    return isEntryName(name) ? readImage(backgroundPath(name), 1.0, MaxPaintingPixels) : QImage();
 }
 
 QImage GalleryStore::thumbnail(const QString &name) const
 {
-    return isEntryName(name) ? readImage(thumbPath(name), MainScreen::scale()) : QImage();
+    return isEntryName(name) ? readImage(thumbPath(name), MainScreen::scale(), MaxThumbPixels)
+                             : QImage();
 }

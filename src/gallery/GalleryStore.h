@@ -24,6 +24,17 @@ public:
     static inline const QString IndexName = QStringLiteral("VorlaGallery.data");
     // Where a damaged index is kept (a number is added when the name is taken).
     static inline const QString DamagedIndexName = QStringLiteral("VorlaGallery.damaged");
+    // What the user is told when a painting could not be saved into the gallery (the reason
+    // goes to the log).
+    static inline const QString SaveFailedMessage =
+        QStringLiteral("无法保存至沃拉画库。请检查磁盘空间和文件夹权限后再试。");
+
+    // The largest index read: a hundred names take a few kilobytes.
+    static constexpr qint64 MaxIndexBytes = 256 * 1024;
+    // The largest pictures read back, in pixels: what the gallery writes on the largest screen
+    // (320 x 568 points at scale 2). An entry saved on another screen size still opens.
+    static constexpr qint64 MaxPaintingPixels = 640 * 1136;
+    static constexpr qint64 MaxThumbPixels = 144 * 216;
 
     // 32-bit random numbers for new names; tests set their own.
     using RandomSource = std::function<quint32()>;
@@ -72,7 +83,14 @@ public:
     // stay as they were.
     Result<> deleteEntry(QStringList &index, const QString &name) const;
 
-    // An entry's pictures, null where a file is missing or unreadable. The painting and the
+    // Removes what a save killed part-way left behind: entry files that the index does not
+    // name and the temporary files of unfinished writes. Only at start, while no save runs; and
+    // only by an index that was read as it is, since a damaged or missing one may not name
+    // paintings that are still wanted. The names removed.
+    QStringList removeStrayFiles() const;
+
+    // An entry's pictures, null where a file is missing, unreadable or larger than the gallery
+    // ever writes. The painting and the
     // thumbnail come at the main screen's scale; the background at scale 1.
     QImage painting(const QString &name) const;
     QImage background(const QString &name) const;
@@ -80,8 +98,11 @@ public:
 
 private:
     // The names of the entry files, with the index rebuilt from them; the warning starts with
-    // why, the reason the index was damaged.
-    Result<std::optional<QStringList>> recover(const QByteArray &damaged, const QString &why) const;
+    // why, the reason the index was damaged. The damaged index is kept aside: its content
+    // written under a new name, or, without content (not a regular file, too large), the file
+    // itself renamed unread.
+    Result<std::optional<QStringList>> recover(const std::optional<QByteArray> &damaged,
+                                               const QString &why) const;
     QStringList entryNamesOnDisk() const;
 
     QString m_folder;

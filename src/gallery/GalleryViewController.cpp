@@ -206,7 +206,7 @@ bool GalleryViewController::saveToGallery(PaintingViewController *painting, QWid
         return false;
     }
     if (const Result<> saved = painting->saveToGallery(); !saved) {
-        tell(QStringLiteral("无法保存至沃拉画库:%1").arg(saved.error()));
+        tell(GalleryStore::SaveFailedMessage);
         return false;
     }
     tell(QStringLiteral("沃拉已成功保存至沃拉画库!"));

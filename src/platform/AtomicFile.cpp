@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -52,12 +53,22 @@ Result<> writeAndClose(int fd, const QString &path, const QByteArray &data)
     return closed;
 }
 
+// The mode a file made now gets: the one it replaces keeps its own (a user who made it private
+// keeps it private); a new one gets what the umask leaves, as any program's.
+mode_t modeFor(const QByteArray &target)
+{
+    struct stat existing {};
+    if (::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode))
+        return existing.st_mode & 07777;
+    return static_cast<mode_t>(AtomicFile::newFileMode());
+}
+
 } // namespace
 
 Result<> AtomicFile::writeNew(const QString &path, const QByteArray &data)
 {
     const QByteArray native = QFileInfo(path).absoluteFilePath().toLocal8Bit();
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return fail(describe("cannot create", path, errno));
     Result<> written = writeAndClose(fd, path, data);
@@ -76,7 +87,7 @@ Result<> AtomicFile::write(const QString &path, const QByteArray &data)
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return fail(describe("cannot create a temporary file in", folder, errno));
-    ::fchmod(fd, 0644);
+    ::fchmod(fd, modeFor(target));
     if (Result<> written = writeAndClose(fd, path, data); !written) {
         ::unlink(temp.constData());
         return written;
@@ -106,4 +117,23 @@ Result<> AtomicFile::syncFolder(const QString &folder)
     if (!ok)
         return fail(describe("cannot flush folder", folder, err));
     return {};
+}
+
+unsigned AtomicFile::newFileMode()
+{
+    // The umask can only be read by setting it, which races with other threads; /proc shows it.
+    unsigned mask = 022;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    mask = value;
+                break;
+            }
+        }
+    }
+    return 0666 & ~mask;
 }

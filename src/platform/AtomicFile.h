@@ -20,6 +20,10 @@ public:
     // (the caller syncs it once after a batch of files).
     static Result<> writeNew(const QString &path, const QByteArray &data);
 
+    // The mode a new file gets under the process's umask (0666 less the umask). A file that
+    // write() replaces keeps its own mode.
+    static unsigned newFileMode();
+
     // Flushes a folder's entries (new names, renames, removals) to disk.
     static Result<> syncFolder(const QString &folder);
 };

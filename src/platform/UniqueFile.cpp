@@ -30,7 +30,7 @@ Result<QString> UniqueFile::write(const QString &folder, const QString &stem, co
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return fail(describe("cannot create a file in", dir, errno));
-    ::fchmod(fd, 0644);
+    ::fchmod(fd, static_cast<mode_t>(AtomicFile::newFileMode()));
     QString failure;
     const char *p = data.constData();
     qsizetype left = data.size();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/TemporaryClaim.h"
+
 #include <QSettings>
 #include <QString>
 #include <QTemporaryFile>
@@ -12,8 +14,14 @@
 // in memory only. A read finds the stored value first, then the registered default, then nothing.
 //
 // The file is only ever replaced whole (AtomicFile): the settings are worked on in a private
-// copy, and synchronize() writes that copy over the file, flushed before the rename. A write
-// that fails (a full disk) leaves the old file as it was.
+// copy beside it, and synchronize() writes that copy over the file, flushed before the rename. A
+// write that fails (a full disk) leaves the old file as it was. A working copy that a killed run
+// left is removed by the next start (TemporaryClaim tells it from one a running copy uses).
+//
+// The file is the user's: one that cannot be read (too large, not a file, no permission) is
+// moved aside untouched, never overwritten, and the store starts from the defaults; problem()
+// says so. A file that is a symbolic link is read and written through to its target, and the
+// link stays.
 class UserDefaults {
 public:
     // A store backed by the given file (INI format).
@@ -41,10 +49,22 @@ public:
     bool synchronize();
 
     QString filePath() const;
+    // For the user, in Chinese: what was wrong with the file at start; empty when nothing was.
+    QString problem() const { return m_problem; }
+
+    // Where a working copy is kept beside its file, as a name prefix.
+    static QString workingCopyPrefix(const QString &filePath);
 
 private:
+    // The file that reads and writes go to: the path itself, or the target of a link there.
+    static QString resolvedPath(const QString &filePath);
+    void setAside(const QString &why);
+
     QString m_filePath;
+    QString m_target;
+    QString m_problem;
     std::unique_ptr<QTemporaryFile> m_workingCopy;
+    std::unique_ptr<TemporaryClaim> m_claim;
     std::unique_ptr<QSettings> m_settings;
     QVariantMap m_registered;
 

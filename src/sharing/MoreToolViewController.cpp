@@ -421,7 +421,7 @@ void MoreToolViewController::saveToGallery()
         return;
     }
     if (const Result<> saved = painting->saveToGallery(); !saved) {
-        tell(QStringLiteral("无法保存至沃拉画库:%1").arg(saved.error()), false);
+        tell(GalleryStore::SaveFailedMessage, false);
         return;
     }
     tell(QStringLiteral("沃拉已成功保存至沃拉画库!"), true);

@@ -22,13 +22,15 @@ Result<> SharedPictureFolder::ensureFolder()
     if (m_dir && m_dir->isValid())
         return {};
     // QTemporaryDir makes the folder for this user alone (0700).
-    m_dir =
-        std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/vorla-share-XXXXXX"));
+    m_claim.reset();
+    m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') + NamePrefix +
+                                            QStringLiteral("XXXXXX"));
     if (!m_dir->isValid()) {
         const QString why = m_dir->errorString();
         m_dir.reset();
         return fail(why);
     }
+    m_claim = std::make_unique<TemporaryClaim>(m_dir->path());
     return {};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Result.h"
+#include "platform/TemporaryClaim.h"
 
 #include <QImage>
 #include <QString>
@@ -9,11 +10,15 @@
 #include <memory>
 
 // Where a picture handed to another application waits to be read: a folder of this run's own,
-// readable by this user only, removed when the app ends. The networks' applications on a desktop
+// readable by this user only, removed when the app ends, or at the next start when the app was
+// killed (the folder is claimed while it is in use). The networks' applications on a desktop
 // take a picture as a file whose path travels in the URL that opens them (a URL is no place for
 // megabytes of image data).
 class SharedPictureFolder {
 public:
+    // The start of the folder's name, in the temporary folder.
+    static inline const QString NamePrefix = QStringLiteral("vorla-share-");
+
     // The folder of this run.
     static SharedPictureFolder &shared();
 
@@ -32,5 +37,6 @@ private:
     Result<> ensureFolder();
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TemporaryClaim> m_claim;
     int m_count = 0;
 };

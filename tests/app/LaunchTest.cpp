@@ -4,11 +4,13 @@
 #include "painting/PaintingViewController.h"
 #include "platform/Documents.h"
 #include "platform/MainScreen.h"
+#include "platform/TemporaryClaim.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NotificationBanner.h"
 #include "platform/ui/ZoomingScrollView.h"
+#include "social/SharedPictureFolder.h"
 #include "toolkit/PaintToolViewController.h"
 #include "toolkit/ToolkitViewController.h"
 #include "toolkit/UndoToolViewController.h"
@@ -19,9 +21,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -316,4 +320,41 @@ TEST_F(Launch, AWritableDocumentsFolderStartsWithoutAlert)
     QTest::qWait(50);
     EXPECT_EQ(app->window()->findChild<ActionSheet *>(), nullptr);
     EXPECT_TRUE(bannerTexts(app->window()).isEmpty());
+}
+
+// What the user must know about the start is said in the window: a settings file that could
+// not be read was kept aside. And what a killed run handed to other applications is gone,
+// while what a running copy still hands over stays.
+TEST_F(Launch, AStartSaysSettingsWereKeptAsideAndClearsWhatKilledRunsLeftInTemp)
+{
+    QTemporaryDir temp;
+    qputenv("TMPDIR", temp.path().toLocal8Bit());
+    const auto restoreTemp = qScopeGuard([] { qunsetenv("TMPDIR"); });
+    const QString stale = temp.filePath(SharedPictureFolder::NamePrefix + QStringLiteral("k1ll3d"));
+    const QString live = temp.filePath(SharedPictureFolder::NamePrefix + QStringLiteral("l1v3ly"));
+    for (const QString &folder : {stale, live}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile picture(folder + QStringLiteral("/picture-001.jpg"));
+        ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    }
+    const TemporaryClaim claim(live);
+    ASSERT_TRUE(claim.isHeld());
+    {
+        QFile prefs(dir.filePath(QStringLiteral("prefs.ini")));
+        ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(prefs.resize(8 * 1024 * 1024));
+    }
+
+    start();
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(live + QStringLiteral("/picture-001.jpg")));
+    QStringList said;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        for (const ActionSheet *sheet : app->window()->findChildren<ActionSheet *>())
+            said << sheet->title();
+        return !said.isEmpty();
+    }));
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("无法读取设置文件"))) << said[0].toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("prefs.ini.unreadable"))));
 }

@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -431,8 +432,9 @@ TEST_F(GalleryScreens, SavingIntoTheGalleryChecksCapacityAndReportsFailure)
     if (!lock.isLocked())
         GTEST_SKIP() << "this file system cannot make a folder read-only for this user";
     EXPECT_FALSE(app->saveToGallery());
-    EXPECT_TRUE(lastSheetTitle().startsWith(QStringLiteral("无法保存至沃拉画库")))
-        << lastSheetTitle().toStdString();
+    // Said in Chinese alone; the system's reason is for the log.
+    EXPECT_EQ(lastSheetTitle(), GalleryStore::SaveFailedMessage);
+    EXPECT_FALSE(lastSheetTitle().contains(QRegularExpression(QStringLiteral("[A-Za-z:]"))));
     EXPECT_EQ(filesIn(store.folder()), before);
     ASSERT_TRUE(indexFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(indexFile.readAll(), indexBefore);

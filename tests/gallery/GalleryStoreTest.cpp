@@ -8,8 +8,12 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <sys/stat.h>
 
 using namespace gallerytest;
 
@@ -219,4 +223,154 @@ TEST_F(Store, SaveIntoAReadOnlyFolderFailsAndWritesNothing)
     EXPECT_FALSE(store.deleteEntry(index, names[0]).ok());
     EXPECT_EQ(index, names);
     EXPECT_TRUE(QFile::exists(store.paintingPath(names[0])));
+}
+
+// Whatever lies at the index's name, the gallery opens at once with every painting whose files
+// are there, and what was there is kept aside as it was (never read, never followed).
+TEST_F(Store, HostileIndexFilesAreSetAsideUnreadAndTheGalleryRebuilt)
+{
+    QTemporaryDir elsewhere;
+    const QString validIndex = elsewhere.filePath(QStringLiteral("index"));
+    {
+        QFile f(validIndex);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(GalleryStore::archiveIndex({QStringLiteral("20000")}));
+    }
+    struct Case {
+        const char *name;
+        std::function<void(const QString &)> make;
+        bool isLink;
+    } cases[] = {
+        {"FIFO", [](const QString &p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p), 0600), 0); },
+         false},
+        {"link to /dev/zero",
+         [](const QString &p) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), p)); }, true},
+        {"link to an index elsewhere",
+         [&](const QString &p) { ASSERT_TRUE(QFile::link(validIndex, p)); }, true},
+        {"oversized",
+         [](const QString &p) {
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(f.resize(GalleryStore::MaxIndexBytes + 1));
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        GalleryStore s(folder.path());
+        const QStringList names = fill(s, 2);
+        ASSERT_TRUE(QFile::remove(s.indexPath()));
+        c.make(s.indexPath());
+
+        const Result<std::optional<QStringList>> read = s.readIndex();
+        ASSERT_TRUE(read.ok() && read->has_value());
+        EXPECT_EQ(**read, names);
+        EXPECT_FALSE(read.warning().isEmpty());
+        const QFileInfo aside(folder.filePath(GalleryStore::DamagedIndexName));
+        EXPECT_EQ(aside.isSymLink(), c.isLink) << "kept aside as it was";
+        EXPECT_TRUE(aside.isSymLink() || aside.exists());
+        EXPECT_FALSE(QFileInfo(s.indexPath()).isSymLink());
+        EXPECT_EQ(s.entries(), names) << "the rebuilt index is a plain file that reads back";
+        EXPECT_TRUE(s.readIndex().warning().isEmpty());
+    }
+    QFile f(validIndex);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(GalleryStore::unarchiveIndex(f.readAll()), QStringList{QStringLiteral("20000")})
+        << "the target of a link is never written";
+}
+
+// The gallery never writes pictures larger than the largest screen: a larger one is refused by
+// its header, not decoded.
+TEST_F(Store, PicturesLargerThanTheGalleryWritesAreRefused)
+{
+    struct Case {
+        const char *name;
+        QSize pixels;
+        bool thumb;
+        bool read;
+    } cases[] = {
+        {"largest thumbnail", {144, 216}, true, true},
+        {"thumbnail one row too tall", {144, 217}, true, false},
+        {"huge thumbnail", {3000, 3000}, true, false},
+        {"largest painting", {640, 1136}, false, true},
+        {"painting too large", {1136, 1136}, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("12345");
+        QImage image(c.pixels, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        ASSERT_TRUE(image.save(c.thumb ? store.thumbPath(name) : store.paintingPath(name),
+                               c.thumb ? "JPEG" : "PNG"));
+        const QImage read = c.thumb ? store.thumbnail(name) : store.painting(name);
+        EXPECT_EQ(!read.isNull(), c.read);
+    }
+    // Nor is anything read that is not a file: the list opens at once.
+    const QString fifo = store.thumbPath(QStringLiteral("12346"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo), 0600), 0);
+    EXPECT_TRUE(store.thumbnail(QStringLiteral("12346")).isNull());
+    ASSERT_TRUE(
+        QFile::link(QStringLiteral("/dev/zero"), store.paintingPath(QStringLiteral("12346"))));
+    EXPECT_TRUE(store.painting(QStringLiteral("12346")).isNull());
+}
+
+TEST_F(Store, StrayFilesOfKilledSavesGoOnlyByAnIndexReadAsItIs)
+{
+    const QStringList names = fill(store, 2);
+    const QStringList strays{
+        QStringLiteral("54321.png"),         QStringLiteral("54321.thumb"),
+        QStringLiteral("54322.bg"),          QStringLiteral(".VorlaGallery.data.a1B2c3"),
+        QStringLiteral(".54321.png.Zz9yY8"), QStringLiteral(".10000.thumb.q1w2e3"),
+    };
+    // Not the gallery's: another part of the app's, the user's, or names it never gives.
+    const QStringList others{
+        QStringLiteral("Vorla_Backup.plist"),
+        QStringLiteral("notes.txt"),
+        QStringLiteral("99999.png"),
+        QStringLiteral("123456.png"),
+        QStringLiteral(".VorlaGallery.data.toolong7"),
+    };
+    const auto make = [this](const QStringList &files) {
+        for (const QString &name : files) {
+            QFile f(path(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        }
+    };
+    const QStringList kept = filesIn(dir.path());
+    make(strays);
+    make(others);
+    const QStringList all = filesIn(dir.path());
+
+    // No index, then a damaged one: nothing proves the strays unwanted.
+    const QByteArray index = bytes(GalleryStore::IndexName);
+    ASSERT_TRUE(QFile::remove(store.indexPath()));
+    EXPECT_EQ(store.removeStrayFiles(), QStringList());
+    EXPECT_EQ(filesIn(dir.path()).size(), all.size() - 1);
+    {
+        QFile f(store.indexPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("damaged");
+    }
+    EXPECT_EQ(store.removeStrayFiles(), QStringList());
+    for (const QString &name : filesIn(dir.path()))
+        if (!all.contains(name))
+            ASSERT_TRUE(QFile::remove(path(name)));
+    {
+        QFile f(store.indexPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(index);
+    }
+
+    QStringList removed = store.removeStrayFiles();
+    removed.sort();
+    QStringList expected = strays;
+    expected.sort();
+    EXPECT_EQ(removed, expected);
+    QStringList left = kept + others;
+    left.sort();
+    EXPECT_EQ(filesIn(dir.path()), left);
+    EXPECT_EQ(store.entries(), names);
+    EXPECT_EQ(bytes(GalleryStore::IndexName), index);
 }

@@ -290,8 +290,8 @@ TEST_F(MorePanel, TheSaveRowsConfirmOrSayWhyNothingWasSaved)
         {"gallery with room", 1, 99, "", Input::Keyboard, "沃拉已成功保存至沃拉画库!", true, 0, 1},
         {"full gallery", 1, 100, "", Input::Touch, "沃拉画库已满!请先删除再保存新的沃拉。", false,
          0, 0},
-        {"gallery fails", 1, 0, "磁盘已满", Input::Mouse, "无法保存至沃拉画库:磁盘已满", false, 0,
-         1},
+        {"gallery fails", 1, 0, "磁盘已满", Input::Mouse,
+         "无法保存至沃拉画库。请检查磁盘空间和文件夹权限后再试。", false, 0, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

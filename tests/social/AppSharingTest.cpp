@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -254,12 +255,12 @@ TEST_F(AppSharing, AUrlGivenToASecondStartReachesTheRunningAppAndIsRoutedBySourc
     const QString documents = dir.filePath(QStringLiteral("Running"));
     QDir().mkpath(documents);
     SingleInstance instance(documents);
-    const Result<SingleInstance::Start> started =
+    const Result<SingleInstance::Start, SingleInstance::Failure> started =
         instance.start({{SingleInstance::CommandKey, SingleInstance::ActivateCommand}});
     ASSERT_TRUE(started.ok()) << qPrintable(started.error());
     ASSERT_EQ(*started, SingleInstance::Start::Primary);
-    QObject::connect(&instance, &SingleInstance::messageReceived, app.get(),
-                     [this](const QJsonObject &message) { app->handleInstanceMessage(message); });
+    instance.setHandler(
+        [this](const QJsonObject &message) { return app->handleInstanceMessage(message); });
 
     const auto start = [&](const QStringList &arguments) {
         QProcess second;
@@ -278,8 +279,7 @@ TEST_F(AppSharing, AUrlGivenToASecondStartReachesTheRunningAppAndIsRoutedBySourc
         start({QStringLiteral("--open-url"), kAppId + QStringLiteral("://getreq"),
                QStringLiteral("--source"), AppDelegate::WechatSource});
     EXPECT_EQ(status, 0) << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("the URL was handed to it")))
-        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("it took the URL"))) << message.toStdString();
     EXPECT_TRUE(app->wechatReq()) << "the request survives the window coming up";
     EXPECT_FALSE(app->window()->isMinimized());
 
@@ -291,9 +291,35 @@ TEST_F(AppSharing, AUrlGivenToASecondStartReachesTheRunningAppAndIsRoutedBySourc
     app->applicationWillEnterForeground();
     EXPECT_FALSE(app->wechatReq());
     EXPECT_FALSE(app->weiboReq());
-    start({QStringLiteral("--open-url"), kAppId + QStringLiteral("://getreq"),
-           QStringLiteral("--source"), QStringLiteral("com.example.other")});
-    EXPECT_FALSE(app->wechatReq());
+    // What is not taken is said so, with a status that is not success: a source the app takes
+    // no URLs from, a URL its source's library does not take, and a URL far too long, which is
+    // said at once, not after waiting for an answer.
+    const struct {
+        const char *name;
+        QString url;
+        QString source;
+        int status;
+        const char *said;
+    } ignored[] = {
+        {"unknown source", kAppId + QStringLiteral("://getreq"),
+         QStringLiteral("com.example.other"), 2, "the URL was ignored"},
+        {"URL not for the app", QStringLiteral("https://example.com/"), AppDelegate::WechatSource,
+         1, "did not take the URL"},
+        {"100 KB URL", kAppId + QStringLiteral("://getreq?x=") + QString(100 * 1024, u'a'),
+         AppDelegate::WechatSource, 2, "too long"},
+    };
+    for (const auto &c : ignored) {
+        SCOPED_TRACE(c.name);
+        QElapsedTimer clock;
+        clock.start();
+        const auto [status, said] =
+            start({QStringLiteral("--open-url"), c.url, QStringLiteral("--source"), c.source});
+        EXPECT_EQ(status, c.status) << said.toStdString();
+        EXPECT_TRUE(said.contains(QLatin1String(c.said))) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("does not answer"))) << said.toStdString();
+        EXPECT_LT(clock.elapsed(), 4000) << "answered without waiting for a time-out";
+        EXPECT_FALSE(app->wechatReq());
+    }
 
     // The two options go together, and the URL must be one.
     const auto [alone, aloneMessage] =
