@@ -211,7 +211,7 @@ void GalleryDetailViewController::actionSheetClickedButtonAtIndex(ActionSheet *a
             if (const Result<QString> saved = PhotoLibrary::save(shown); !saved) {
                 qWarning("gallery: cannot save to the photo library: %s",
                          qPrintable(saved.error()));
-                showMessage(QStringLiteral("无法保存到相簿:%1").arg(saved.error()));
+                showMessage(PhotoLibrary::SaveFailedMessage);
             }
         } else if (buttonIndex == 1) {
             displayComposerSheet();
@@ -258,7 +258,7 @@ void GalleryDetailViewController::deletePainting()
     if (const Result<> deleted = store.deleteEntry(m_galleryArray, m_filename); !deleted) {
         qWarning("gallery: cannot delete %s: %s", qPrintable(m_filename),
                  qPrintable(deleted.error()));
-        showMessage(QStringLiteral("无法删除这张沃拉画:%1").arg(deleted.error()));
+        showMessage(QStringLiteral("无法删除这张沃拉画。请检查文稿文件夹的权限后再试。"));
         return;
     }
     if (next)

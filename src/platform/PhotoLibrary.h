@@ -16,4 +16,8 @@ public:
     // Saves the picture as a new PNG file that never replaces another picture; its path. A
     // failed save leaves nothing behind.
     static Result<QString> save(const QImage &image);
+
+    // What the user is told when a picture could not be saved (the reason goes to the log).
+    static inline const QString SaveFailedMessage =
+        QStringLiteral("无法保存至相簿。请检查磁盘空间和图片文件夹的权限后再试。");
 };

@@ -6,6 +6,7 @@
 #include "interfaces/AppHub.h"
 #include "interfaces/PaintingDelegate.h"
 #include "painting/PaintingViewController.h"
+#include "platform/PhotoLibrary.h"
 #include "platform/UserDefaults.h"
 #include "platform/mail/MailComposeViewController.h"
 #include "platform/ui/ActionSheet.h"
@@ -405,7 +406,8 @@ void MoreToolViewController::saveToCameraRoll()
     if (!painting)
         return;
     if (const Result<> saved = painting->saveToCameraRoll(); !saved) {
-        tell(QStringLiteral("无法保存至相簿:%1").arg(saved.error()), false);
+        qWarning("more: cannot save to the photo library: %s", qPrintable(saved.error()));
+        tell(PhotoLibrary::SaveFailedMessage, false);
         return;
     }
     tell(QStringLiteral("沃拉已成功保存至相簿!"), true);

@@ -8,6 +8,7 @@
 #include "painting/PaintingViewController.h"
 #include "platform/Documents.h"
 #include "platform/MainScreen.h"
+#include "platform/PhotoLibrary.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
@@ -466,6 +467,8 @@ TEST_F(GalleryScreens, PhotoLibrarySavesNeverOverwriteAndAFailureIsTold)
     answerSheet(QStringLiteral("保存到相簿"));
     auto *message = detail()->view()->findChild<ActionSheet *>();
     ASSERT_TRUE(message);
-    EXPECT_TRUE(message->title().startsWith(QStringLiteral("无法保存到相簿")));
+    // Said in Chinese alone: the reason goes to the log.
+    EXPECT_EQ(message->title(), PhotoLibrary::SaveFailedMessage);
+    EXPECT_FALSE(message->title().contains(saved.error()));
     EXPECT_EQ(filesIn(photos).size(), 3);
 }

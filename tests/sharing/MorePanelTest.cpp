@@ -285,7 +285,7 @@ TEST_F(MorePanel, TheSaveRowsConfirmOrSayWhyNothingWasSaved)
         int gallerySaves;
     } cases[] = {
         {"photo library", 0, 0, "", Input::Touch, "沃拉已成功保存至相簿!", true, 1, 0},
-        {"photo library fails", 0, 0, "磁盘已满", Input::Mouse, "无法保存至相簿:磁盘已满", false, 1,
+        {"photo library fails", 0, 0, "磁盘已满", Input::Mouse, "无法保存至相簿。请检查磁盘空间和图片文件夹的权限后再试。", false, 1,
          0},
         {"gallery with room", 1, 99, "", Input::Keyboard, "沃拉已成功保存至沃拉画库!", true, 0, 1},
         {"full gallery", 1, 100, "", Input::Touch, "沃拉画库已满!请先删除再保存新的沃拉。", false,
