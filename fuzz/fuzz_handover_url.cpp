@@ -1,10 +1,9 @@
 // Feeds arbitrary bytes, as the URL that WeChat or Sina Weibo opens the app with, to the readers
 // of those URLs. The first byte picks the scheme it is given (or none), so that the fuzzer
 // reaches past the scheme check into the host and query readers.
+#include "HandoverReceiver.h"
 #include "social/WXApi.h"
-#include "social/WXApiDelegate.h"
 #include "social/WeiboSDK.h"
-#include "social/WeiboSDKDelegate.h"
 
 #include <QCoreApplication>
 #include <QUrl>
@@ -16,13 +15,6 @@ namespace {
 
 const QString kAppId = QStringLiteral("wx0123456789abcdef");
 const QString kAppKey = QStringLiteral("123456");
-
-struct Receiver : WXApiDelegate, WeiboSDKDelegate {
-    void onReq(const BaseReq &) override {}
-    void onResp(const BaseResp &) override {}
-    void didReceiveWeiboRequest(const WBBaseRequest &) override {}
-    void didReceiveWeiboResponse(const WBBaseResponse &) override {}
-};
 
 } // namespace
 
@@ -38,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     if (size == 0)
         return 0;
-    static Receiver receiver;
+    static HandoverReceiver receiver;
     const QString prefixes[] = {QString(), kAppId + QStringLiteral("://"),
                                 QStringLiteral("wb") + kAppKey + QStringLiteral("://")};
     const QString text =

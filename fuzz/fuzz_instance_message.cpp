@@ -1,28 +1,16 @@
 // Feeds arbitrary bytes to the running app as a message from a later start, line by line, as
 // its single-instance channel reads them; a URL the message carries is routed by its source as
 // the app routes it, to the WeChat and Sina Weibo readers.
+#include "HandoverReceiver.h"
 #include "platform/SingleInstance.h"
 #include "social/WXApi.h"
-#include "social/WXApiDelegate.h"
 #include "social/WeiboSDK.h"
-#include "social/WeiboSDKDelegate.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
 
 #include <cstddef>
 #include <cstdint>
-
-namespace {
-
-struct Receiver : WXApiDelegate, WeiboSDKDelegate {
-    void onReq(const BaseReq &) override {}
-    void onResp(const BaseResp &) override {}
-    void didReceiveWeiboRequest(const WBBaseRequest &) override {}
-    void didReceiveWeiboResponse(const WBBaseResponse &) override {}
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
@@ -34,7 +22,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    static Receiver receiver;
+    static HandoverReceiver receiver;
     static SingleInstance instance(QStringLiteral("/nonexistent"));
     static const bool handled = [] {
         instance.setHandler([](const QJsonObject &message) -> Result<> {
