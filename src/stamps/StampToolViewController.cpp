@@ -300,6 +300,9 @@ void StampToolViewController::placePicture(const QImage &picture)
     if (picture.isNull() || !m_stampViewController)
         return;
     openPlacement(fitToScreen(picture));
+    // A stamp from the strip starts at the top; a picture as large as the screen would then
+    // hang off its bottom and right.
+    m_stampViewController->centreOnScreen();
 }
 
 QImage StampToolViewController::fitToScreen(const QImage &picture)

@@ -293,6 +293,7 @@ TEST_F(Clipboard, PasteTakesPictureDataOrAPictureFileAndNothingElse)
         } else {
             ASSERT_TRUE(placing());
             EXPECT_EQ(placedSize(), c.placed);
+            EXPECT_EQ(overlay()->boxFrame().center(), QPointF(160, 240)) << "in the middle";
             EXPECT_EQ(banner(), QString());
             key(Qt::Key_Escape);
         }
