@@ -2,12 +2,15 @@
 
 #include "app/AnalyticsTracker.h"
 #include "engine/CanvasView.h"
+#include "gallery/GalleryDetailViewController.h"
+#include "gallery/GalleryImageView.h"
 #include "gallery/GalleryStore.h"
 #include "gallery/GalleryViewController.h"
 #include "painting/BackupScheduler.h"
 #include "painting/PaintingBackup.h"
 #include "painting/PaintingViewController.h"
 #include "painting/Utility.h"
+#include "platform/ClipboardPicture.h"
 #include "platform/MainScreen.h"
 #include "platform/SingleInstance.h"
 #include "platform/TemporaryClaim.h"
@@ -15,7 +18,9 @@
 #include "platform/mail/MailClientLauncher.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ApplicationLifecycle.h"
+#include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Images.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/NotificationBanner.h"
 #include "sharing/MoreToolViewController.h"
 #include "social/AppLinkResult.h"
@@ -29,8 +34,10 @@
 #include "stamps/StampViewController.h"
 #include "toolkit/ToolkitViewController.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QJsonObject>
 #include <QKeySequence>
@@ -203,6 +210,9 @@ void AppDelegate::installShortcuts()
     add(QKeySequence(QStringLiteral("Ctrl+R")), [this] { rotate(); });
     add(QKeySequence(QStringLiteral("Ctrl+G")), [this] { openGallery(); });
     add(QKeySequence(QStringLiteral("Ctrl+S")), [this] { saveToGallery(); });
+    // A text field in focus keeps these keys for its own text.
+    add(QKeySequence::Copy, [this] { copyPicture(); });
+    add(QKeySequence::Paste, [this] { pastePicture(); });
 }
 
 QWidget *AppDelegate::window() const
@@ -268,6 +278,50 @@ bool AppDelegate::saveToGallery()
     ViewController *top = m_toolkitViewController->modalViewController();
     return GalleryViewController::saveToGallery(
         m_paintingViewController.get(), top ? top->view() : m_toolkitViewController->view());
+}
+
+bool AppDelegate::copyPicture()
+{
+    QImage picture;
+    ViewController *modal = m_toolkitViewController->modalViewController();
+    if (!modal) {
+        picture = m_paintingViewController->paintingAsShown();
+    } else if (auto *stack = qobject_cast<NavigationController *>(modal)) {
+        if (auto *detail = qobject_cast<GalleryDetailViewController *>(stack->topViewController()))
+            picture = detail->paintingView() ? detail->paintingView()->image() : QImage();
+    }
+    if (picture.isNull())
+        return false;
+    if (!ClipboardPicture::copy(picture, QGuiApplication::clipboard())) {
+        qWarning("The painting could not be put on the clipboard");
+        notifyWithString(QStringLiteral("无法复制这幅画。"));
+        return false;
+    }
+    notifyWithString(QStringLiteral("已复制这幅画，可以粘贴到其他程序里。"));
+    return true;
+}
+
+bool AppDelegate::pastePicture()
+{
+    // The placement lies over the painting screen: nothing is pasted under another screen.
+    StampToolViewController *stamps = m_toolkitViewController->stampPanel();
+    if (m_toolkitViewController->modalViewController() || !stamps)
+        return false;
+    const ClipboardPicture::Pasted pasted = ClipboardPicture::read(QGuiApplication::clipboard());
+    switch (pasted.outcome) {
+    case ClipboardPicture::Outcome::Nothing:
+        notifyWithString(QStringLiteral("剪贴板里没有可以粘贴的图片。"));
+        return false;
+    case ClipboardPicture::Outcome::Refused:
+        qWarning("The clipboard's picture was refused: %s", qPrintable(pasted.error));
+        notifyWithString(ImagePickerController::messageForFailure(pasted.failure));
+        return false;
+    case ClipboardPicture::Outcome::Picture:
+        break;
+    }
+    m_toolkitViewController->showStampPanel();
+    stamps->placePicture(pasted.image);
+    return true;
 }
 
 // --- life ---

@@ -93,6 +93,14 @@ public:
     bool saveToGallery();
     InterfaceOrientation orientation() const { return m_orientation; }
 
+    // Ctrl+C: the painting as shown on the painting screen, or the painting the gallery's detail
+    // shows, onto the clipboard as a picture; a banner says so. False when nothing was copied
+    // (another screen is in front).
+    bool copyPicture();
+    // Ctrl+V on the painting screen: the clipboard's picture opens the stamp placement; a banner
+    // says why when there is no picture or it cannot be used. True when the placement opened.
+    bool pastePicture();
+
     // A message from a later start of the app (SingleInstance): an incoming URL is opened, any
     // message brings the window up. Fails, saying why, when the URL was not taken.
     Result<> handleInstanceMessage(const QJsonObject &message);

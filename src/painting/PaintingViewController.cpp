@@ -417,6 +417,28 @@ QImage PaintingViewController::getCanvasImageWithBg()
     return ViewRenderer::renderView(view(), m_canvasView->frame().size(), MainScreen::scale());
 }
 
+QImage PaintingViewController::paintingAsShown() const
+{
+    QImage canvas = getCanvasImage();
+    if (canvas.isNull())
+        return {};
+    canvas.setDevicePixelRatio(1.0);
+    QImage shown(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::white);
+    QPainter painter(&shown);
+    const QRectF whole(QPointF(0, 0), QSizeF(shown.size()));
+    if (!m_bgImage.isNull() && !m_bgHidden) {
+        // Stretched over the whole board, as BoardItem draws it.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        QImage bg = m_bgImage;
+        bg.setDevicePixelRatio(1.0);
+        painter.drawImage(whole, bg);
+    }
+    painter.drawImage(QPointF(0, 0), canvas);
+    painter.end();
+    return shown;
+}
+
 QImage PaintingViewController::getThumbImage()
 {
     return createThumbWithImage(

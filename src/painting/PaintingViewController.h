@@ -78,6 +78,10 @@ public:
     // --- pictures of the painting ---
     QImage getCanvasImage() const;
     QImage getCanvasImageWithBg() override;
+    // The painting as the board shows it (white, the background picture unless it is hidden,
+    // the painting), one pixel for each of the painting's own pixels, at any zoom and without
+    // changing it.
+    QImage paintingAsShown() const;
     QImage getThumbImage() override;
     static QImage createThumbWithImage(const QImage &image);
     // Whether one of the strings equals the file name.

@@ -3,6 +3,7 @@
 #include "colors/StripScrollView.h"
 #include "interfaces/AppHub.h"
 #include "interfaces/PaintingDelegate.h"
+#include "platform/MainScreen.h"
 #include "platform/PropertyList.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/Button.h"
@@ -291,6 +292,33 @@ void StampToolViewController::action(UIStampButton *sender)
             hub->notifyWithString(QStringLiteral("无法载入这个图章"));
         return;
     }
+    openPlacement(picture);
+}
+
+void StampToolViewController::placePicture(const QImage &picture)
+{
+    if (picture.isNull() || !m_stampViewController)
+        return;
+    openPlacement(fitToScreen(picture));
+    // A stamp from the strip starts at the top; a picture as large as the screen would then
+    // hang off its bottom and right.
+    m_stampViewController->centreOnScreen();
+}
+
+QImage StampToolViewController::fitToScreen(const QImage &picture)
+{
+    const qreal scale = MainScreen::scale();
+    const QSize screen = (MainScreen::bounds() * scale).toSize();
+    QImage fitted = picture;
+    if (picture.width() > screen.width() || picture.height() > screen.height())
+        fitted = picture.scaled(screen, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    fitted.setDevicePixelRatio(scale);
+    return fitted;
+}
+
+void StampToolViewController::openPlacement(const QImage &picture)
+{
+    StampViewController *overlay = m_stampViewController;
     overlay->view()->show();
     // Below zoom 1 the board is centred with margins that the stamp's position does not know.
     if (PaintingDelegate *painting = m_paintingDelegate.get();

@@ -70,6 +70,13 @@ public:
     // Fills the strip with group n (1 to 5); any other number changes nothing.
     void loadStampGroup(int group);
     UIStampButton *populateStampButton(QRectF frame, const QString &thumb, const QString &filename);
+    // Opens the placement with a picture from outside the strip (the clipboard) as a stamp, OK
+    // and Cancel showing, in the middle of the screen; a picture larger than the screen is
+    // scaled down to fit it. A pixel of the picture is a pixel of the screen, so a painting
+    // copied and pasted keeps its size.
+    void placePicture(const QImage &picture);
+    // The picture at the screen's scale, scaled down (proportions kept) to fit the screen.
+    static QImage fitToScreen(const QImage &picture);
     // Discards the stamp being placed, if there is one.
     void cancel();
     void hideActionButtons();
@@ -89,6 +96,7 @@ protected:
     void viewDidLoad() override;
 
 private:
+    void openPlacement(const QImage &picture);
     void selectGroup(int group);
     void setStripContentSize(QSizeF size);
 

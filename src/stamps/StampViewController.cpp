@@ -212,6 +212,14 @@ void StampViewController::resetImageViewWithImage(const QImage &image)
         m_scrollView->setFocus(Qt::OtherFocusReason);
 }
 
+void StampViewController::centreOnScreen()
+{
+    if (!isPlacing())
+        return;
+    // The picture lies in the middle of its box: centring the box centres the picture.
+    moveBoxCentreTo(QRectF(m_scrollView->rect()).center() + m_scrollView->contentOffset());
+}
+
 void StampViewController::acceptAction()
 {
     acceptImage();

@@ -68,6 +68,9 @@ public:
     // Starts placing a picture (a null one is ignored); a stamp still being placed is fixed
     // into the painting first, where it stands.
     void resetImageViewWithImage(const QImage &image);
+    // Moves the stamp being placed so that its picture sits in the middle of the overlay (a
+    // picture as large as the screen then covers it exactly).
+    void centreOnScreen();
     // Fixes the stamp and closes; closes only; closes without drawing.
     void acceptAction();
     void cancelAction();

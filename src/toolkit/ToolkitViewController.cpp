@@ -423,6 +423,16 @@ void ToolkitViewController::hideStampActionButtons()
         stamps->hideActionButtons();
 }
 
+void ToolkitViewController::showStampPanel()
+{
+    if (m_toggleButton && m_toggleButton->isSelected())
+        toggleAction();
+    if (m_toolState != ToolStateStamp)
+        stampAction();
+    else if (m_subToolView && m_subToolView->isHidden())
+        switchSubToolView();
+}
+
 StampToolViewController *ToolkitViewController::stampPanel() const
 {
     return qobject_cast<StampToolViewController *>(m_stampToolViewController.data());

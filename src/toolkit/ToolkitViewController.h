@@ -97,6 +97,9 @@ public:
     void loadBgImageViewController(ViewController *controller) override;
     void newVorla() override;
     void hideStampActionButtons() override;
+    // The stamp tab chosen and its panel showing, the toolkit shown if it was hidden: a stamp
+    // placed from elsewhere than the strip needs the panel's OK and Cancel in sight.
+    void showStampPanel();
     void updateBgBtnEabled(bool enabled) override;
     void setPaintingDelegate(PaintingDelegate *delegate) override;
 
