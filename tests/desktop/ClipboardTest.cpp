@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QGraphicsPixmapItem>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -369,3 +370,28 @@ TEST_F(Clipboard, GalleryDetailCopiesItsPaintingAndPastesNothing)
 }
 
 } // namespace
+
+// A text field in focus (the mail composer's, say) keeps Ctrl+C and Ctrl+V for its own text: the
+// painting is neither copied over the text nor is a picture placed.
+TEST_F(Clipboard, AFocusedTextFieldKeepsCopyAndPasteForItsText)
+{
+    auto *field = new QLineEdit(app->window());
+    field->setText(QStringLiteral("朋友的地址"));
+    field->show();
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+    field->selectAll();
+
+    copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("朋友的地址"));
+    EXPECT_TRUE(clipboardPng().isNull());
+    EXPECT_TRUE(banner().isEmpty());
+
+    QGuiApplication::clipboard()->setMimeData(
+        mime("image/png", encoded(filled({40, 30}, Qt::green), "png")));
+    field->setText(QStringLiteral("a"));
+    field->end(false);
+    paste();
+    EXPECT_FALSE(placing());
+    delete field;
+}
