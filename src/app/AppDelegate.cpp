@@ -15,6 +15,7 @@
 #include "platform/mail/MailClientLauncher.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ApplicationLifecycle.h"
+#include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/NotificationBanner.h"
 #include "sharing/MoreToolViewController.h"
@@ -27,6 +28,7 @@
 #include "social/WeiboSDKObjects.h"
 #include "stamps/StampToolViewController.h"
 #include "stamps/StampViewController.h"
+#include "toolkit/BgToolViewController.h"
 #include "toolkit/ToolkitViewController.h"
 
 #include <QDir>
@@ -384,7 +386,15 @@ Result<> AppDelegate::handleInstanceMessage(const QJsonObject &message)
     // The window comes up first, as a phone brings an app to the foreground before it hands it
     // the URL: the return to the foreground must not clear a request the URL carries.
     bringToFront();
-    if (message.value(SingleInstance::CommandKey).toString() != SingleInstance::OpenUrlCommand)
+    const QString command = message.value(SingleInstance::CommandKey).toString();
+    if (command == SingleInstance::OpenFileCommand) {
+        const QString path = message.value(SingleInstance::PathKey).toString();
+        // Relative to nothing this process knows: the sender makes it absolute.
+        if (!QDir::isAbsolutePath(path))
+            return fail(QStringLiteral("the picture's path is not absolute; it was ignored"));
+        return openPictureFile(path);
+    }
+    if (command != SingleInstance::OpenUrlCommand)
         return {};
     const QString source = message.value(SingleInstance::SourceKey).toString();
     if (source != WechatSource && source != WeiboSource)
@@ -392,6 +402,24 @@ Result<> AppDelegate::handleInstanceMessage(const QJsonObject &message)
                         .arg(source.left(200)));
     if (!openURL(QUrl(message.value(SingleInstance::UrlKey).toString()), source))
         return fail(QStringLiteral("the URL is not one for this app; it was ignored"));
+    return {};
+}
+
+Result<> AppDelegate::openPictureFile(const QString &path)
+{
+    auto *background = m_toolkitViewController
+                           ? qobject_cast<BgToolViewController *>(
+                                 m_toolkitViewController->bgToolViewController())
+                           : nullptr;
+    if (!background)
+        return fail(QStringLiteral("the window is not ready for a picture"));
+    const Result<QImage, ImageDecoder::Failure> picture = ImagePickerController::readPicture(path);
+    if (!picture.ok()) {
+        qWarning("open with: cannot use %s: %s", qPrintable(path), qPrintable(picture.error()));
+        showAlert(ImagePickerController::messageForFailure(picture.kind()));
+        return fail(picture.error());
+    }
+    background->loadBgPreview(*picture);
     return {};
 }
 

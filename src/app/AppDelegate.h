@@ -93,9 +93,15 @@ public:
     bool saveToGallery();
     InterfaceOrientation orientation() const { return m_orientation; }
 
-    // A message from a later start of the app (SingleInstance): an incoming URL is opened, any
-    // message brings the window up. Fails, saying why, when the URL was not taken.
+    // A message from a later start of the app (SingleInstance): an incoming URL or picture file
+    // is opened, any message brings the window up. Fails, saying why, when the URL was not taken.
     Result<> handleInstanceMessage(const QJsonObject &message);
+
+    // A picture file opened with the app (from the command line or the file manager): the
+    // window comes up with the background editor on the picture, over the current painting. A
+    // file that cannot be used is explained in the window, as the photo picker does, and
+    // changes nothing; the failure says why, for the log and the starting process.
+    Result<> openPictureFile(const QString &path);
 
     // application:openURL:sourceApplication:annotation: — a URL from the WeChat or Sina Weibo
     // application goes to its client library; false for any other source or a URL the library

@@ -1,5 +1,6 @@
 #include "BackgroundFixture.h"
 
+#include "HostilePictures.h"
 #include "TestSupport.h"
 
 #include "painting/PaintingViewController.h"
@@ -30,6 +31,7 @@
 // the background across a restart.
 namespace {
 
+using testsupport::encoded;
 using testsupport::pixelAt;
 
 class BgPanel : public BackgroundFixture {
@@ -39,54 +41,6 @@ protected:
         return controller->view()->findChild<ActionSheet *>();
     }
 };
-
-quint32 crc32(const QByteArray &bytes)
-{
-    quint32 crc = 0xffffffffu;
-    for (const char byte : bytes) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray pngChunk(const char *type, const QByteArray &data)
-{
-    QByteArray chunk;
-    chunk.append(char(data.size() >> 24)).append(char(data.size() >> 16));
-    chunk.append(char(data.size() >> 8)).append(char(data.size()));
-    const QByteArray body = QByteArray(type) + data;
-    chunk.append(body);
-    const quint32 crc = crc32(body);
-    chunk.append(char(crc >> 24)).append(char(crc >> 16)).append(char(crc >> 8)).append(char(crc));
-    return chunk;
-}
-
-// A PNG whose header claims the given size and that holds no pixels at all.
-QByteArray pngHeaderClaiming(quint32 width, quint32 height)
-{
-    QByteArray ihdr(13, '\0');
-    qToBigEndian(width, ihdr.data());
-    qToBigEndian(height, ihdr.data() + 4);
-    ihdr[8] = 8; // bits per channel
-    ihdr[9] = 6; // RGBA
-    // An empty zlib stream stands for the pixels: the header is read up to the first data chunk.
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) +
-           pngChunk("IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) +
-           pngChunk("IEND", QByteArray());
-}
-
-QByteArray encoded(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setQuality(100);
-    writer.write(image);
-    return bytes;
-}
 
 // A JPEG of the picture with an Exif orientation tag: 6 means "turn 90 degrees clockwise to show".
 QByteArray jpegWithOrientation(const QImage &image, quint16 orientation)
@@ -281,60 +235,14 @@ TEST_F(BgPanel, ThePickersMessagesUseFullWidthPunctuation)
 // another choice.
 TEST_F(BgPanel, AFileThatIsNoUsablePictureIsExplainedAndChangesNothing)
 {
-    const struct {
-        const char *name;
-        std::function<QString()> file;
-        ImageDecoder::Failure failure;
-    } cases[] = {
-        {"text named .jpg", [this] { return writePhotoBytes("notes.jpg", "these are not pixels"); },
-         ImageDecoder::Failure::NotAPicture},
-        {"empty file", [this] { return writePhotoBytes("empty.png", QByteArray()); },
-         ImageDecoder::Failure::NotAPicture},
-        {"vector picture",
-         [this] {
-             return writePhotoBytes("drawing.png",
-                                    "<svg xmlns='http://www.w3.org/2000/svg' width='10' "
-                                    "height='10'><rect width='10' height='10'/></svg>");
-         },
-         ImageDecoder::Failure::NotAPicture},
-        {"header claims 100000 x 100000",
-         [this] { return writePhotoBytes("huge.png", pngHeaderClaiming(100000, 100000)); },
-         ImageDecoder::Failure::TooLarge},
-        {"header claims 8000 x 6000 and more",
-         [this] { return writePhotoBytes("big.png", pngHeaderClaiming(8000, 5001)); },
-         ImageDecoder::Failure::TooLarge},
-        {"PNG cut short",
-         [this] {
-             const QByteArray png = encoded(filled({64, 64}, Qt::red), "png");
-             return writePhotoBytes("cut.png", png.left(png.size() / 2));
-         },
-         ImageDecoder::Failure::Incomplete},
-        {"JPEG cut short",
-         [this] {
-             const QByteArray jpeg = encoded(filled({64, 64}, Qt::red), "jpeg");
-             return writePhotoBytes("cut.jpg", jpeg.left(jpeg.size() * 3 / 4));
-         },
-         ImageDecoder::Failure::Incomplete},
-        {"PNG whose pixels do not decode",
-         [this] {
-             QByteArray png = encoded(filled({64, 64}, Qt::red), "png");
-             // The compressed pixels' first bytes, past the zlib header, overwritten.
-             const qsizetype idat = png.indexOf("IDAT");
-             png.replace(idat + 6, 8, QByteArray(8, '\xff'));
-             return writePhotoBytes("broken.png", png);
-         },
-         ImageDecoder::Failure::Damaged},
-        {"no such file", [this] { return photos.filePath("gone.jpg"); },
-         ImageDecoder::Failure::Unreadable},
-    };
     build();
     const QImage before = filled({320, 480}, Qt::blue);
     painting->resetBgImageWithImage(before);
-    for (const auto &c : cases) {
+    for (const testsupport::HostilePicture &c : testsupport::hostilePictures()) {
         SCOPED_TRACE(c.name);
         ImagePickerController *picker = openPicker();
         ASSERT_TRUE(picker);
-        EXPECT_FALSE(picker->pickFile(c.file()));
+        EXPECT_FALSE(picker->pickFile(c.make(photos.path())));
         ActionSheet *alert = alertIn(picker);
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->title(), ImagePickerController::messageForFailure(c.failure));
