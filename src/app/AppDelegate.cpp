@@ -2,6 +2,7 @@
 
 #include "app/AnalyticsTracker.h"
 #include "engine/CanvasView.h"
+#include "gallery/GalleryDetailViewController.h"
 #include "gallery/GalleryStore.h"
 #include "gallery/GalleryViewController.h"
 #include "painting/BackupScheduler.h"
@@ -17,6 +18,8 @@
 #include "platform/ui/ApplicationLifecycle.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Images.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PicturePrinter.h"
 #include "platform/ui/NotificationBanner.h"
 #include "sharing/MoreToolViewController.h"
 #include "social/AppLinkResult.h"
@@ -205,6 +208,7 @@ void AppDelegate::installShortcuts()
     add(QKeySequence(QStringLiteral("Ctrl+R")), [this] { rotate(); });
     add(QKeySequence(QStringLiteral("Ctrl+G")), [this] { openGallery(); });
     add(QKeySequence(QStringLiteral("Ctrl+S")), [this] { saveToGallery(); });
+    add(QKeySequence(QStringLiteral("Ctrl+P")), [this] { print(); });
 }
 
 QWidget *AppDelegate::window() const
@@ -403,6 +407,25 @@ Result<> AppDelegate::handleInstanceMessage(const QJsonObject &message)
     if (!openURL(QUrl(message.value(SingleInstance::UrlKey).toString()), source))
         return fail(QStringLiteral("the URL is not one for this app; it was ignored"));
     return {};
+}
+
+void AppDelegate::print()
+{
+    if (!m_toolkitViewController || !m_paintingViewController)
+        return;
+    const ViewController *modal = m_toolkitViewController->modalViewController();
+    NavigationController *more = m_toolkitViewController->moreNavigationController();
+    if (modal && modal != more)
+        return;
+    if (modal && more && !more->modalViewController()) {
+        if (auto *detail = qobject_cast<GalleryDetailViewController *>(more->topViewController())) {
+            detail->printPainting();
+            return;
+        }
+    } else if (modal) {
+        return;
+    }
+    PicturePrinter::openPreview(m_paintingViewController->getCanvasImageWithBg(), m_window.get());
 }
 
 Result<> AppDelegate::openPictureFile(const QString &path)

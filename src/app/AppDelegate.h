@@ -92,6 +92,10 @@ public:
     void openGallery();
     bool saveToGallery();
     InterfaceOrientation orientation() const { return m_orientation; }
+    // Ctrl+P: the print dialog on the painting in the gallery's detail when it is shown, else on
+    // the painting screen's painting with its background (under the More panel too); nothing
+    // while another screen (an editor, a picker) is up.
+    void print();
 
     // A message from a later start of the app (SingleInstance): an incoming URL or picture file
     // is opened, any message brings the window up. Fails, saying why, when the URL was not taken.
