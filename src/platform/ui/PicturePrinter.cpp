@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
 
 QRectF PicturePrinter::fitToPage(const QSizeF &picture, const QRectF &page)
 {
@@ -52,7 +53,11 @@ QPrintPreviewDialog *PicturePrinter::openPreview(const QImage &picture, QWidget 
                          if (!printPicture(printer, picture))
                              qWarning("print: the page could not be drawn on the printer");
                      });
-    dialog->resize(720, 640);
+    // Roomy on a desktop, yet within the screen (which a scale of 2 halves).
+    QSize size(720, 640);
+    if (const QScreen *screen = dialog->screen())
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    dialog->resize(size);
     dialog->open();
     return dialog;
 }
