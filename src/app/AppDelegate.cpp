@@ -396,7 +396,11 @@ Result<> AppDelegate::handleInstanceMessage(const QJsonObject &message)
         // Relative to nothing this process knows: the sender makes it absolute.
         if (!QDir::isAbsolutePath(path))
             return fail(QStringLiteral("the picture's path is not absolute; it was ignored"));
-        return openPictureFile(path);
+        // Taken at once and opened on the next turn: a large picture takes longer to decode
+        // than the starting process waits for an answer, and it would send the message again.
+        // A file that cannot be used is explained in the window.
+        QTimer::singleShot(0, this, [this, path] { (void)openPictureFile(path); });
+        return {};
     }
     if (command != SingleInstance::OpenUrlCommand)
         return {};

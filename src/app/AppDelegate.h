@@ -97,8 +97,8 @@ public:
     // while another screen (an editor, a picker) is up.
     void print();
 
-    // A message from a later start of the app (SingleInstance): an incoming URL or picture file
-    // is opened, any message brings the window up. Fails, saying why, when the URL was not taken.
+    // A message from a later start of the app (SingleInstance): an incoming URL is opened, a
+    // picture file is taken and opened right after, any message brings the window up. Fails, saying why, when the URL was not taken.
     Result<> handleInstanceMessage(const QJsonObject &message);
 
     // A picture file opened with the app (from the command line or the file manager): the

@@ -286,7 +286,8 @@ int main(int argc, char **argv)
     }
     if (*started == SingleInstance::Start::HandedOver) {
         const char *what = !openUrl.isEmpty()       ? "it took the URL"
-                           : !pictureFile.isEmpty() ? "it opened the picture"
+                           : !pictureFile.isEmpty() ? "it took the picture (its window says if "
+                                                      "the file cannot be used)"
                                                     : "its window was brought up";
         std::fprintf(stderr, "vorla: Vorla is already running on %s; %s.\n", qPrintable(where),
                      what);

@@ -81,8 +81,10 @@ TEST_F(OpenWith, AHandedOverPictureOpensTheBackgroundEditorAndOkLaysItUnderThePa
     const QString path = dir.filePath(QStringLiteral("sea.png"));
     ASSERT_TRUE(filled({40, 60}, Qt::cyan).save(path));
     ASSERT_TRUE(app->handleInstanceMessage(openFile(path)));
-    auto *editor = qobject_cast<BgImageViewController *>(toolkit()->modalViewController());
-    ASSERT_TRUE(editor) << "the background editor is up";
+    BgImageViewController *editor = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return (editor = qobject_cast<BgImageViewController *>(toolkit()->modalViewController()));
+    })) << "the background editor is up";
     EXPECT_EQ(shownAlert(), nullptr);
     editor->acceptAction();
     const QImage background = app->paintingViewController()->bgImage();
@@ -98,8 +100,7 @@ TEST_F(OpenWith, AFileThatCannotBeUsedIsExplainedAsThePickerDoesAndChangesNothin
     QTemporaryDir files;
     for (const testsupport::HostilePicture &c : testsupport::hostilePictures()) {
         SCOPED_TRACE(c.name);
-        const Result<> opened = app->handleInstanceMessage(openFile(c.make(files.path())));
-        EXPECT_FALSE(opened) << "the starting process is told it was not taken";
+        EXPECT_FALSE(app->openPictureFile(c.make(files.path())));
         ActionSheet *alert = shownAlert();
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->title(), ImagePickerController::messageForFailure(c.failure));
@@ -108,6 +109,13 @@ TEST_F(OpenWith, AFileThatCannotBeUsedIsExplainedAsThePickerDoesAndChangesNothin
         alert->dismissWithClickedButtonIndex(0);
         ASSERT_TRUE(QTest::qWaitFor([this] { return shownAlert() == nullptr; }));
     }
+    // Handed over, the same table is explained the same way.
+    const testsupport::HostilePicture &handed = testsupport::hostilePictures().front();
+    ASSERT_TRUE(app->handleInstanceMessage(openFile(handed.make(files.path()))));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shownAlert() != nullptr; }));
+    EXPECT_EQ(shownAlert()->title(), ImagePickerController::messageForFailure(handed.failure));
+    EXPECT_EQ(toolkit()->modalViewController(), nullptr);
+    shownAlert()->dismissWithClickedButtonIndex(0);
     // A path the running app could only guess the meaning of is refused before it is read.
     EXPECT_FALSE(app->handleInstanceMessage(openFile(QStringLiteral("sea.png"))));
     EXPECT_EQ(toolkit()->modalViewController(), nullptr);
@@ -223,20 +231,20 @@ TEST(OpenWithProgram, ASecondStartHandsThePictureToTheRunningApp)
                                          "key Return\nwait 100\nprint-background 160 240\nquit\n"));
     ASSERT_EQ(waitForLine(*first, QStringLiteral("^undo=")), QStringLiteral("undo=0 redo=0"));
 
-    // The bad file first: refused, and the running app says why in its window.
-    auto refused = startApp(documents, {junk});
-    ASSERT_TRUE(refused->waitForFinished(20000));
-    EXPECT_EQ(refused->exitCode(), 1);
-    EXPECT_TRUE(refused->readAllStandardError().contains("did not take the picture"));
+    // The bad file first: the running app says why in its window.
+    auto bad = startApp(documents, {junk});
+    ASSERT_TRUE(bad->waitForFinished(20000));
+    EXPECT_EQ(bad->exitCode(), 0);
 
     auto second = startApp(documents, {green});
     ASSERT_TRUE(second->waitForFinished(20000));
     EXPECT_EQ(second->exitCode(), 0);
     const QByteArray said = second->readAllStandardError();
-    EXPECT_TRUE(said.contains("it opened the picture")) << said.constData();
+    EXPECT_TRUE(said.contains("it took the picture")) << said.constData();
 
-    EXPECT_TRUE(waitForLine(*first, QStringLiteral("^screen="))
-                    .startsWith(QStringLiteral("screen=BgImageViewController")));
+    EXPECT_EQ(waitForLine(*first, QStringLiteral("^screen=")),
+              QStringLiteral("screen=BgImageViewController alert=") +
+                  ImagePickerController::messageForFailure(ImageDecoder::Failure::NotAPicture));
     EXPECT_EQ(waitForLine(*first, QStringLiteral("^background")),
               QStringLiteral("background 160 240 = 255 0 255 0"));
     ASSERT_TRUE(first->waitForFinished(30000));
