@@ -19,8 +19,8 @@
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/PicturePrinter.h"
 #include "platform/ui/NotificationBanner.h"
+#include "platform/ui/PicturePrinter.h"
 #include "sharing/MoreToolViewController.h"
 #include "social/AppLinkResult.h"
 #include "social/SharedPictureFolder.h"
@@ -434,10 +434,10 @@ void AppDelegate::print()
 
 Result<> AppDelegate::openPictureFile(const QString &path)
 {
-    auto *background = m_toolkitViewController
-                           ? qobject_cast<BgToolViewController *>(
-                                 m_toolkitViewController->bgToolViewController())
-                           : nullptr;
+    auto *background =
+        m_toolkitViewController
+            ? qobject_cast<BgToolViewController *>(m_toolkitViewController->bgToolViewController())
+            : nullptr;
     if (!background)
         return fail(QStringLiteral("the window is not ready for a picture"));
     const Result<QImage, ImageDecoder::Failure> picture = ImagePickerController::readPicture(path);

@@ -98,7 +98,8 @@ public:
     void print();
 
     // A message from a later start of the app (SingleInstance): an incoming URL is opened, a
-    // picture file is taken and opened right after, any message brings the window up. Fails, saying why, when the URL was not taken.
+    // picture file is taken and opened right after, any message brings the window up. Fails, saying
+    // why, when the URL was not taken.
     Result<> handleInstanceMessage(const QJsonObject &message);
 
     // A picture file opened with the app (from the command line or the file manager): the

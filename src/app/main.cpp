@@ -263,7 +263,7 @@ int main(int argc, char **argv)
         case SingleInstance::Failure::Refused:
             std::fprintf(stderr, "vorla: Vorla is already running on %s; it did not take %s: %s.\n",
                          qPrintable(where),
-                         !openUrl.isEmpty()        ? "the URL"
+                         !openUrl.isEmpty()       ? "the URL"
                          : !pictureFile.isEmpty() ? "the picture"
                                                   : "the request",
                          qPrintable(started.error()));

@@ -19,8 +19,8 @@ class UserDefaults;
 
 // The More panel: a table of commands over the painting, in the toolkit's navigation container.
 // Sharing (WeChat, Sina Weibo, Tencent Weibo, e-mail), saving (photo library, gallery), the
-// gallery list, printing, the eye-dropper switch, help and about. It works on the painting through its
-// painting delegate and reaches the app through the hub.
+// gallery list, printing, the eye-dropper switch, help and about. It works on the painting through
+// its painting delegate and reaches the app through the hub.
 class MoreToolViewController : public ViewController,
                                public ActionSheetDelegate,
                                public MailComposeViewControllerDelegate {

@@ -50,7 +50,10 @@ TEST(CommandLine, AnswersInATerminalWithoutADisplay)
         {{QStringLiteral("--scale=3")}, 2, "", "--scale takes 1 or 2"},
         {{QStringLiteral("--documents")}, 2, "", "documents"},
         // One picture file opens with the app; a second argument is a mistake.
-        {{QStringLiteral("stray.png"), QStringLiteral("stray.jpg")}, 2, "", "one picture at a time"},
+        {{QStringLiteral("stray.png"), QStringLiteral("stray.jpg")},
+         2,
+         "",
+         "one picture at a time"},
         {{QStringLiteral("--help")}, 0, "[FILE]", ""},
         // The input scripts of the end-to-end tests are not part of the program users run.
         {{QStringLiteral("--input-script"), QStringLiteral("/tmp/script")}, 2, "", "input-script"},

@@ -18,12 +18,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 // A picture opened with the app (the file manager's "Open with", `vorla FILE`): it comes up in the
 // background editor over the painting, in a cold start and in an app already running on the
@@ -133,9 +133,9 @@ std::unique_ptr<QProcess> startApp(const QString &documents, const QStringList &
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process->setProcessEnvironment(env);
-    QStringList args{QStringLiteral("--documents"), documents, QStringLiteral("--screen"),
-                     QStringLiteral("480"),         QStringLiteral("--scale"),
-                     QStringLiteral("1")};
+    QStringList args{QStringLiteral("--documents"), documents,
+                     QStringLiteral("--screen"),    QStringLiteral("480"),
+                     QStringLiteral("--scale"),     QStringLiteral("1")};
     if (!script.isEmpty()) {
         const QString path = QDir(documents).absoluteFilePath(QStringLiteral("../script.txt"));
         QFile file(path);

@@ -81,7 +81,8 @@ const std::vector<HostilePicture> &hostilePictures()
 {
     using F = ImageDecoder::Failure;
     static const std::vector<HostilePicture> cases = {
-        {"text named .jpg", [](const QString &d) { return write(d, "notes.jpg", "these are not pixels"); },
+        {"text named .jpg",
+         [](const QString &d) { return write(d, "notes.jpg", "these are not pixels"); },
          F::NotAPicture},
         {"empty file", [](const QString &d) { return write(d, "empty.png", QByteArray()); },
          F::NotAPicture},
@@ -119,7 +120,8 @@ const std::vector<HostilePicture> &hostilePictures()
              return write(d, "broken.png", png);
          },
          F::Damaged},
-        {"no such file", [](const QString &d) { return QDir(d).filePath(QStringLiteral("gone.jpg")); },
+        {"no such file",
+         [](const QString &d) { return QDir(d).filePath(QStringLiteral("gone.jpg")); },
          F::Unreadable},
         // Reading either would block or never end.
         {"FIFO named .png",

@@ -12,7 +12,8 @@ namespace testsupport {
 QPrintPreviewDialog *shownPrintPreview()
 {
     for (QWidget *window : QApplication::topLevelWidgets())
-        if (auto *dialog = qobject_cast<QPrintPreviewDialog *>(window); dialog && dialog->isVisible())
+        if (auto *dialog = qobject_cast<QPrintPreviewDialog *>(window);
+            dialog && dialog->isVisible())
             return dialog;
     return nullptr;
 }

@@ -15,8 +15,8 @@
 #include "toolkit/ToolkitViewController.h"
 
 #include "FakeMailDesktop.h"
-#include "PrintCapture.h"
 #include "ManualGestureClock.h"
+#include "PrintCapture.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

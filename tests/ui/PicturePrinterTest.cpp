@@ -21,10 +21,14 @@ TEST(PicturePrinter, FitsThePictureToThePageCentredWithItsProportions)
         QRectF page;
         QRectF expected;
     } cases[] = {
-        {"wide picture on a tall page: full width, centred up and down", {400, 200},
-         {10, 20, 200, 300}, {10, 120, 200, 100}},
-        {"tall picture on a wide page: full height, centred across", {320, 480},
-         {0, 0, 600, 300}, {200, 0, 200, 300}},
+        {"wide picture on a tall page: full width, centred up and down",
+         {400, 200},
+         {10, 20, 200, 300},
+         {10, 120, 200, 100}},
+        {"tall picture on a wide page: full height, centred across",
+         {320, 480},
+         {0, 0, 600, 300},
+         {200, 0, 200, 300}},
         {"a small picture grows to the page", {32, 48}, {0, 0, 320, 480}, {0, 0, 320, 480}},
         {"same shape, page offset", {100, 100}, {5, 5, 50, 50}, {5, 5, 50, 50}},
         {"empty picture", {0, 480}, {0, 0, 100, 100}, {}},

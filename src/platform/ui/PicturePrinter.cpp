@@ -22,7 +22,8 @@ bool PicturePrinter::printPicture(QPrinter *printer, const QImage &picture)
     if (!printer || !painter.begin(printer))
         return false;
     // The painter's origin is the printable area's corner, in the printer's device pixels.
-    const QRectF page(QPointF(), printer->pageLayout().paintRectPixels(printer->resolution()).size());
+    const QRectF page(QPointF(),
+                      printer->pageLayout().paintRectPixels(printer->resolution()).size());
     QImage image = picture;
     // Placed by its pixels, whatever scale the screen gave it.
     image.setDevicePixelRatio(1.0);
