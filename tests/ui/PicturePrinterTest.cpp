@@ -41,8 +41,9 @@ TEST(PicturePrinter, FitsThePictureToThePageCentredWithItsProportions)
         EXPECT_NEAR(placed.y(), c.expected.y(), 1e-9);
         EXPECT_NEAR(placed.width(), c.expected.width(), 1e-9);
         EXPECT_NEAR(placed.height(), c.expected.height(), 1e-9);
-        if (!placed.isEmpty())
+        if (!placed.isEmpty()) {
             EXPECT_TRUE(c.page.contains(placed));
+        }
     }
 }
 
@@ -115,10 +116,11 @@ TEST(PicturePrinter, APdfPrintShowsThePicturesColoursWhereTheyBelongOnThePage)
         // It fills the printable area one way and is centred the other.
         const bool fullWidth = std::abs(inked.width() - paint.width()) <= 2.0;
         EXPECT_TRUE(fullWidth || std::abs(inked.height() - paint.height()) <= 2.0);
-        if (fullWidth)
+        if (fullWidth) {
             EXPECT_NEAR(inked.top() - paint.top(), paint.bottom() - inked.bottom() - 1, 2.0);
-        else
+        } else {
             EXPECT_NEAR(inked.left() - paint.left(), paint.right() - inked.right() - 1, 2.0);
+        }
         EXPECT_NEAR(double(inked.width()) / inked.height(),
                     double(c.picture.width()) / c.picture.height(), 0.03);
         const auto at = [&inked, &page](double fx, double fy) {
