@@ -64,6 +64,7 @@ const Icon kIcons[] = {
     {"color-picker", "cell-eyedropper", 24, "#0ca678"},
     {"help-circle", "cell-help", 24, "#4a4a4a"},
     {"info-circle", "cell-about", 24, "#4a4a4a"},
+    {"printer", "cell-print", 24, "#1971c2"},
     // the about screen's no-network notice, on light gray
     {"wifi-off", "nonetwork", 96, "#8e8e93"},
 };

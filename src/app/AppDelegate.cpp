@@ -22,6 +22,7 @@
 #include "platform/ui/Images.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NotificationBanner.h"
+#include "platform/ui/PicturePrinter.h"
 #include "sharing/MoreToolViewController.h"
 #include "social/AppLinkResult.h"
 #include "social/SharedPictureFolder.h"
@@ -32,6 +33,7 @@
 #include "social/WeiboSDKObjects.h"
 #include "stamps/StampToolViewController.h"
 #include "stamps/StampViewController.h"
+#include "toolkit/BgToolViewController.h"
 #include "toolkit/ToolkitViewController.h"
 
 #include <QClipboard>
@@ -213,6 +215,7 @@ void AppDelegate::installShortcuts()
     // A text field in focus keeps these keys for its own text.
     add(QKeySequence::Copy, [this] { copyPicture(); });
     add(QKeySequence::Paste, [this] { pastePicture(); });
+    add(QKeySequence(QStringLiteral("Ctrl+P")), [this] { print(); });
 }
 
 QWidget *AppDelegate::window() const
@@ -438,7 +441,19 @@ Result<> AppDelegate::handleInstanceMessage(const QJsonObject &message)
     // The window comes up first, as a phone brings an app to the foreground before it hands it
     // the URL: the return to the foreground must not clear a request the URL carries.
     bringToFront();
-    if (message.value(SingleInstance::CommandKey).toString() != SingleInstance::OpenUrlCommand)
+    const QString command = message.value(SingleInstance::CommandKey).toString();
+    if (command == SingleInstance::OpenFileCommand) {
+        const QString path = message.value(SingleInstance::PathKey).toString();
+        // Relative to nothing this process knows: the sender makes it absolute.
+        if (!QDir::isAbsolutePath(path))
+            return fail(QStringLiteral("the picture's path is not absolute; it was ignored"));
+        // Taken at once and opened on the next turn: a large picture takes longer to decode
+        // than the starting process waits for an answer, and it would send the message again.
+        // A file that cannot be used is explained in the window.
+        QTimer::singleShot(0, this, [this, path] { (void)openPictureFile(path); });
+        return {};
+    }
+    if (command != SingleInstance::OpenUrlCommand)
         return {};
     const QString source = message.value(SingleInstance::SourceKey).toString();
     if (source != WechatSource && source != WeiboSource)
@@ -446,6 +461,43 @@ Result<> AppDelegate::handleInstanceMessage(const QJsonObject &message)
                         .arg(source.left(200)));
     if (!openURL(QUrl(message.value(SingleInstance::UrlKey).toString()), source))
         return fail(QStringLiteral("the URL is not one for this app; it was ignored"));
+    return {};
+}
+
+void AppDelegate::print()
+{
+    if (!m_toolkitViewController || !m_paintingViewController)
+        return;
+    const ViewController *modal = m_toolkitViewController->modalViewController();
+    NavigationController *more = m_toolkitViewController->moreNavigationController();
+    if (modal && modal != more)
+        return;
+    if (modal && more && !more->modalViewController()) {
+        if (auto *detail = qobject_cast<GalleryDetailViewController *>(more->topViewController())) {
+            detail->printPainting();
+            return;
+        }
+    } else if (modal) {
+        return;
+    }
+    PicturePrinter::openPreview(m_paintingViewController->getCanvasImageWithBg(), m_window.get());
+}
+
+Result<> AppDelegate::openPictureFile(const QString &path)
+{
+    auto *background =
+        m_toolkitViewController
+            ? qobject_cast<BgToolViewController *>(m_toolkitViewController->bgToolViewController())
+            : nullptr;
+    if (!background)
+        return fail(QStringLiteral("the window is not ready for a picture"));
+    const Result<QImage, ImageDecoder::Failure> picture = ImagePickerController::readPicture(path);
+    if (!picture.ok()) {
+        qWarning("open with: cannot use %s: %s", qPrintable(path), qPrintable(picture.error()));
+        showAlert(ImagePickerController::messageForFailure(picture.kind()));
+        return fail(picture.error());
+    }
+    background->loadBgPreview(*picture);
     return {};
 }
 

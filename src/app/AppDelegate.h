@@ -92,6 +92,10 @@ public:
     void openGallery();
     bool saveToGallery();
     InterfaceOrientation orientation() const { return m_orientation; }
+    // Ctrl+P: the print dialog on the painting in the gallery's detail when it is shown, else on
+    // the painting screen's painting with its background (under the More panel too); nothing
+    // while another screen (an editor, a picker) is up.
+    void print();
 
     // Ctrl+C: the painting as shown on the painting screen, or the painting the gallery's detail
     // shows, onto the clipboard as a picture; a banner says so. False when nothing was copied
@@ -101,9 +105,16 @@ public:
     // says why when there is no picture or it cannot be used. True when the placement opened.
     bool pastePicture();
 
-    // A message from a later start of the app (SingleInstance): an incoming URL is opened, any
-    // message brings the window up. Fails, saying why, when the URL was not taken.
+    // A message from a later start of the app (SingleInstance): an incoming URL is opened, a
+    // picture file is taken and opened right after, any message brings the window up. Fails, saying
+    // why, when the URL was not taken.
     Result<> handleInstanceMessage(const QJsonObject &message);
+
+    // A picture file opened with the app (from the command line or the file manager): the
+    // window comes up with the background editor on the picture, over the current painting. A
+    // file that cannot be used is explained in the window, as the photo picker does, and
+    // changes nothing; the failure says why, for the log and the starting process.
+    Result<> openPictureFile(const QString &path);
 
     // application:openURL:sourceApplication:annotation: — a URL from the WeChat or Sina Weibo
     // application goes to its client library; false for any other source or a URL the library

@@ -3,7 +3,9 @@
 #include "app/AppDelegate.h"
 #include "engine/CanvasView.h"
 #include "painting/PaintingViewController.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/ApplicationLifecycle.h"
+#include "toolkit/ToolkitViewController.h"
 
 #include <QFile>
 #include <QKeySequence>
@@ -80,6 +82,24 @@ void InputScript::run(const QStringList &c)
         const QPoint p = point(1);
         const QRgb rgb = image.pixel(int(p.x() * s), int(p.y() * s));
         std::printf("pixel %d %d = %d %d %d %d\n", p.x(), p.y(), qAlpha(rgb), qRed(rgb), qGreen(rgb), qBlue(rgb));
+        std::fflush(stdout);
+    } else if (verb == QLatin1String("print-screen")) {
+        // The screen over the toolkit and the message shown, as the user sees them.
+        const ViewController *modal = m_app->toolkitViewController()->modalViewController();
+        QString alert = QStringLiteral("none");
+        for (const ActionSheet *sheet : m_app->window()->findChildren<ActionSheet *>())
+            if (sheet->isVisible())
+                alert = sheet->title();
+        std::printf("screen=%s alert=%s\n", modal ? modal->metaObject()->className() : "none",
+                    qPrintable(alert));
+        std::fflush(stdout);
+    } else if (verb == QLatin1String("print-background")) {
+        const QImage image = m_app->paintingViewController()->bgImage();
+        const QPoint p = point(1);
+        const qreal s = image.devicePixelRatio();
+        const QRgb rgb = image.isNull() ? 0 : image.pixel(int(p.x() * s), int(p.y() * s));
+        std::printf("background %d %d = %d %d %d %d\n", p.x(), p.y(), qAlpha(rgb), qRed(rgb),
+                    qGreen(rgb), qBlue(rgb));
         std::fflush(stdout);
     } else if (verb == QLatin1String("print-sharing")) {
         std::printf("wechatReq=%d weiboReq=%d\n", m_app->wechatReq() ? 1 : 0,

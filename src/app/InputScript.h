@@ -11,6 +11,7 @@ class AppDelegate;
 // executable (--input-script). One command a line:
 //   wait MS | press X Y | move X Y | release X Y | click X Y | drag X1 Y1 X2 Y2 | key SEQUENCE
 //   print-state | print-pixel X Y | print-sharing | minimize | print-window | quit
+//   print-screen (the screen over the toolkit, the message shown) | print-background X Y
 // Coordinates are window points. print-* write one line to standard output.
 class InputScript : public QObject {
     Q_OBJECT

@@ -57,6 +57,12 @@ struct CommandLine {
                                      "Ctrl+S saves the painting into it)."))
     {
         parser.setApplicationDescription(QStringLiteral("Vorla, a finger-painting app."));
+        parser.addPositionalArgument(
+            QStringLiteral("FILE"),
+            QStringLiteral("A PNG, JPEG, GIF or BMP picture to lay under the painting: it opens "
+                           "in the background editor (a Vorla already running on the documents "
+                           "folder takes it)."),
+            QStringLiteral("[FILE]"));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser.addOptions({documents, settings, screen, scale, openUrl, source, openGallery});
 #ifdef VORLA_INPUT_SCRIPTS
@@ -137,9 +143,27 @@ int main(int argc, char **argv)
         std::printf("%s", qPrintable(parser.helpText()));
         return 0;
     }
-    if (!parser.positionalArguments().isEmpty())
-        return fail(
-            QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
+    // One picture file to open, as the file manager hands it over ("Open with"): a path, or a
+    // file: URL. Made absolute here, because a running app that takes it has its own folder.
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1)
+        return fail(QStringLiteral("Vorla opens one picture at a time, not %1 files")
+                        .arg(positional.size()));
+    QString pictureFile;
+    if (!positional.isEmpty()) {
+        pictureFile = positional.first();
+        if (pictureFile.startsWith(QLatin1String("file:"))) {
+            const QUrl url(pictureFile);
+            if (!url.isLocalFile() || url.toLocalFile().isEmpty())
+                return fail(QStringLiteral("\"%1\" is not a local file").arg(pictureFile));
+            pictureFile = url.toLocalFile();
+        }
+        if (pictureFile.isEmpty())
+            return fail(QStringLiteral("the picture's file name is empty"));
+        pictureFile = QDir::cleanPath(QDir::current().absoluteFilePath(pictureFile));
+        if (parser.isSet(options.openUrl))
+            return fail(QStringLiteral("a picture file and --open-url cannot go together"));
+    }
 
     qreal height = 0;
     if (parser.isSet(options.screen)) {
@@ -228,6 +252,9 @@ int main(int argc, char **argv)
         message = {{SingleInstance::CommandKey, SingleInstance::OpenUrlCommand},
                    {SingleInstance::UrlKey, openUrl.toString(QUrl::FullyEncoded)},
                    {SingleInstance::SourceKey, sourceApplication}};
+    } else if (!pictureFile.isEmpty()) {
+        message = {{SingleInstance::CommandKey, SingleInstance::OpenFileCommand},
+                   {SingleInstance::PathKey, pictureFile}};
     }
     const Result<SingleInstance::Start, SingleInstance::Failure> started = instance.start(message);
     const QString where = QDir::toNativeSeparators(documents);
@@ -235,7 +262,10 @@ int main(int argc, char **argv)
         switch (started.kind()) {
         case SingleInstance::Failure::Refused:
             std::fprintf(stderr, "vorla: Vorla is already running on %s; it did not take %s: %s.\n",
-                         qPrintable(where), openUrl.isEmpty() ? "the request" : "the URL",
+                         qPrintable(where),
+                         !openUrl.isEmpty()       ? "the URL"
+                         : !pictureFile.isEmpty() ? "the picture"
+                                                  : "the request",
                          qPrintable(started.error()));
             return 1;
         case SingleInstance::Failure::Unusable:
@@ -255,11 +285,12 @@ int main(int argc, char **argv)
         return 3;
     }
     if (*started == SingleInstance::Start::HandedOver) {
-        std::fprintf(stderr,
-                     openUrl.isEmpty()
-                         ? "vorla: Vorla is already running on %s; its window was brought up.\n"
-                         : "vorla: Vorla is already running on %s; it took the URL.\n",
-                     qPrintable(where));
+        const char *what = !openUrl.isEmpty()       ? "it took the URL"
+                           : !pictureFile.isEmpty() ? "it took the picture (its window says if "
+                                                      "the file cannot be used)"
+                                                    : "its window was brought up";
+        std::fprintf(stderr, "vorla: Vorla is already running on %s; %s.\n", qPrintable(where),
+                     what);
         return 0;
     }
 
@@ -276,6 +307,9 @@ int main(int argc, char **argv)
         delegate.openURL(openUrl, sourceApplication);
     if (parser.isSet(options.openGallery))
         delegate.openGallery();
+    // A picture that cannot be used is explained in the window; the app runs on regardless.
+    if (!pictureFile.isEmpty())
+        (void)delegate.openPictureFile(pictureFile);
 #ifdef VORLA_INPUT_SCRIPTS
     InputScript player(&delegate, script);
     if (!script.isEmpty())

@@ -10,6 +10,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Images.h"
+#include "platform/ui/PicturePrinter.h"
 #include "platform/ui/ViewLoader.h"
 
 #include <QBuffer>
@@ -131,6 +132,12 @@ void GalleryDetailViewController::loadPainting()
         m_previousItem->setEnabled(previousFileName().has_value());
     if (m_nextItem)
         m_nextItem->setEnabled(nextFileName().has_value());
+}
+
+void GalleryDetailViewController::printPainting()
+{
+    if (m_paintingView && !m_paintingView->image().isNull())
+        PicturePrinter::openPreview(m_paintingView->image(), view());
 }
 
 void GalleryDetailViewController::rotateImageView()

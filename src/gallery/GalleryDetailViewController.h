@@ -56,6 +56,8 @@ public:
     void dismissFromController();
     void deletePainting();
     void displayComposerSheet();
+    // The desktop's print dialog, with a preview, on the painting shown.
+    void printPainting();
     // The HTML body of the mail.
     static QString mailBody();
 

@@ -247,7 +247,7 @@ QJsonObject SingleInstance::answer(const QByteArray &received) const
     const QString command = message.value(CommandKey).toString();
     if (!document.isObject() || command.isEmpty())
         return refusal(QStringLiteral("not a message"));
-    if (command != ActivateCommand && command != OpenUrlCommand)
+    if (command != ActivateCommand && command != OpenUrlCommand && command != OpenFileCommand)
         return refusal(QStringLiteral("unknown command"));
     if (m_handler) {
         if (const Result<> handled = m_handler(message); !handled)

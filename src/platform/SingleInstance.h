@@ -24,8 +24,9 @@
 //
 // The channel carries messages: one JSON object per line, with a "command" field, each answered
 // in order by a line {"ok": true} or {"ok": false, "error": "..."}. The commands: "activate"
-// (bring the window up) and "openURL" (bring it up and open the URL under "url", which the
-// application named under "source" sent). A connection that sends more than the limit of
+// (bring the window up), "openURL" (bring it up and open the URL under "url", which the
+// application named under "source" sent) and "openFile" (bring it up and open the picture file
+// under "path", an absolute path). A connection that sends more than the limit of
 // messages, or a line longer than the limit, is answered why and closed.
 class SingleInstance : public QObject {
     Q_OBJECT
@@ -47,6 +48,8 @@ public:
     static inline const QString OpenUrlCommand = QStringLiteral("openURL");
     static inline const QString UrlKey = QStringLiteral("url");
     static inline const QString SourceKey = QStringLiteral("source");
+    static inline const QString OpenFileCommand = QStringLiteral("openFile");
+    static inline const QString PathKey = QStringLiteral("path");
     // The lock's name inside the documents folder.
     static inline const QString LockName = QStringLiteral(".VorlaInstance.lock");
     // Largest message a running app reads.

@@ -13,6 +13,7 @@
 #include "platform/ui/Images.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/PicturePrinter.h"
 #include "sharing/AboutViewController.h"
 #include "sharing/HelpPageViewController.h"
 #include "sharing/ImageCell.h"
@@ -53,8 +54,9 @@ const SectionRows kTable[] = {
     {"保存",
      {{{"保存到相簿", "cell-photos.png", false},
        {"保存到沃拉画库", "cell-save.png", false},
-       {"沃拉画库", "cell-gallery.png", true}}},
-     3},
+       {"沃拉画库", "cell-gallery.png", true},
+       {"打印", "cell-print.png", false}}},
+     4},
     {"设置", {{{"取色器", "cell-eyedropper.png", false}}}, 1},
     {"", {{{"帮助", "cell-help.png", true}}}, 1},
     {"", {{{"关于开发者", "cell-about.png", true}}}, 1},
@@ -293,6 +295,9 @@ void MoreToolViewController::didSelectRowAtIndexPath(int section, int row)
         case 2:
             openGallery();
             break;
+        case 3:
+            print();
+            break;
         default:
             break;
         }
@@ -427,6 +432,14 @@ void MoreToolViewController::saveToGallery()
         return;
     }
     tell(QStringLiteral("沃拉已成功保存至沃拉画库!"), true);
+}
+
+void MoreToolViewController::print()
+{
+    PaintingDelegate *painting = this->painting();
+    if (!painting)
+        return;
+    PicturePrinter::openPreview(painting->getCanvasImageWithBg(), view());
 }
 
 QWidget *MoreToolViewController::sheetParent()

@@ -19,8 +19,8 @@ class UserDefaults;
 
 // The More panel: a table of commands over the painting, in the toolkit's navigation container.
 // Sharing (WeChat, Sina Weibo, Tencent Weibo, e-mail), saving (photo library, gallery), the
-// gallery list, the eye-dropper switch, help and about. It works on the painting through its
-// painting delegate and reaches the app through the hub.
+// gallery list, printing, the eye-dropper switch, help and about. It works on the painting through
+// its painting delegate and reaches the app through the hub.
 class MoreToolViewController : public ViewController,
                                public ActionSheetDelegate,
                                public MailComposeViewControllerDelegate {
@@ -69,6 +69,8 @@ public:
     void displayComposerSheet();
     void saveToCameraRoll();
     void saveToGallery();
+    // The desktop's print dialog, with a preview, on the painting and its background.
+    void print();
     // Pushes the gallery list; the app's shortcut opens it this way too, without the slide.
     void openGallery(bool animated = true);
     void openHelp();

@@ -49,7 +49,12 @@ TEST(CommandLine, AnswersInATerminalWithoutADisplay)
         {{QStringLiteral("--screen"), QStringLiteral("999")}, 2, "", "--screen takes 480 or 568"},
         {{QStringLiteral("--scale=3")}, 2, "", "--scale takes 1 or 2"},
         {{QStringLiteral("--documents")}, 2, "", "documents"},
-        {{QStringLiteral("stray")}, 2, "", "stray"},
+        // One picture file opens with the app; a second argument is a mistake.
+        {{QStringLiteral("stray.png"), QStringLiteral("stray.jpg")},
+         2,
+         "",
+         "one picture at a time"},
+        {{QStringLiteral("--help")}, 0, "[FILE]", ""},
         // The input scripts of the end-to-end tests are not part of the program users run.
         {{QStringLiteral("--input-script"), QStringLiteral("/tmp/script")}, 2, "", "input-script"},
     };

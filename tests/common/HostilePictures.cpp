@@ -1,9 +1,12 @@
 #include "HostilePictures.h"
 
 #include <QBuffer>
-#include <QImage>
+#include <QDir>
+#include <QFile>
 #include <QImageWriter>
 #include <QtEndian>
+
+#include <sys/stat.h>
 
 namespace testsupport {
 
@@ -32,17 +35,20 @@ QByteArray pngChunk(const char *type, const QByteArray &data)
     return chunk;
 }
 
-QByteArray encodedRed(const char *format)
+QImage red64()
 {
     QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setQuality(100);
-    writer.write(image);
-    return bytes;
+    return image;
+}
+
+QString write(const QString &folder, const char *name, const QByteArray &bytes)
+{
+    const QString path = QDir(folder).filePath(QLatin1String(name));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    return path;
 }
 
 } // namespace
@@ -60,32 +66,80 @@ QByteArray pngHeaderClaiming(quint32 width, quint32 height)
            pngChunk("IEND", QByteArray());
 }
 
-std::vector<HostilePicture> hostilePictures()
+QByteArray encoded(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(100);
+    writer.write(image);
+    return bytes;
+}
+
+const std::vector<HostilePicture> &hostilePictures()
 {
     using F = ImageDecoder::Failure;
-    const QByteArray png = encodedRed("png");
-    const QByteArray jpeg = encodedRed("jpeg");
-    QByteArray broken = png;
-    // The compressed pixels' first bytes, past the zlib header, overwritten.
-    broken.replace(broken.indexOf("IDAT") + 6, 8, QByteArray(8, '\xff'));
-    return {
-        {"text named .jpg", QStringLiteral("notes.jpg"), QByteArray("these are not pixels"),
+    static const std::vector<HostilePicture> cases = {
+        {"text named .jpg",
+         [](const QString &d) { return write(d, "notes.jpg", "these are not pixels"); },
          F::NotAPicture},
-        {"empty file", QStringLiteral("empty.png"), QByteArray(), F::NotAPicture},
-        {"vector picture", QStringLiteral("drawing.png"),
-         QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='10' "
-                    "height='10'><rect width='10' height='10'/></svg>"),
+        {"empty file", [](const QString &d) { return write(d, "empty.png", QByteArray()); },
          F::NotAPicture},
-        {"header claims 100000 x 100000", QStringLiteral("huge.png"),
-         pngHeaderClaiming(100000, 100000), F::TooLarge},
-        {"header claims 8000 x 6000 and more", QStringLiteral("big.png"),
-         pngHeaderClaiming(8000, 5001), F::TooLarge},
-        {"PNG cut short", QStringLiteral("cut.png"), png.left(png.size() / 2), F::Incomplete},
-        {"JPEG cut short", QStringLiteral("cut.jpg"), jpeg.left(jpeg.size() * 3 / 4),
+        {"vector picture",
+         [](const QString &d) {
+             return write(d, "drawing.png",
+                          "<svg xmlns='http://www.w3.org/2000/svg' width='10' "
+                          "height='10'><rect width='10' height='10'/></svg>");
+         },
+         F::NotAPicture},
+        {"header claims 100000 x 100000",
+         [](const QString &d) { return write(d, "huge.png", pngHeaderClaiming(100000, 100000)); },
+         F::TooLarge},
+        {"header claims 8000 x 6000 and more",
+         [](const QString &d) { return write(d, "big.png", pngHeaderClaiming(8000, 5001)); },
+         F::TooLarge},
+        {"PNG cut short",
+         [](const QString &d) {
+             const QByteArray png = encoded(red64(), "png");
+             return write(d, "cut.png", png.left(png.size() / 2));
+         },
          F::Incomplete},
-        {"PNG whose pixels do not decode", QStringLiteral("broken.png"), broken, F::Damaged},
-        {"no such file", QStringLiteral("gone.jpg"), std::nullopt, F::Unreadable},
+        {"JPEG cut short",
+         [](const QString &d) {
+             const QByteArray jpeg = encoded(red64(), "jpeg");
+             return write(d, "cut.jpg", jpeg.left(jpeg.size() * 3 / 4));
+         },
+         F::Incomplete},
+        {"PNG whose pixels do not decode",
+         [](const QString &d) {
+             QByteArray png = encoded(red64(), "png");
+             // The compressed pixels' first bytes, past the zlib header, overwritten.
+             const qsizetype idat = png.indexOf("IDAT");
+             png.replace(idat + 6, 8, QByteArray(8, '\xff'));
+             return write(d, "broken.png", png);
+         },
+         F::Damaged},
+        {"no such file",
+         [](const QString &d) { return QDir(d).filePath(QStringLiteral("gone.jpg")); },
+         F::Unreadable},
+        // Reading either would block or never end.
+        {"FIFO named .png",
+         [](const QString &d) {
+             const QString path = QDir(d).filePath(QStringLiteral("pipe.png"));
+             ::mkfifo(QFile::encodeName(path).constData(), 0600);
+             return path;
+         },
+         F::Unreadable},
+        {"link to /dev/zero named .png",
+         [](const QString &d) {
+             const QString path = QDir(d).filePath(QStringLiteral("zero.png"));
+             QFile::link(QStringLiteral("/dev/zero"), path);
+             return path;
+         },
+         F::Unreadable},
     };
+    return cases;
 }
 
 } // namespace testsupport

@@ -3,25 +3,26 @@
 #include "platform/ImageDecoder.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
-#include <optional>
+#include <functional>
 #include <vector>
 
 namespace testsupport {
 
-// Picture files that are no usable picture, each with the reason the decoder gives for it: the
-// one table that every way a picture comes in from outside is tested with.
+// Picture files that must not be used, whichever way they come in (the photo picker, opening a
+// file with the app): each is written into a folder by `make`, and is refused for `failure`.
 struct HostilePicture {
     const char *name;
-    QString fileName;
-    std::optional<QByteArray> bytes; // none: the file does not exist
+    std::function<QString(const QString &folder)> make;
     ImageDecoder::Failure failure;
 };
-
-std::vector<HostilePicture> hostilePictures();
+const std::vector<HostilePicture> &hostilePictures();
 
 // A PNG whose header claims the given size and that holds no pixels at all.
 QByteArray pngHeaderClaiming(quint32 width, quint32 height);
+// The picture in a format, at full quality.
+QByteArray encoded(const QImage &image, const char *format);
 
 } // namespace testsupport

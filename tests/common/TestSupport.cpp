@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -63,6 +64,20 @@ QPointingDevice *touchDevice()
 QString findProgram(const QString &name)
 {
     return QStandardPaths::findExecutable(name);
+}
+
+QImage rasterizePdf(const QString &pdf, int dpi)
+{
+    const QString pdftoppm = findProgram(QStringLiteral("pdftoppm"));
+    if (pdftoppm.isEmpty())
+        return {};
+    const QString stem = pdf + QStringLiteral(".page");
+    QProcess process;
+    process.start(pdftoppm, {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"),
+                             QStringLiteral("-singlefile"), pdf, stem});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {};
+    return QImage(stem + QStringLiteral(".png"));
 }
 
 } // namespace testsupport

@@ -31,4 +31,8 @@ QPointingDevice *touchDevice();
 // Path of a program's interpreter or tool, empty when it is not installed.
 QString findProgram(const QString &name);
 
+// The first page of a PDF file as a picture at the given resolution (pdftoppm, of
+// poppler-utils); a null image when it cannot be made.
+QImage rasterizePdf(const QString &pdf, int dpi);
+
 } // namespace testsupport

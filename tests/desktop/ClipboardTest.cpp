@@ -24,6 +24,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QGraphicsPixmapItem>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -39,6 +40,7 @@
 // clipboard, as another program would leave them.
 namespace {
 
+using testsupport::encoded;
 using testsupport::pixelAt;
 
 QImage filled(QSize size, QColor color)
@@ -46,15 +48,6 @@ QImage filled(QSize size, QColor color)
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(color);
     return image;
-}
-
-QByteArray encoded(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
 }
 
 QMimeData *mime(const char *type, const QByteArray &bytes)
@@ -306,18 +299,18 @@ TEST_F(Clipboard, PasteTakesPictureDataOrAPictureFileAndNothingElse)
 TEST_F(Clipboard, HostilePicturesAreRefusedWithThePickersMessages)
 {
     const QImage before = painting()->paintingAsShown();
+    QTemporaryDir files;
     for (const testsupport::HostilePicture &c : testsupport::hostilePictures()) {
         SCOPED_TRACE(c.name);
-        const QString path = dir.filePath(c.fileName);
-        if (c.bytes) {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(*c.bytes);
-        }
+        const QString path = c.make(files.path());
         std::vector<std::pair<const char *, QMimeData *>> forms = {
             {"file", urls({QUrl::fromLocalFile(path)})}};
-        if (c.bytes)
-            forms.push_back({"bytes", mime("image/png", *c.bytes)});
+        // The same bytes as another program's picture data, where there are bytes to read.
+        if (QFileInfo(path).isFile()) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            forms.push_back({"bytes", mime("image/png", file.readAll())});
+        }
         for (const auto &[form, data] : forms) {
             SCOPED_TRACE(form);
             clearBanners();

@@ -159,6 +159,7 @@ TEST_F(Install, MetadataAndEntryAgreeWithTheProgram)
     QString id, launchable, release;
     QSet<QString> texts; // element@language
     bool contentRating = false;
+    QSet<QString> mediaTypes;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
@@ -170,6 +171,8 @@ TEST_F(Install, MetadataAndEntryAgreeWithTheProgram)
             launchable = xml.readElementText();
         else if (name == QLatin1String("release"))
             release = xml.attributes().value(QLatin1String("version")).toString();
+        else if (name == QLatin1String("mediatype"))
+            mediaTypes.insert(xml.readElementText());
         else if (name == QLatin1String("content_rating"))
             contentRating = true;
         else if (name == QLatin1String("name") || name == QLatin1String("summary") ||
@@ -190,7 +193,12 @@ TEST_F(Install, MetadataAndEntryAgreeWithTheProgram)
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly | QIODevice::Text));
     const QStringList lines = QString::fromUtf8(entry.readAll()).split(QLatin1Char('\n'));
     EXPECT_TRUE(lines.contains(QStringLiteral("Icon=") + kId));
-    EXPECT_TRUE(lines.contains(QStringLiteral("Exec=vorla")));
+    // Offered for the pictures the app can open, one file at a time, as the metadata says too.
+    EXPECT_TRUE(lines.contains(QStringLiteral("Exec=vorla %f")));
+    EXPECT_TRUE(
+        lines.contains(QStringLiteral("MimeType=image/png;image/jpeg;image/gif;image/bmp;")));
+    for (const char *type : {"image/png", "image/jpeg", "image/gif", "image/bmp"})
+        EXPECT_TRUE(mediaTypes.contains(QLatin1String(type))) << type;
     EXPECT_TRUE(lines.contains(QStringLiteral("Name[zh_CN]=沃拉画")));
 }
 

@@ -1,4 +1,7 @@
 #include "app/AppDelegate.h"
+#include "gallery/GalleryDetailViewController.h"
+#include "gallery/GalleryStore.h"
+#include "gallery/GalleryViewController.h"
 #include "painting/EyeDropperView.h"
 #include "painting/PaintingViewController.h"
 #include "platform/Documents.h"
@@ -13,6 +16,7 @@
 
 #include "FakeMailDesktop.h"
 #include "ManualGestureClock.h"
+#include "PrintCapture.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +24,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
+#include <QPrintPreviewDialog>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -205,4 +211,63 @@ TEST_F(MoreInApp, AStartRemovesMailAttachmentsThatNoMailClientReadsAnyMore)
     start();
     EXPECT_EQ(desktop.outboxFiles(), QStringList{QStringLiteral("vorla-2.jpg")})
         << "the recent one may still be in a mail client's hands";
+}
+
+// Ctrl+P prints what is shown: the painting with its background on the painting screen, and in
+// the gallery's detail the painting the detail shows; closing the dialog prints nothing.
+TEST_F(MoreInApp, CtrlPPrintsThePaintingOrTheGalleryPaintingShown)
+{
+    if (testsupport::findProgram(QStringLiteral("pdftoppm")).isEmpty())
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    start();
+    const auto solid = [](QColor color) {
+        QImage image(320, 568, QImage::Format_ARGB32_Premultiplied);
+        image.fill(color);
+        return image;
+    };
+    const auto printWithCtrlP = [this]() -> QRgb {
+        // The desktop gives the window back its activation when a dialog over it closes; the
+        // offscreen platform leaves that to the test.
+        app->window()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(app->window()));
+        QTest::keyClick(app->window()->windowHandle(), Qt::Key_P, Qt::ControlModifier);
+        QPointer<QPrintPreviewDialog> dialog;
+        if (!QTest::qWaitFor([&] { return (dialog = testsupport::shownPrintPreview()); }))
+            return 0;
+        const QImage page = testsupport::printedPage(dialog);
+        dialog->reject();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }));
+        return page.isNull() ? 0 : page.pixel(page.width() / 2, page.height() / 2);
+    };
+    const auto near = [](QRgb pixel, QColor expected) {
+        return std::abs(qRed(pixel) - expected.red()) < 30 &&
+               std::abs(qGreen(pixel) - expected.green()) < 30 &&
+               std::abs(qBlue(pixel) - expected.blue()) < 30;
+    };
+    PaintingViewController *painting = app->paintingViewController();
+    painting->resetBgImageWithImage(solid(Qt::green));
+    EXPECT_TRUE(near(printWithCtrlP(), Qt::green));
+
+    ASSERT_TRUE(app->saveToGallery());
+    painting->resetBgImageWithImage(solid(Qt::blue));
+    app->openGallery();
+    ToolkitViewController *toolkit = app->toolkitViewController();
+    auto *more = qobject_cast<MoreToolViewController *>(toolkit->moreToolViewController());
+    ASSERT_TRUE(more && more->galleryViewController());
+    NavigationController *navigation = toolkit->moreNavigationController();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return navigation->isAppeared(); }));
+    more->galleryViewController()->loadPainting(GalleryStore().entries().value(0).toInt());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return qobject_cast<GalleryDetailViewController *>(navigation->topViewController()) &&
+               navigation->topViewController()->isAppeared();
+    }));
+    EXPECT_TRUE(near(printWithCtrlP(), Qt::green))
+        << "the gallery's painting, not the one on the painting screen";
+
+    // Under the More table itself, the painting screen's painting.
+    QTest::mouseClick(navigation->backButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return navigation->viewControllers().size() == 2; }));
+    QTest::mouseClick(navigation->backButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return navigation->viewControllers().size() == 1; }));
+    EXPECT_TRUE(near(printWithCtrlP(), Qt::blue));
 }

@@ -19,6 +19,7 @@
 #include "sharing/AboutViewController.h"
 
 #include "FakeMailDesktop.h"
+#include "PrintCapture.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -227,12 +230,13 @@ TEST_F(MorePanel, TheTableHasItsSectionsRowsIconsAndDisclosureMarks)
         {1, 0, "保存到相簿", "cell-photos.png", false},
         {1, 1, "保存到沃拉画库", "cell-save.png", false},
         {1, 2, "沃拉画库", "cell-gallery.png", true},
+        {1, 3, "打印", "cell-print.png", false},
         {2, 0, "取色器", "cell-eyedropper.png", false},
         {3, 0, "帮助", "cell-help.png", true},
         {4, 0, "关于开发者", "cell-about.png", true},
     };
     ASSERT_EQ(panel->numberOfSectionsInTableView(), 5);
-    const int counts[] = {4, 3, 1, 1, 1};
+    const int counts[] = {4, 4, 1, 1, 1};
     const char *headers[] = {"分享", "保存", "设置", "", ""};
     for (int s = 0; s < 5; ++s) {
         EXPECT_EQ(panel->numberOfRowsInSection(s), counts[s]);
@@ -404,6 +408,33 @@ TEST_F(MorePanel, GalleryHelpAndAboutArePushedAndLeftWithTheBackButton)
     }
     EXPECT_EQ(navigation->viewControllers().value(0), panel);
     EXPECT_NE(panel->galleryViewController(), nullptr);
+}
+
+// The print row opens the desktop's print dialog with its preview, whichever way it is chosen;
+// the page carries the painting, and closing the dialog prints nothing.
+TEST_F(MorePanel, ThePrintRowOpensThePrintPreviewOfThePaintingAndCancelPrintsNothing)
+{
+    for (const Input input : {Input::Touch, Input::Mouse, Input::Keyboard}) {
+        SCOPED_TRACE(int(input));
+        choose(1, 3, input);
+        QPointer<QPrintPreviewDialog> dialog;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = testsupport::shownPrintPreview()); }));
+        EXPECT_TRUE(dialog->isModal());
+        EXPECT_EQ(dialog->window()->windowTitle(), QStringLiteral("打印"));
+        if (!testsupport::findProgram(QStringLiteral("pdftoppm")).isEmpty()) {
+            const QImage page = testsupport::printedPage(dialog);
+            ASSERT_FALSE(page.isNull());
+            const QRgb centre = page.pixel(page.width() / 2, page.height() / 2);
+            EXPECT_EQ(qRed(centre) > 200 && qGreen(centre) < 60 && qBlue(centre) < 60, true)
+                << std::hex << centre;
+        }
+        const QString pdf = dir.filePath(QStringLiteral("cancelled.pdf"));
+        dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+        dialog->printer()->setOutputFileName(pdf);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); })) << "closed and gone";
+        EXPECT_FALSE(QFile::exists(pdf)) << "a cancelled print wrote a page";
+    }
 }
 
 TEST_F(MorePanel, TheMailCarriesThePaintingAsAJpegAttachment)

@@ -31,6 +31,7 @@
 // the background across a restart.
 namespace {
 
+using testsupport::encoded;
 using testsupport::pixelAt;
 
 class BgPanel : public BackgroundFixture {
@@ -40,17 +41,6 @@ protected:
         return controller->view()->findChild<ActionSheet *>();
     }
 };
-
-QByteArray encoded(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setQuality(100);
-    writer.write(image);
-    return bytes;
-}
 
 // A JPEG of the picture with an Exif orientation tag: 6 means "turn 90 degrees clockwise to show".
 QByteArray jpegWithOrientation(const QImage &image, quint16 orientation)
@@ -252,9 +242,7 @@ TEST_F(BgPanel, AFileThatIsNoUsablePictureIsExplainedAndChangesNothing)
         SCOPED_TRACE(c.name);
         ImagePickerController *picker = openPicker();
         ASSERT_TRUE(picker);
-        const QString file =
-            c.bytes ? writePhotoBytes(c.fileName, *c.bytes) : photos.filePath(c.fileName);
-        EXPECT_FALSE(picker->pickFile(file));
+        EXPECT_FALSE(picker->pickFile(c.make(photos.path())));
         ActionSheet *alert = alertIn(picker);
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->title(), ImagePickerController::messageForFailure(c.failure));

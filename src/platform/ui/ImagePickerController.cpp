@@ -212,12 +212,17 @@ void ImagePickerController::dialogFinished(int result)
     }
 }
 
-bool ImagePickerController::pickFile(const QString &path)
+Result<QImage, ImageDecoder::Failure> ImagePickerController::readPicture(const QString &path)
 {
     // The user chose this path: a link they chose is followed to the file it names.
     const QString target = QFileInfo(path).canonicalFilePath();
-    const Result<QImage, ImageDecoder::Failure> picture =
-        ImageDecoder::readFile(target.isEmpty() ? path : target);
+    return ImageDecoder::readFile(target.isEmpty() ? path : target);
+}
+
+bool ImagePickerController::pickFile(const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const Result<QImage, ImageDecoder::Failure> picture = readPicture(path);
     if (!picture.ok()) {
         // A completion list left open by typing the name would cover the message.
         if (QWidget *popup = QApplication::activePopupWidget())

@@ -47,6 +47,9 @@ public:
     // What the dialog does with the file the user chose; also the way to hand a file in without
     // the dialog. True when the picture went to the delegate.
     bool pickFile(const QString &path);
+    // The picture of a file the user named (in this dialog, or by opening it with the app from
+    // the file manager): a link is followed to the file it names, then decoded with the limits.
+    static Result<QImage, ImageDecoder::Failure> readPicture(const QString &path);
     void cancel();
 
     // The user's message for a file that cannot be used.

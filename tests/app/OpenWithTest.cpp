@@ -1,0 +1,271 @@
+#include "app/AppDelegate.h"
+#include "painting/PaintingViewController.h"
+#include "platform/Documents.h"
+#include "platform/MainScreen.h"
+#include "platform/SingleInstance.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/ImagePickerController.h"
+#include "toolkit/BgImageViewController.h"
+#include "toolkit/ToolkitViewController.h"
+
+#include "HostilePictures.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+// A picture opened with the app (the file manager's "Open with", `vorla FILE`): it comes up in the
+// background editor over the painting, in a cold start and in an app already running on the
+// folder; a file that cannot be used is explained as the photo picker explains it.
+namespace {
+
+QImage filled(QSize size, QColor color)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(color);
+    return image;
+}
+
+class OpenWith : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MainScreen::configure({320, 480}, 1.0);
+        Documents::setOverride(dir.filePath(QStringLiteral("Documents")));
+        store = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("prefs.ini")));
+        AppDelegate::initialize(*store);
+        app = std::make_unique<AppDelegate>();
+        app->didFinishLaunching(*store);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window()));
+        QCoreApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        Documents::setOverride(QString());
+    }
+
+    QJsonObject openFile(const QString &path) const
+    {
+        return {{SingleInstance::CommandKey, SingleInstance::OpenFileCommand},
+                {SingleInstance::PathKey, path}};
+    }
+    ToolkitViewController *toolkit() const { return app->toolkitViewController(); }
+    ActionSheet *shownAlert() const
+    {
+        for (ActionSheet *sheet : app->window()->findChildren<ActionSheet *>())
+            if (sheet->isVisible())
+                return sheet;
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<UserDefaults> store;
+    std::unique_ptr<AppDelegate> app;
+};
+
+TEST_F(OpenWith, AHandedOverPictureOpensTheBackgroundEditorAndOkLaysItUnderThePainting)
+{
+    const QString path = dir.filePath(QStringLiteral("sea.png"));
+    ASSERT_TRUE(filled({40, 60}, Qt::cyan).save(path));
+    ASSERT_TRUE(app->handleInstanceMessage(openFile(path)));
+    BgImageViewController *editor = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return (editor = qobject_cast<BgImageViewController *>(toolkit()->modalViewController()));
+    })) << "the background editor is up";
+    EXPECT_EQ(shownAlert(), nullptr);
+    editor->acceptAction();
+    const QImage background = app->paintingViewController()->bgImage();
+    ASSERT_FALSE(background.isNull());
+    EXPECT_EQ(testsupport::pixelAt(background, background.width() / 2, background.height() / 2),
+              (testsupport::Argb{255, 0, 255, 255}));
+}
+
+TEST_F(OpenWith, AFileThatCannotBeUsedIsExplainedAsThePickerDoesAndChangesNothing)
+{
+    const QImage before = filled({320, 480}, Qt::blue);
+    app->paintingViewController()->resetBgImageWithImage(before);
+    QTemporaryDir files;
+    for (const testsupport::HostilePicture &c : testsupport::hostilePictures()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(app->openPictureFile(c.make(files.path())));
+        ActionSheet *alert = shownAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->title(), ImagePickerController::messageForFailure(c.failure));
+        EXPECT_EQ(toolkit()->modalViewController(), nullptr);
+        EXPECT_EQ(app->paintingViewController()->bgImage(), before);
+        alert->dismissWithClickedButtonIndex(0);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return shownAlert() == nullptr; }));
+    }
+    // Handed over, the same table is explained the same way.
+    const testsupport::HostilePicture &handed = testsupport::hostilePictures().front();
+    ASSERT_TRUE(app->handleInstanceMessage(openFile(handed.make(files.path()))));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shownAlert() != nullptr; }));
+    EXPECT_EQ(shownAlert()->title(), ImagePickerController::messageForFailure(handed.failure));
+    EXPECT_EQ(toolkit()->modalViewController(), nullptr);
+    shownAlert()->dismissWithClickedButtonIndex(0);
+    // A path the running app could only guess the meaning of is refused before it is read.
+    EXPECT_FALSE(app->handleInstanceMessage(openFile(QStringLiteral("sea.png"))));
+    EXPECT_EQ(toolkit()->modalViewController(), nullptr);
+}
+
+// --- the real executable ---
+
+// The real executable, offscreen, on a documents folder, with an input script.
+std::unique_ptr<QProcess> startApp(const QString &documents, const QStringList &extra,
+                                   const QString &script = {}, const QString &workingDir = {})
+{
+    auto process = std::make_unique<QProcess>();
+    if (!workingDir.isEmpty())
+        process->setWorkingDirectory(workingDir);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process->setProcessEnvironment(env);
+    QStringList args{QStringLiteral("--documents"), documents,
+                     QStringLiteral("--screen"),    QStringLiteral("480"),
+                     QStringLiteral("--scale"),     QStringLiteral("1")};
+    if (!script.isEmpty()) {
+        const QString path = QDir(documents).absoluteFilePath(QStringLiteral("../script.txt"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(script.toUtf8());
+        file.close();
+        args << QStringLiteral("--input-script") << path;
+    }
+    process->start(QStringLiteral(VORLA_SCRIPTED_EXECUTABLE), args + extra);
+    process->waitForStarted();
+    return process;
+}
+
+QString waitForLine(QProcess &process, const QString &pattern, int timeoutMs = 30000)
+{
+    const QRegularExpression re(pattern);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        while (process.canReadLine()) {
+            const QString line = QString::fromUtf8(process.readLine()).trimmed();
+            if (re.match(line).hasMatch())
+                return line;
+        }
+        if (process.state() != QProcess::Running && !process.canReadLine())
+            break;
+        process.waitForReadyRead(100);
+    }
+    return {};
+}
+
+TEST(OpenWithProgram, ACommandLinePictureOpensAtStartAndABadOneIsExplainedInTheWindow)
+{
+    QTemporaryDir root;
+    int runs = 0;
+    // Each start on a folder of its own, so that no background is restored from a backup.
+    const auto freshDocuments = [&root, &runs] {
+        const QString documents = root.filePath(QStringLiteral("Documents%1").arg(++runs));
+        QDir().mkpath(documents);
+        return documents;
+    };
+    ASSERT_TRUE(filled({40, 60}, Qt::red).save(root.filePath(QStringLiteral("red.png"))));
+    // A relative name is the starting folder's, and a file: URL is taken as the file manager
+    // may hand it over.
+    for (const QString &argument :
+         {QStringLiteral("red.png"),
+          QUrl::fromLocalFile(root.filePath(QStringLiteral("red.png"))).toString()}) {
+        SCOPED_TRACE(argument.toStdString());
+        auto process = startApp(freshDocuments(), {argument},
+                                QStringLiteral("wait 500\nprint-screen\nkey Return\nwait 100\n"
+                                               "print-background 160 240\nquit\n"),
+                                root.path());
+        EXPECT_EQ(waitForLine(*process, QStringLiteral("^screen=")),
+                  QStringLiteral("screen=BgImageViewController alert=none"));
+        EXPECT_EQ(waitForLine(*process, QStringLiteral("^background")),
+                  QStringLiteral("background 160 240 = 255 255 0 0"));
+        ASSERT_TRUE(process->waitForFinished(30000));
+        EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().constData();
+    }
+
+    const QString junk = root.filePath(QStringLiteral("junk.png"));
+    QFile file(junk);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    auto process = startApp(freshDocuments(), {junk},
+                            QStringLiteral("wait 500\nprint-screen\nprint-background 160 240\n"
+                                           "quit\n"));
+    EXPECT_EQ(waitForLine(*process, QStringLiteral("^screen=")),
+              QStringLiteral("screen=none alert=") +
+                  ImagePickerController::messageForFailure(ImageDecoder::Failure::NotAPicture));
+    EXPECT_EQ(waitForLine(*process, QStringLiteral("^background")),
+              QStringLiteral("background 160 240 = 0 0 0 0"));
+    ASSERT_TRUE(process->waitForFinished(30000));
+    EXPECT_EQ(process->exitCode(), 0);
+}
+
+TEST(OpenWithProgram, ASecondStartHandsThePictureToTheRunningApp)
+{
+    QTemporaryDir root;
+    const QString documents = root.filePath(QStringLiteral("Documents"));
+    QDir().mkpath(documents);
+    const QString green = root.filePath(QStringLiteral("green.png"));
+    ASSERT_TRUE(filled({40, 60}, Qt::green).save(green));
+    const QString junk = root.filePath(QStringLiteral("junk.jpg"));
+    QFile file(junk);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+
+    auto first = startApp(documents, {},
+                          QStringLiteral("wait 300\nprint-state\nwait 8000\nprint-screen\n"
+                                         "key Return\nwait 100\nprint-background 160 240\nquit\n"));
+    ASSERT_EQ(waitForLine(*first, QStringLiteral("^undo=")), QStringLiteral("undo=0 redo=0"));
+
+    // The bad file first: the running app says why in its window.
+    auto bad = startApp(documents, {junk});
+    ASSERT_TRUE(bad->waitForFinished(20000));
+    EXPECT_EQ(bad->exitCode(), 0);
+
+    auto second = startApp(documents, {green});
+    ASSERT_TRUE(second->waitForFinished(20000));
+    EXPECT_EQ(second->exitCode(), 0);
+    const QByteArray said = second->readAllStandardError();
+    EXPECT_TRUE(said.contains("it took the picture")) << said.constData();
+
+    EXPECT_EQ(waitForLine(*first, QStringLiteral("^screen=")),
+              QStringLiteral("screen=BgImageViewController alert=") +
+                  ImagePickerController::messageForFailure(ImageDecoder::Failure::NotAPicture));
+    EXPECT_EQ(waitForLine(*first, QStringLiteral("^background")),
+              QStringLiteral("background 160 240 = 255 0 255 0"));
+    ASSERT_TRUE(first->waitForFinished(30000));
+    EXPECT_EQ(first->exitCode(), 0) << first->readAllStandardError().constData();
+}
+
+TEST(OpenWithProgram, MoreThanOnePictureOrAPictureWithAUrlIsAWrongCommandLine)
+{
+    QTemporaryDir root;
+    const QString documents = root.filePath(QStringLiteral("Documents"));
+    for (const QStringList &extra :
+         {QStringList{QStringLiteral("a.png"), QStringLiteral("b.png")},
+          QStringList{QStringLiteral("a.png"), QStringLiteral("--open-url"),
+                      QStringLiteral("wx1://x"), QStringLiteral("--source"),
+                      QStringLiteral("com.tencent.xin")}}) {
+        SCOPED_TRACE(extra.join(QLatin1Char(' ')).toStdString());
+        auto process = startApp(documents, extra);
+        ASSERT_TRUE(process->waitForFinished(20000));
+        EXPECT_EQ(process->exitCode(), 2);
+        EXPECT_FALSE(QFileInfo::exists(documents)) << "nothing was started";
+    }
+}
+
+} // namespace
