@@ -22,6 +22,8 @@
 #include "platform/ui/Images.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NotificationBanner.h"
+#include "platform/ui/PictureDropTarget.h"
+#include "platform/ui/Button.h"
 #include "sharing/MoreToolViewController.h"
 #include "social/AppLinkResult.h"
 #include "social/SharedPictureFolder.h"
@@ -32,6 +34,8 @@
 #include "social/WeiboSDKObjects.h"
 #include "stamps/StampToolViewController.h"
 #include "stamps/StampViewController.h"
+#include "toolkit/BgToolViewController.h"
+#include "toolkit/ToolkitView.h"
 #include "toolkit/ToolkitViewController.h"
 
 #include <QClipboard>
@@ -115,6 +119,13 @@ bool AppDelegate::didFinishLaunching(UserDefaults &store, bool show)
 
     m_lifecycle = new ApplicationLifecycle(m_window.get(), this, this);
     installShortcuts();
+    new PictureDropTarget(
+        m_window.get(), [this] { return !m_toolkitViewController->modalViewController(); },
+        [this](QPointF point) { return dropPlaceAt(point) != DropPlace::Nowhere; },
+        [this](const ClipboardPicture::Pasted &dropped, QPointF point) {
+            dropPicture(dropped, point);
+        },
+        this);
     if (show) {
         m_window->show();
         m_window->activateWindow();
@@ -321,6 +332,53 @@ bool AppDelegate::pastePicture()
     }
     m_toolkitViewController->showStampPanel();
     stamps->placePicture(pasted.image);
+    return true;
+}
+
+AppDelegate::DropPlace AppDelegate::dropPlaceAt(QPointF point) const
+{
+    ToolkitViewController *toolkit = m_toolkitViewController.get();
+    if (!toolkit || toolkit->modalViewController() || !toolkit->stampPanel())
+        return DropPlace::Nowhere;
+    ToolkitView *toolkitView = toolkit->toolkitView();
+    // The board is wherever the toolkit lets a touch through to it.
+    if (!toolkitView || !toolkitView->hitTest(toolkitView->mapFrom(m_window.get(), point.toPoint())))
+        return DropPlace::Board;
+    if (toolkitView->lastHit() == toolkit->subToolView() &&
+        toolkit->toolState() == ToolkitViewController::ToolStateBackground)
+        return DropPlace::Background;
+    if (Button *tab = toolkit->bgBtn();
+        tab && tab->isVisible() && tab->rect().contains(tab->mapFrom(m_window.get(), point.toPoint())))
+        return DropPlace::Background;
+    return DropPlace::Nowhere;
+}
+
+bool AppDelegate::dropPicture(const ClipboardPicture::Pasted &dropped, QPointF point)
+{
+    const DropPlace place = dropPlaceAt(point);
+    if (place == DropPlace::Nowhere)
+        return false;
+    switch (dropped.outcome) {
+    case ClipboardPicture::Outcome::Nothing:
+        notifyWithString(QStringLiteral("拖进来的内容里没有可以使用的图片。"));
+        return false;
+    case ClipboardPicture::Outcome::Refused:
+        qWarning("The dropped picture was refused: %s", qPrintable(dropped.error));
+        notifyWithString(ImagePickerController::messageForFailure(dropped.failure));
+        return false;
+    case ClipboardPicture::Outcome::Picture:
+        break;
+    }
+    if (place == DropPlace::Background) {
+        auto *background =
+            qobject_cast<BgToolViewController *>(m_toolkitViewController->bgToolViewController());
+        if (!background)
+            return false;
+        background->loadBgPreview(dropped.image);
+        return true;
+    }
+    m_toolkitViewController->showStampPanel();
+    m_toolkitViewController->stampPanel()->placePicture(dropped.image, point);
     return true;
 }
 
