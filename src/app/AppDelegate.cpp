@@ -11,6 +11,7 @@
 #include "painting/PaintingViewController.h"
 #include "painting/Utility.h"
 #include "platform/ClipboardPicture.h"
+#include "platform/DraggedPicture.h"
 #include "platform/MainScreen.h"
 #include "platform/SingleInstance.h"
 #include "platform/TemporaryClaim.h"
@@ -97,6 +98,7 @@ bool AppDelegate::didFinishLaunching(UserDefaults &store, bool show)
     // Before any save can run: what a killed save left in the gallery goes now, and what a
     // killed run handed to other applications.
     TemporaryClaim::removeUnclaimed(QDir::tempPath(), SharedPictureFolder::NamePrefix);
+    TemporaryClaim::removeUnclaimed(QDir::tempPath(), DraggedPicture::NamePrefix);
     if (const QStringList stray = GalleryStore().removeStrayFiles(); !stray.isEmpty())
         qInfo("removed what unfinished gallery saves left: %s", qPrintable(stray.join(u' ')));
 
