@@ -19,12 +19,12 @@
 #include "platform/mail/MailClientLauncher.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ApplicationLifecycle.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NotificationBanner.h"
 #include "platform/ui/PictureDropTarget.h"
-#include "platform/ui/Button.h"
 #include "sharing/MoreToolViewController.h"
 #include "social/AppLinkResult.h"
 #include "social/SharedPictureFolder.h"
@@ -344,13 +344,15 @@ AppDelegate::DropPlace AppDelegate::dropPlaceAt(QPointF point) const
         return DropPlace::Nowhere;
     ToolkitView *toolkitView = toolkit->toolkitView();
     // The board is wherever the toolkit lets a touch through to it.
-    if (!toolkitView || !toolkitView->hitTest(toolkitView->mapFrom(m_window.get(), point.toPoint())))
+    if (!toolkitView ||
+        !toolkitView->hitTest(toolkitView->mapFrom(m_window.get(), point.toPoint())))
         return DropPlace::Board;
     if (toolkitView->lastHit() == toolkit->subToolView() &&
         toolkit->toolState() == ToolkitViewController::ToolStateBackground)
         return DropPlace::Background;
     if (Button *tab = toolkit->bgBtn();
-        tab && tab->isVisible() && tab->rect().contains(tab->mapFrom(m_window.get(), point.toPoint())))
+        tab && tab->isVisible() &&
+        tab->rect().contains(tab->mapFrom(m_window.get(), point.toPoint())))
         return DropPlace::Background;
     return DropPlace::Nowhere;
 }

@@ -32,9 +32,8 @@ void GalleryDetailViewController::viewDidLoad()
     m_dragSource = new PictureDragSource(
         [this](QWidget *) {
             // What is shown is what goes: the entry is not read again.
-            return PictureDragSource::Picture{
-                m_paintingView ? m_paintingView->image() : QImage(),
-                QStringLiteral("沃拉画-%1").arg(m_filename)};
+            return PictureDragSource::Picture{m_paintingView ? m_paintingView->image() : QImage(),
+                                              QStringLiteral("沃拉画-%1").arg(m_filename)};
         },
         this);
     m_dragSource->watch(m_paintingView);

@@ -30,8 +30,9 @@ Result<QString> ensureFolder()
     // QTemporaryDir makes the folder for this user alone (0700), under a name nobody can take
     // first.
     run.claim.reset();
-    run.dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') +
-                                              DraggedPicture::NamePrefix + QStringLiteral("XXXXXX"));
+    run.dir =
+        std::make_unique<QTemporaryDir>(QDir::tempPath() + QLatin1Char('/') +
+                                        DraggedPicture::NamePrefix + QStringLiteral("XXXXXX"));
     if (!run.dir->isValid()) {
         const QString why = run.dir->errorString();
         run.dir.reset();

@@ -108,15 +108,11 @@ public:
     {
         return bgPanel() ? bgPanel()->bgImageViewController() : nullptr;
     }
-    bool editorOpen() const
-    {
-        return editor() && toolkit()->modalViewController() == editor();
-    }
+    bool editorOpen() const { return editor() && toolkit()->modalViewController() == editor(); }
 
     // A drag that enters the window at a point, moves one point and is let go there.
     Dragged drag(const QMimeData &data, QPointF at,
-                 Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction,
-                 bool letGo = true)
+                 Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction, bool letGo = true)
     {
         QWindow *window = app->window()->windowHandle();
         Dragged result;
@@ -176,10 +172,10 @@ public:
 // copy; it is then fixed as one undoable stamp like a pasted one.
 TEST_F(DragDrop, APictureDroppedOnTheBoardIsPlacedWhereItWasLetGo)
 {
-    const QString png = writeFile(QStringLiteral("leaf.png"),
-                                  encoded(filled({40, 30}, Qt::green), "png"));
-    const QString bmp = writeFile(QStringLiteral("sun.bmp"),
-                                  encoded(filled({60, 20}, Qt::yellow), "bmp"));
+    const QString png =
+        writeFile(QStringLiteral("leaf.png"), encoded(filled({40, 30}, Qt::green), "png"));
+    const QString bmp =
+        writeFile(QStringLiteral("sun.bmp"), encoded(filled({60, 20}, Qt::yellow), "bmp"));
     const QString notes = writeFile(QStringLiteral("notes.txt"), "just words");
     const struct {
         const char *name;
@@ -187,13 +183,20 @@ TEST_F(DragDrop, APictureDroppedOnTheBoardIsPlacedWhereItWasLetGo)
         QSizeF placed;
     } cases[] = {
         {"a picture file", [&] { return files({png}); }, {20, 15}},
-        {"picture data", [] { return mime("image/png", encoded(filled({8, 6}, Qt::red), "png")); },
+        {"picture data",
+         [] {
+             return mime("image/png", encoded(filled({8, 6}, Qt::red), "png"));
+         },
          {4, 3}},
         {"several files: the first picture among them",
-         [&] { return files({QStringLiteral("https://example.org/a.png"), notes, bmp, png}); },
+         [&] {
+             return files({QStringLiteral("https://example.org/a.png"), notes, bmp, png});
+         },
          {30, 10}},
         {"larger than the screen, scaled down",
-         [] { return mime("image/jpeg", encoded(filled({1600, 400}, Qt::red), "jpeg")); },
+         [] {
+             return mime("image/jpeg", encoded(filled({1600, 400}, Qt::red), "jpeg"));
+         },
          {320, 80}},
     };
     const QPointF at(100, 150);
@@ -235,8 +238,8 @@ TEST_F(DragDrop, APictureDroppedOnTheBoardIsPlacedWhereItWasLetGo)
 // background editor with it; other controls of the toolkit take no drop, and nothing happens.
 TEST_F(DragDrop, APictureDroppedOnTheBackgroundTabOrPanelOpensTheEditor)
 {
-    const QString png = writeFile(QStringLiteral("sky.png"),
-                                  encoded(filled({30, 20}, Qt::cyan), "png"));
+    const QString png =
+        writeFile(QStringLiteral("sky.png"), encoded(filled({30, 20}, Qt::cyan), "png"));
     const std::unique_ptr<QMimeData> data = files({png});
 
     const Dragged onTab = drag(*data, centreOf(toolkit()->bgBtn()));
@@ -266,8 +269,8 @@ TEST_F(DragDrop, APictureDroppedOnTheBackgroundTabOrPanelOpensTheEditor)
     // The brush tab and the panel of another tab are no place to drop on.
     toolkit()->paintAction();
     QCoreApplication::processEvents();
-    for (QWidget *control : {static_cast<QWidget *>(toolkit()->paintBtn()),
-                             toolkit()->subToolView()}) {
+    for (QWidget *control :
+         {static_cast<QWidget *>(toolkit()->paintBtn()), toolkit()->subToolView()}) {
         SCOPED_TRACE(control->objectName().toStdString());
         ASSERT_TRUE(control->isVisible());
         const Dragged dragged = drag(*data, centreOf(control));
@@ -283,8 +286,8 @@ TEST_F(DragDrop, APictureDroppedOnTheBackgroundTabOrPanelOpensTheEditor)
 // only lets the file be moved (taking it would delete the user's file).
 TEST_F(DragDrop, DragsWithoutAPictureOrThatOnlyMoveAreRefused)
 {
-    const QString png = writeFile(QStringLiteral("leaf.png"),
-                                  encoded(filled({40, 30}, Qt::green), "png"));
+    const QString png =
+        writeFile(QStringLiteral("leaf.png"), encoded(filled({40, 30}, Qt::green), "png"));
     const struct {
         const char *name;
         std::function<std::unique_ptr<QMimeData>()> data;

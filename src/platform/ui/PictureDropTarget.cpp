@@ -7,8 +7,8 @@
 
 PictureDropTarget::PictureDropTarget(QWidget *window, Active active, Accepts accepts,
                                      Dropped dropped, QObject *parent)
-    : QObject(parent), m_window(window), m_active(std::move(active)),
-      m_accepts(std::move(accepts)), m_dropped(std::move(dropped))
+    : QObject(parent), m_window(window), m_active(std::move(active)), m_accepts(std::move(accepts)),
+      m_dropped(std::move(dropped))
 {
     // Marks the window as a place to drop on for the window system; its children that take
     // drops of their own get theirs through the filter below.
@@ -23,8 +23,7 @@ PictureDropTarget::~PictureDropTarget()
         app->removeEventFilter(this);
 }
 
-bool PictureDropTarget::windowPoint(QObject *watched, const QDropEvent *event,
-                                    QPointF *point) const
+bool PictureDropTarget::windowPoint(QObject *watched, const QDropEvent *event, QPointF *point) const
 {
     auto *widget = qobject_cast<QWidget *>(watched);
     if (!widget || !m_window || widget->window() != m_window)
