@@ -35,6 +35,11 @@ bool PictureDropTarget::windowPoint(QObject *watched, const QDropEvent *event, Q
 bool PictureDropTarget::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::DragLeave) {
+        // The widget saw none of the drag this filter took, so it sees none of its end.
+        auto *widget = qobject_cast<QWidget *>(watched);
+        return widget && m_window && widget->window() == m_window && m_active();
+    }
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
         return false;
     auto *drop = static_cast<QDropEvent *>(event);
