@@ -219,6 +219,19 @@ TEST_F(DragDrop, APictureDroppedOnTheBoardIsPlacedWhereItWasLetGo)
     }
     EXPECT_TRUE(QFile::exists(png));
 
+    // With the toolkit hidden, the board reaches down to the bottom: a drop where the tool bar
+    // stood is placed there, and the toolkit comes back for OK and Cancel.
+    toolkit()->toggleView();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(toolkit()->toolView()->isVisible());
+    const QPointF low(160, 465);
+    const std::unique_ptr<QMimeData> lowData = files({png});
+    EXPECT_TRUE(drag(*lowData, low).dropAccepted);
+    ASSERT_TRUE(placing());
+    EXPECT_EQ(overlay()->boxFrame().center(), low);
+    EXPECT_TRUE(stamps()->btnOk()->isVisible());
+    stamps()->btnCancel()->click();
+
     // Fixed with Return, it is one step: one undo takes it back.
     const QImage before = painting()->paintingAsShown();
     const std::unique_ptr<QMimeData> data = files({png});
