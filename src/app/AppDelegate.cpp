@@ -11,6 +11,7 @@
 #include "painting/PaintingViewController.h"
 #include "painting/Utility.h"
 #include "platform/ClipboardPicture.h"
+#include "platform/DraggedPicture.h"
 #include "platform/MainScreen.h"
 #include "platform/SingleInstance.h"
 #include "platform/TemporaryClaim.h"
@@ -18,10 +19,12 @@
 #include "platform/mail/MailClientLauncher.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ApplicationLifecycle.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NotificationBanner.h"
+#include "platform/ui/PictureDropTarget.h"
 #include "platform/ui/PicturePrinter.h"
 #include "sharing/MoreToolViewController.h"
 #include "social/AppLinkResult.h"
@@ -34,6 +37,7 @@
 #include "stamps/StampToolViewController.h"
 #include "stamps/StampViewController.h"
 #include "toolkit/BgToolViewController.h"
+#include "toolkit/ToolkitView.h"
 #include "toolkit/ToolkitViewController.h"
 
 #include <QClipboard>
@@ -95,6 +99,7 @@ bool AppDelegate::didFinishLaunching(UserDefaults &store, bool show)
     // Before any save can run: what a killed save left in the gallery goes now, and what a
     // killed run handed to other applications.
     TemporaryClaim::removeUnclaimed(QDir::tempPath(), SharedPictureFolder::NamePrefix);
+    TemporaryClaim::removeUnclaimed(QDir::tempPath(), DraggedPicture::NamePrefix);
     if (const QStringList stray = GalleryStore().removeStrayFiles(); !stray.isEmpty())
         qInfo("removed what unfinished gallery saves left: %s", qPrintable(stray.join(u' ')));
 
@@ -117,6 +122,13 @@ bool AppDelegate::didFinishLaunching(UserDefaults &store, bool show)
 
     m_lifecycle = new ApplicationLifecycle(m_window.get(), this, this);
     installShortcuts();
+    new PictureDropTarget(
+        m_window.get(), [this] { return !m_toolkitViewController->modalViewController(); },
+        [this](QPointF point) { return dropPlaceAt(point) != DropPlace::Nowhere; },
+        [this](const ClipboardPicture::Pasted &dropped, QPointF point) {
+            dropPicture(dropped, point);
+        },
+        this);
     if (show) {
         m_window->show();
         m_window->activateWindow();
@@ -324,6 +336,55 @@ bool AppDelegate::pastePicture()
     }
     m_toolkitViewController->showStampPanel();
     stamps->placePicture(pasted.image);
+    return true;
+}
+
+AppDelegate::DropPlace AppDelegate::dropPlaceAt(QPointF point) const
+{
+    ToolkitViewController *toolkit = m_toolkitViewController.get();
+    if (!toolkit || toolkit->modalViewController() || !toolkit->stampPanel())
+        return DropPlace::Nowhere;
+    ToolkitView *toolkitView = toolkit->toolkitView();
+    // The board is wherever the toolkit lets a touch through to it.
+    if (!toolkitView ||
+        !toolkitView->hitTest(toolkitView->mapFrom(m_window.get(), point.toPoint())))
+        return DropPlace::Board;
+    if (toolkitView->lastHit() == toolkit->subToolView() &&
+        toolkit->toolState() == ToolkitViewController::ToolStateBackground)
+        return DropPlace::Background;
+    if (Button *tab = toolkit->bgBtn();
+        tab && tab->isVisible() &&
+        tab->rect().contains(tab->mapFrom(m_window.get(), point.toPoint())))
+        return DropPlace::Background;
+    return DropPlace::Nowhere;
+}
+
+bool AppDelegate::dropPicture(const ClipboardPicture::Pasted &dropped, QPointF point)
+{
+    const DropPlace place = dropPlaceAt(point);
+    if (place == DropPlace::Nowhere)
+        return false;
+    switch (dropped.outcome) {
+    case ClipboardPicture::Outcome::Nothing:
+        notifyWithString(QStringLiteral("拖进来的内容里没有可以使用的图片。"));
+        return false;
+    case ClipboardPicture::Outcome::Refused:
+        qWarning("The dropped picture was refused: %s", qPrintable(dropped.error));
+        notifyWithString(ImagePickerController::messageForFailure(dropped.failure));
+        return false;
+    case ClipboardPicture::Outcome::Picture:
+        break;
+    }
+    if (place == DropPlace::Background) {
+        auto *background =
+            qobject_cast<BgToolViewController *>(m_toolkitViewController->bgToolViewController());
+        if (!background)
+            return false;
+        background->loadBgPreview(dropped.image);
+        return true;
+    }
+    m_toolkitViewController->showStampPanel();
+    m_toolkitViewController->stampPanel()->placePicture(dropped.image, point);
     return true;
 }
 

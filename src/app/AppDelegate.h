@@ -3,6 +3,7 @@
 #include "app/SettingsDefaults.h"
 #include "engine/CanvasViewDelegate.h"
 #include "interfaces/AppHub.h"
+#include "platform/ClipboardPicture.h"
 #include "platform/Color.h"
 #include "platform/Result.h"
 #include "platform/ui/ApplicationDelegate.h"
@@ -11,6 +12,7 @@
 #include "social/WeiboSDKDelegate.h"
 
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QVariantList>
 
@@ -104,6 +106,10 @@ public:
     // Ctrl+V on the painting screen: the clipboard's picture opens the stamp placement; a banner
     // says why when there is no picture or it cannot be used. True when the placement opened.
     bool pastePicture();
+    // A picture dropped on the window at a point (window coordinates): on the board it opens
+    // the stamp placement there, on the background tab or panel the background editor; a
+    // refusal says why in a banner. True when a placement or the editor opened.
+    bool dropPicture(const ClipboardPicture::Pasted &dropped, QPointF point);
 
     // A message from a later start of the app (SingleInstance): an incoming URL is opened, a
     // picture file is taken and opened right after, any message brings the window up. Fails, saying
@@ -178,6 +184,8 @@ public:
     static constexpr int CustomColorCount = 5;
 
 private:
+    enum class DropPlace { Nowhere, Board, Background };
+    DropPlace dropPlaceAt(QPointF point) const;
     void loadViewControllers();
     void fitWindowToScreen();
     void installShortcuts();

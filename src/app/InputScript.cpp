@@ -7,10 +7,13 @@
 #include "platform/ui/ApplicationLifecycle.h"
 #include "toolkit/ToolkitViewController.h"
 
+#include <QDropEvent>
 #include <QFile>
 #include <QKeySequence>
+#include <QMimeData>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <QWindow>
 
@@ -68,6 +71,17 @@ void InputScript::run(const QStringList &c)
         for (int i = 1; i <= 10; ++i)
             QTest::mouseMove(window, from + (to - from) * i / 10);
         QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+    } else if (verb == QLatin1String("drop-file")) {
+        // As a file manager drops a file: enter, one move, drop, offering a copy or a move.
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(c.mid(3).join(u' '))});
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(point(1), actions, &data, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &enter);
+        QDragMoveEvent move(point(1), actions, &data, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &move);
+        QDropEvent drop(point(1), actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &drop);
     } else if (verb == QLatin1String("key")) {
         const QKeySequence keys(c.value(1));
         if (!keys.isEmpty())

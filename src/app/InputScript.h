@@ -10,6 +10,7 @@ class AppDelegate;
 // Plays a script of synthesized input into the app's window, for automated runs of the real
 // executable (--input-script). One command a line:
 //   wait MS | press X Y | move X Y | release X Y | click X Y | drag X1 Y1 X2 Y2 | key SEQUENCE
+//   drop-file X Y PATH
 //   print-state | print-pixel X Y | print-sharing | minimize | print-window | quit
 //   print-screen (the screen over the toolkit, the message shown) | print-background X Y
 // Coordinates are window points. print-* write one line to standard output.

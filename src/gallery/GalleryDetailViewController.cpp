@@ -30,6 +30,14 @@ void GalleryDetailViewController::viewDidLoad()
     view()->setAttribute(Qt::WA_StyledBackground);
     m_paintingView = outlet<GalleryImageView>(QStringLiteral("paintingView"));
     Accessibility::describe(m_paintingView, QStringLiteral("画作"), QAccessible::Graphic);
+    m_dragSource = new PictureDragSource(
+        [this](QWidget *) {
+            // What is shown is what goes: the entry is not read again.
+            return PictureDragSource::Picture{m_paintingView ? m_paintingView->image() : QImage(),
+                                              QStringLiteral("沃拉画-%1").arg(m_filename)};
+        },
+        this);
+    m_dragSource->watch(m_paintingView);
     m_toolbar = outlet<QWidget>(QStringLiteral("toolbar"));
     if (m_toolbar)
         m_toolbar->setAttribute(Qt::WA_StyledBackground);
@@ -114,6 +122,16 @@ QImage GalleryDetailViewController::createPaintingWithBgImage(const QImage &bgIm
     painter.drawImage(QRectF(QPointF(0, 0), QSizeF(composed.size())), canvas);
     painter.end();
     return composed;
+}
+
+PictureDragSource::Picture GalleryDetailViewController::draggedPicture(const QString &name)
+{
+    const GalleryStore store;
+    const QImage canvas = store.painting(name);
+    if (canvas.isNull())
+        return {};
+    return {createPaintingWithBgImage(store.background(name), canvas),
+            QStringLiteral("沃拉画-%1").arg(name)};
 }
 
 void GalleryDetailViewController::loadPainting()

@@ -4,6 +4,7 @@
 #include "painting/PaintingViewController.h"
 #include "platform/mail/MailComposeViewControllerDelegate.h"
 #include "platform/ui/ActionSheetDelegate.h"
+#include "platform/ui/PictureDragSource.h"
 
 #include <QImage>
 #include <QPointer>
@@ -50,6 +51,10 @@ public:
     std::optional<QString> nextFileName() const;
     // The painting with its background, as shown.
     static QImage createPaintingWithBgImage(const QImage &bgImage, const QImage &canvasImage);
+    // A gallery entry's painting with its background, as a drag out of the app carries it.
+    static PictureDragSource::Picture draggedPicture(const QString &name);
+    // Drags the painting shown out of the app.
+    PictureDragSource *dragSource() const { return m_dragSource; }
     void rotateImageView();
 
     void editPainting();
@@ -92,4 +97,5 @@ private:
     Button *m_editItem = nullptr;
     Button *m_nextItem = nullptr;
     Button *m_deleteItem = nullptr;
+    PictureDragSource *m_dragSource = nullptr;
 };

@@ -6,7 +6,9 @@
 #include "painting/PaintingViewController.h"
 #include "platform/MainScreen.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Images.h"
+#include "platform/ui/PictureDragSource.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -137,6 +139,7 @@ void GalleryViewController::reloadData()
         cell->setColumns(m_columns);
         cell->setScreenWidth(m_screenWidth);
         cell->setGalleryViewDelegate(this);
+        cell->setDragSource(dragSource());
         cell->loadRow();
     }
 }
@@ -181,6 +184,20 @@ void GalleryViewController::willRotateToInterfaceOrientation(InterfaceOrientatio
     setColumnsForOrientation(orientation);
     reloadData();
     placeCountLabel();
+}
+
+PictureDragSource *GalleryViewController::dragSource()
+{
+    if (!m_dragSource)
+        m_dragSource = new PictureDragSource(
+            [](QWidget *widget) {
+                auto *thumb = qobject_cast<Button *>(widget);
+                return thumb ? GalleryDetailViewController::draggedPicture(
+                                   QString::asprintf("%i", thumb->tag()))
+                             : PictureDragSource::Picture{};
+            },
+            this);
+    return m_dragSource;
 }
 
 void GalleryViewController::loadPainting(int name)

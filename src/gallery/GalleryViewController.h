@@ -12,6 +12,7 @@
 #include <optional>
 
 class PaintingCell;
+class PictureDragSource;
 class UserDefaults;
 class QScrollArea;
 class QVBoxLayout;
@@ -50,6 +51,8 @@ public:
 
     int numberOfRows() const;
     PaintingCell *cellForRow(int row) const;
+    // Drags the thumbnails' paintings out of the app.
+    PictureDragSource *dragSource();
 
     void initColumns();
     void loadGalleryArray();
@@ -81,4 +84,5 @@ private:
     QList<PaintingCell *> m_cells;
     QPointer<PaintingViewController> m_painting;
     UserDefaults *m_mailSettings = nullptr;
+    PictureDragSource *m_dragSource = nullptr;
 };

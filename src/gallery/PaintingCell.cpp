@@ -4,6 +4,7 @@
 #include "gallery/GalleryViewDelegate.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/PictureDragSource.h"
 
 PaintingCell::PaintingCell(QWidget *parent) : QWidget(parent)
 {
@@ -33,6 +34,8 @@ void PaintingCell::loadRow()
         button->setTag(name.toInt());
         button->setAccessibleName(QStringLiteral("沃拉画 %1").arg(name));
         connect(button, &Button::clicked, this, [this, button] { buttonAction(button); });
+        if (m_dragSource)
+            m_dragSource->watch(button);
         button->show();
     }
 }

@@ -6,6 +6,7 @@
 
 class Button;
 class GalleryViewDelegate;
+class PictureDragSource;
 
 // One row of the gallery list: a thumbnail button for each of its entry names, at most
 // `columns` of them; tapping one asks the delegate to open that entry.
@@ -29,6 +30,8 @@ public:
     int screenWidth() const { return m_screenWidth; }
     void setScreenWidth(int width) { m_screenWidth = width; }
     void setGalleryViewDelegate(GalleryViewDelegate *delegate) { m_delegate = delegate; }
+    // Lets each thumbnail be dragged out of the app (not owned).
+    void setDragSource(PictureDragSource *source) { m_dragSource = source; }
 
     // Makes the row's buttons again from paintings.
     void loadRow();
@@ -41,5 +44,6 @@ private:
     int m_columns = 4;
     int m_screenWidth = 320;
     GalleryViewDelegate *m_delegate = nullptr;
+    QPointer<PictureDragSource> m_dragSource;
     QWidget *m_contentView = nullptr;
 };

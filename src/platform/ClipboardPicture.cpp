@@ -5,10 +5,13 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <optional>
+
 namespace {
 
 // The picture formats the decoder reads, as the clipboard names them.
 constexpr const char *kPictureTypes[] = {"image/png", "image/jpeg", "image/gif", "image/bmp"};
+constexpr int kMaxFilesTried = 8;
 
 ClipboardPicture::Pasted decoded(const Result<QImage, ImageDecoder::Failure> &result)
 {
@@ -32,9 +35,24 @@ ClipboardPicture::Pasted ClipboardPicture::read(const QMimeData *data)
             return decoded(ImageDecoder::read(bytes));
     }
     if (data->hasUrls()) {
-        for (const QUrl &url : data->urls())
-            if (url.isLocalFile())
-                return decoded(ImageDecoder::readFile(url.toLocalFile()));
+        // Several files (a drop of a whole selection) give their first picture; when none is
+        // one, the first file's reason is the one to tell. Only so many are tried, so that a
+        // selection of thousands of files does not hold the window up.
+        std::optional<Pasted> first;
+        int tried = 0;
+        for (const QUrl &url : data->urls()) {
+            if (!url.isLocalFile())
+                continue;
+            Pasted file = decoded(ImageDecoder::readFile(url.toLocalFile()));
+            if (file.outcome == Outcome::Picture)
+                return file;
+            if (!first)
+                first = std::move(file);
+            if (++tried == kMaxFilesTried)
+                break;
+        }
+        if (first)
+            return *first;
     }
     // Picture data in a format the decoder does not read (Qt's own image type among them, which
     // Qt would decode without bounds) is a picture that cannot be used, not an empty clipboard.
@@ -44,6 +62,20 @@ ClipboardPicture::Pasted ClipboardPicture::read(const QMimeData *data)
             return decoded(fail(ImageDecoder::Failure::NotAPicture,
                                 QStringLiteral("clipboard picture of type %1").arg(format)));
     return {};
+}
+
+bool ClipboardPicture::mayHoldPicture(const QMimeData *data)
+{
+    if (!data)
+        return false;
+    for (const QString &format : data->formats())
+        if (format.startsWith(QLatin1String("image/")) ||
+            format == QLatin1String("application/x-qt-image"))
+            return true;
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile())
+            return true;
+    return false;
 }
 
 ClipboardPicture::Pasted ClipboardPicture::read(const QClipboard *clipboard)

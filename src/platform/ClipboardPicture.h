@@ -26,9 +26,12 @@ public:
     };
 
     // The picture the data holds: picture bytes in a format the decoder reads, else the first
-    // local file among its URLs.
+    // local file among its URLs that is a usable picture (the first file's refusal when none
+    // of the first few is).
     static Pasted read(const QMimeData *data);
     static Pasted read(const QClipboard *clipboard);
+    // Whether the data may hold a picture (picture data or a local file), without reading it.
+    static bool mayHoldPicture(const QMimeData *data);
 
     // Puts the picture on the clipboard pixel for pixel, as image data and as PNG bytes (what
     // other applications ask for). False when there is nothing to copy.

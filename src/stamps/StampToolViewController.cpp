@@ -305,6 +305,14 @@ void StampToolViewController::placePicture(const QImage &picture)
     m_stampViewController->centreOnScreen();
 }
 
+void StampToolViewController::placePicture(const QImage &picture, QPointF at)
+{
+    if (picture.isNull() || !m_stampViewController)
+        return;
+    openPlacement(fitToScreen(picture));
+    m_stampViewController->centreOn(at);
+}
+
 QImage StampToolViewController::fitToScreen(const QImage &picture)
 {
     const qreal scale = MainScreen::scale();

@@ -75,6 +75,8 @@ public:
     // scaled down to fit it. A pixel of the picture is a pixel of the screen, so a painting
     // copied and pasted keeps its size.
     void placePicture(const QImage &picture);
+    // The same, centred on a point of the placement overlay (where a picture was dropped).
+    void placePicture(const QImage &picture, QPointF at);
     // The picture at the screen's scale, scaled down (proportions kept) to fit the screen.
     static QImage fitToScreen(const QImage &picture);
     // Discards the stamp being placed, if there is one.

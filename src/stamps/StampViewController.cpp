@@ -220,6 +220,14 @@ void StampViewController::centreOnScreen()
     moveBoxCentreTo(QRectF(m_scrollView->rect()).center() + m_scrollView->contentOffset());
 }
 
+void StampViewController::centreOn(QPointF point)
+{
+    if (!isPlacing())
+        return;
+    moveBoxCentreTo(QPointF(m_scrollView->mapFrom(view(), point.toPoint())) +
+                    m_scrollView->contentOffset());
+}
+
 void StampViewController::acceptAction()
 {
     acceptImage();

@@ -71,6 +71,8 @@ public:
     // Moves the stamp being placed so that its picture sits in the middle of the overlay (a
     // picture as large as the screen then covers it exactly).
     void centreOnScreen();
+    // Moves it so that its picture's centre lies on a point of the overlay's view.
+    void centreOn(QPointF point);
     // Fixes the stamp and closes; closes only; closes without drawing.
     void acceptAction();
     void cancelAction();
