@@ -18,9 +18,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGraphicsPixmapItem>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -35,20 +35,13 @@
 // does for a real drag.
 namespace {
 
+using testsupport::encoded;
+
 QImage filled(QSize size, QColor color)
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(color);
     return image;
-}
-
-QByteArray encoded(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
 }
 
 std::unique_ptr<QMimeData> mime(const char *type, const QByteArray &bytes)
@@ -344,12 +337,16 @@ TEST_F(DragDrop, HostilePicturesAreRefusedWithThePickersMessages)
     std::vector<QString> paths;
     for (const testsupport::HostilePicture &c : testsupport::hostilePictures()) {
         SCOPED_TRACE(c.name);
-        const QString path = c.bytes ? writeFile(c.fileName, *c.bytes) : dir.filePath(c.fileName);
+        const QString path = c.make(dir.path());
         paths.push_back(path);
         std::vector<std::pair<const char *, std::unique_ptr<QMimeData>>> forms;
         forms.emplace_back("file", files({path}));
-        if (c.bytes)
-            forms.emplace_back("bytes", mime("image/png", *c.bytes));
+        // The same bytes as another program's picture data, where there are bytes to read.
+        if (QFileInfo(path).isFile()) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            forms.emplace_back("bytes", mime("image/png", file.readAll()));
+        }
         for (const auto &[form, data] : forms) {
             SCOPED_TRACE(form);
             for (const QPointF at : {QPointF(100, 150), centreOf(toolkit()->bgBtn())}) {
