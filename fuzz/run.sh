@@ -32,7 +32,10 @@ work="$(mktemp -d "${FUZZ_WORK_DIR:-$( [ -d /dev/shm ] && echo /dev/shm || echo 
 trap 'rm -rf "$work"' EXIT
 export TMPDIR="$work/tmp"
 mkdir -p "$TMPDIR"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}"
+# VORLA_FUZZ_LEAKS=0 leaves the leak checker out (the crash, memory and undefined-behaviour checks
+# stay): see the LSAN_OPTIONS below for why its findings here can depend on the machine.
+leaks="${VORLA_FUZZ_LEAKS:-1}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=$leaks:allocator_may_return_null=1}"
 # The leak checker of this clang crashes when it reads the dynamic thread-local storage of the
 # image format plugins Qt loads; without thread-local storage as a root, anything held only
 # there is reported as a leak rather than hidden. The system libraries' own leaks are suppressed
@@ -50,7 +53,7 @@ for target in "${targets[@]}"; do
     cp -r "$root/fuzz/corpus/$name/." "$corpus/"
   fi
   echo "fuzz: $target for ${seconds} s"
-  "$build/fuzz/$target" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 \
+  "$build/fuzz/$target" -max_total_time="$seconds" -detect_leaks="$leaks" -max_len=65536 -rss_limit_mb=2048 \
     -malloc_limit_mb=1024 -timeout=20 -print_final_stats=1 \
     -artifact_prefix="$artifacts/" "$corpus"
 done
