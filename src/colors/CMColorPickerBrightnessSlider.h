@@ -1,7 +1,7 @@
 #pragma once
 
-#include "colors/TrackingControl.h"
 #include "platform/Color.h"
+#include "platform/ui/TrackingControl.h"
 
 class CMColorPickerSliderGradient;
 class KnobView;

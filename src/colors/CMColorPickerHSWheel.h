@@ -1,7 +1,7 @@
 #pragma once
 
 #include "colors/ColorMath.h"
-#include "colors/TrackingControl.h"
+#include "platform/ui/TrackingControl.h"
 
 class KnobView;
 class QLabel;

@@ -2,7 +2,6 @@
 
 #include "colors/ColorPickerViewController.h"
 #include "colors/ColorSlotButton.h"
-#include "colors/StripScrollView.h"
 #include "colors/UIColorButton.h"
 #include "interfaces/AppHub.h"
 #include "interfaces/ToolkitDelegate.h"
@@ -11,6 +10,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/FocusScope.h"
 #include "platform/ui/Images.h"
+#include "platform/ui/StripScrollView.h"
 #include "platform/ui/ViewLoader.h"
 
 #include <QPainter>

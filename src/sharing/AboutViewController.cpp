@@ -1,9 +1,9 @@
 #include "sharing/AboutViewController.h"
 
+#include "platform/ui/ActivityView.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/NavigationItem.h"
 #include "sharing/AboutPageDocument.h"
-#include "sharing/ActivityView.h"
 
 #include <QDesktopServices>
 #include <QEvent>

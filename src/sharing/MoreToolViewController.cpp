@@ -14,10 +14,10 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PicturePrinter.h"
+#include "platform/ui/Switch.h"
 #include "sharing/AboutViewController.h"
 #include "sharing/HelpPageViewController.h"
 #include "sharing/ImageCell.h"
-#include "sharing/Switch.h"
 #include "social/QQWeiboViewController.h"
 
 #include <QBuffer>

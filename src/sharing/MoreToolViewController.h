@@ -3,8 +3,8 @@
 #include "gallery/GalleryViewController.h"
 #include "platform/mail/MailComposeViewController.h"
 #include "platform/ui/ActionSheetDelegate.h"
+#include "platform/ui/Switch.h"
 #include "platform/ui/ViewController.h"
-#include "sharing/Switch.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,6 +1,5 @@
 #include "stamps/StampToolViewController.h"
 
-#include "colors/StripScrollView.h"
 #include "interfaces/AppHub.h"
 #include "interfaces/PaintingDelegate.h"
 #include "platform/MainScreen.h"
@@ -8,6 +7,7 @@
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Images.h"
+#include "platform/ui/StripScrollView.h"
 #include "platform/ui/ViewLoader.h"
 #include "stamps/Stamp.h"
 #include "stamps/StampViewController.h"

@@ -3,8 +3,8 @@
 #include "colors/ColorPickerViewController.h"
 #include "colors/ColorSlotButton.h"
 #include "colors/ColorToolViewController.h"
-#include "colors/StripScrollView.h"
 #include "colors/UIColorButton.h"
+#include "platform/ui/StripScrollView.h"
 #include "toolkit/ToolkitViewController.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
+#include "platform/ui/ActivityView.h"
 #include "sharing/AboutPageDocument.h"
 #include "sharing/AboutViewController.h"
-#include "sharing/ActivityView.h"
 
 #include "platform/MainScreen.h"
 

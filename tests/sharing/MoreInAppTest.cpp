@@ -9,9 +9,9 @@
 #include "platform/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Switch.h"
 #include "platform/ui/ZoomingScrollView.h"
 #include "sharing/MoreToolViewController.h"
-#include "sharing/Switch.h"
 #include "toolkit/ToolkitViewController.h"
 
 #include "FakeMailDesktop.h"

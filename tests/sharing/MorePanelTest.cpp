@@ -1,7 +1,7 @@
+#include "platform/ui/Switch.h"
 #include "sharing/HelpPageViewController.h"
 #include "sharing/ImageCell.h"
 #include "sharing/MoreToolViewController.h"
-#include "sharing/Switch.h"
 
 #include "gallery/GalleryStore.h"
 #include "gallery/GalleryViewController.h"
@@ -289,8 +289,8 @@ TEST_F(MorePanel, TheSaveRowsConfirmOrSayWhyNothingWasSaved)
         int gallerySaves;
     } cases[] = {
         {"photo library", 0, 0, "", Input::Touch, "沃拉已成功保存至相簿!", true, 1, 0},
-        {"photo library fails", 0, 0, "磁盘已满", Input::Mouse, "无法保存至相簿。请检查磁盘空间和图片文件夹的权限后再试。", false, 1,
-         0},
+        {"photo library fails", 0, 0, "磁盘已满", Input::Mouse,
+         "无法保存至相簿。请检查磁盘空间和图片文件夹的权限后再试。", false, 1, 0},
         {"gallery with room", 1, 99, "", Input::Keyboard, "沃拉已成功保存至沃拉画库!", true, 0, 1},
         {"full gallery", 1, 100, "", Input::Touch, "沃拉画库已满!请先删除再保存新的沃拉。", false,
          0, 0},

@@ -2,13 +2,13 @@
 
 #include "TestSupport.h"
 
-#include "colors/StripScrollView.h"
 #include "engine/CanvasView.h"
 #include "painting/BoardItem.h"
 #include "painting/PaintingViewController.h"
 #include "platform/MainScreen.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Images.h"
+#include "platform/ui/StripScrollView.h"
 #include "platform/ui/ZoomingScrollView.h"
 #include "stamps/Stamp.h"
 #include "stamps/StampToolViewController.h"

@@ -1,4 +1,4 @@
-#include "sharing/Switch.h"
+#include "platform/ui/Switch.h"
 
 #include "platform/ui/FocusRing.h"
 

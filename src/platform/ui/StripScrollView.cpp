@@ -1,4 +1,4 @@
-#include "colors/StripScrollView.h"
+#include "platform/ui/StripScrollView.h"
 
 #include <QAbstractButton>
 #include <QApplication>

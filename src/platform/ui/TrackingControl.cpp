@@ -1,4 +1,4 @@
-#include "colors/TrackingControl.h"
+#include "platform/ui/TrackingControl.h"
 
 #include <QMouseEvent>
 #include <QTouchEvent>

@@ -1,4 +1,4 @@
-#include "sharing/ActivityView.h"
+#include "platform/ui/ActivityView.h"
 
 #include <QEvent>
 #include <QLabel>
