@@ -1,21 +1,17 @@
 #include "colors/ColorPickerView.h"
 
-#include "interfaces/AppHub.h"
 #include "colors/ColorMath.h"
 #include "colors/ColorPickerViewController.h"
 #include "colors/ColorSlotButton.h"
 #include "colors/ColorSwatchView.h"
+#include "interfaces/AppHub.h"
 
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
-#include <QTouchEvent>
 
-ColorPickerView::ColorPickerView(QWidget *parent) : QWidget(parent)
-{
-    setAttribute(Qt::WA_AcceptTouchEvents);
-}
+ColorPickerView::ColorPickerView(QWidget *parent) : TrackingControl(parent)
+{}
 
 ColorSlotButton *ColorPickerView::colorBtn(int slot) const
 {
@@ -164,97 +160,29 @@ void ColorPickerView::removeMovingBlock()
 // ---------------------------------------------------------------------------------------------
 // Input: a finger, or the mouse as one finger
 
-bool ColorPickerView::event(QEvent *event)
+bool ColorPickerView::beginTrackingWithTouch(QPointF location)
 {
-    switch (event->type()) {
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TouchCancel:
-        return handleTouch(event);
-    case QEvent::UngrabMouse:
-        if (m_dragging && !m_draggingByTouch)
-            touchesCancelled();
-        break;
-    default:
-        break;
-    }
-    return QWidget::event(event);
+    // Not a drag from the swatch: the controls below get it (as the mouse, if need be).
+    if (m_dragging)
+        return false;
+    touchesBegan(location);
+    return m_dragging;
 }
 
-bool ColorPickerView::handleTouch(QEvent *event)
+bool ColorPickerView::continueTrackingWithTouch(QPointF location)
 {
-    auto *touch = static_cast<QTouchEvent *>(event);
-    if (event->type() == QEvent::TouchCancel) {
-        if (m_draggingByTouch) {
-            m_draggingByTouch = false;
-            touchesCancelled();
-        }
-        event->accept();
-        return true;
-    }
-    if (event->type() == QEvent::TouchBegin) {
-        if (touch->points().isEmpty() || m_dragging) {
-            event->ignore();
-            return false;
-        }
-        const QEventPoint &first = touch->points().constFirst();
-        touchesBegan(first.position());
-        if (!m_dragging) {
-            // Not a drag from the swatch: the controls below get it (as the mouse, if need be).
-            event->ignore();
-            return false;
-        }
-        m_draggingByTouch = true;
-        m_touchId = first.id();
-        event->accept();
-        return true;
-    }
-    if (!m_draggingByTouch) {
-        event->ignore();
-        return false;
-    }
-    for (const QEventPoint &point : touch->points()) {
-        if (point.id() != m_touchId)
-            continue;
-        if (point.state() == QEventPoint::Released) {
-            m_draggingByTouch = false;
-            touchesEnded(point.position());
-        } else if (point.state() == QEventPoint::Updated) {
-            touchesMoved(point.position());
-        }
-    }
-    event->accept();
+    touchesMoved(location);
     return true;
 }
 
-void ColorPickerView::mousePressEvent(QMouseEvent *event)
+void ColorPickerView::endTrackingWithTouch(QPointF location)
 {
-    if (event->button() != Qt::LeftButton || m_dragging) {
-        event->ignore();
-        return;
-    }
-    touchesBegan(event->position());
-    if (!m_dragging)
-        event->ignore();
+    touchesEnded(location);
 }
 
-void ColorPickerView::mouseMoveEvent(QMouseEvent *event)
+void ColorPickerView::cancelTrackingWithEvent()
 {
-    if (!m_dragging || m_draggingByTouch) {
-        event->ignore();
-        return;
-    }
-    touchesMoved(event->position());
-}
-
-void ColorPickerView::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (!m_dragging || m_draggingByTouch || event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    touchesEnded(event->position());
+    touchesCancelled();
 }
 
 void ColorPickerView::paintEvent(QPaintEvent *)

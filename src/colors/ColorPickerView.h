@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/TrackingControl.h"
+
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
@@ -13,7 +15,9 @@ class QPropertyAnimation;
 // colour being mixed onto a saved-colour slot: a press on the selection view grows a block of that
 // colour under the finger, the block follows the finger, and lifting it over slots stores the
 // colour in every slot under the block's centre. A drag the system cancels removes the block.
-class ColorPickerView : public QWidget {
+// The finger is followed as a tracking control follows it; a contact elsewhere than on the
+// selection passes on to the controls below.
+class ColorPickerView : public TrackingControl {
     Q_OBJECT
 public:
     static constexpr int kBlockSize = 80;
@@ -49,15 +53,15 @@ public:
     void saveSelectionToSlot(int slot);
 
 protected:
-    bool event(QEvent *event) override;
+    bool beginTrackingWithTouch(QPointF location) override;
+    bool continueTrackingWithTouch(QPointF location) override;
+    void endTrackingWithTouch(QPointF location) override;
+    void cancelTrackingWithEvent() override;
+
     void keyPressEvent(QKeyEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    bool handleTouch(QEvent *event);
     QWidget *selectionView() const;
     void removeMovingBlock();
 
@@ -65,6 +69,4 @@ private:
     ColorSwatchView *m_movingBlock = nullptr;
     QPointer<QPropertyAnimation> m_blockAnimation;
     bool m_dragging = false;
-    bool m_draggingByTouch = false;
-    int m_touchId = -1;
 };
