@@ -3,7 +3,6 @@
 #include "colors/CMColorPickerBrightnessSlider.h"
 #include "colors/CMColorPickerHSWheel.h"
 #include "colors/ColorMath.h"
-#include "painting/Utility.h"
 #include "platform/ui/Accessibility.h"
 
 CMColorPicker::CMColorPicker(QPoint origin, QWidget *parent) : QWidget(parent)
@@ -35,8 +34,7 @@ void CMColorPicker::setSelectedColor(const Color &color, bool animated)
 {
     m_selectedColor = color;
     // Every colour of the app is red, green, blue and alpha: its first three components.
-    const Utility::Rgb rgb = Utility::rgbWithUIColor(color);
-    const colormath::HSV hsv = colormath::hsvFromRgb(rgb.red, rgb.green, rgb.blue);
+    const colormath::HSV hsv = colormath::hsvFromRgb(color.red, color.green, color.blue);
     m_colorWheel->setCurrentHSV(hsv, animated);
     m_brightnessSlider->setValue(hsv.v, animated);
     m_brightnessSlider->setKeyColor(colormath::colorWithHue(hsv.h, hsv.s, 1.0f, 1.0f));

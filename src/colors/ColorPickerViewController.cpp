@@ -9,7 +9,6 @@
 #include "colors/ColorToolDelegate.h"
 #include "interfaces/AppHub.h"
 #include "interfaces/ToolkitDelegate.h"
-#include "painting/Utility.h"
 #include "platform/Color.h"
 #include "platform/MainScreen.h"
 #include "platform/ui/Accessibility.h"
@@ -288,10 +287,9 @@ void ColorPickerViewController::viewWillAppear(bool animated)
 // Labels and sliders show the colour's components as whole numbers 0 to 255, truncated.
 void ColorPickerViewController::showComponents(const Color &color)
 {
-    const Utility::Rgb rgb = Utility::rgbWithUIColor(color);
-    const int r = int(rgb.red * 255.0f);
-    const int g = int(rgb.green * 255.0f);
-    const int b = int(rgb.blue * 255.0f);
+    const int r = int(color.red * 255.0f);
+    const int g = int(color.green * 255.0f);
+    const int b = int(color.blue * 255.0f);
     if (m_labelR)
         m_labelR->setText(QString::asprintf("%d", r));
     if (m_labelG)

@@ -8,11 +8,6 @@ QString Utility::DocumentsPath()
     return Documents::path();
 }
 
-Utility::Rgb Utility::rgbWithUIColor(const Color &color)
-{
-    return {color.red, color.green, color.blue};
-}
-
 bool Utility::is568h()
 {
     return MainScreen::height() == 568.0;

@@ -1,23 +1,12 @@
 #pragma once
 
-#include "platform/Color.h"
-
 #include <QString>
 
 // Small helpers shared across the screens.
 class Utility {
 public:
-    struct Rgb {
-        float red = 0.0f;
-        float green = 0.0f;
-        float blue = 0.0f;
-        bool operator==(const Rgb &) const = default;
-    };
-
     // The application's documents folder.
     static QString DocumentsPath();
-    // The red, green and blue of a colour; alpha is dropped.
-    static Rgb rgbWithUIColor(const Color &color);
     // Whether the main screen is the tall phone screen (568 points high).
     static bool is568h();
 };

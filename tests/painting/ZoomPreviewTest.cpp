@@ -37,11 +37,10 @@ TEST(EyeDropperView, RingShowsTheDropperColourAndTheCentreStaysClear)
     EXPECT_EQ(testsupport::pixelAt(image, 75, 70), (testsupport::Argb{255, 255, 255, 255}));
 }
 
-TEST(Utility, TallScreenAndColourComponents)
+TEST(Utility, TallScreen)
 {
     MainScreen::configure({320, 568}, 2.0);
     EXPECT_TRUE(Utility::is568h());
     MainScreen::configure({320, 480}, 2.0);
     EXPECT_FALSE(Utility::is568h());
-    EXPECT_EQ(Utility::rgbWithUIColor(Color(0.25f, 0.5f, 0.75f, 0.1f)), (Utility::Rgb{0.25f, 0.5f, 0.75f}));
 }
