@@ -1,6 +1,6 @@
 #include "social/QQWeiboAuthStore.h"
 
-#include "platform/mail/Keyring.h"
+#include "platform/keyring/Keyring.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

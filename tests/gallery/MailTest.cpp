@@ -6,7 +6,7 @@
 #include "platform/Documents.h"
 #include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
-#include "platform/mail/Keyring.h"
+#include "platform/keyring/Keyring.h"
 #include "platform/mail/MailComposeViewController.h"
 #include "platform/mail/SmtpSender.h"
 #include "platform/ui/ActionSheet.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/mail/Keyring.h"
+#include "platform/keyring/Keyring.h"
 #include "social/UrlOpener.h"
 
 #include <QByteArray>

@@ -3,7 +3,7 @@
 #include "platform/ImageDecoder.h"
 #include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
-#include "platform/mail/Keyring.h"
+#include "platform/keyring/Keyring.h"
 #include "platform/mail/MailClientLauncher.h"
 #include "platform/mail/SmtpSender.h"
 

@@ -1,4 +1,4 @@
-#include "platform/mail/Keyring.h"
+#include "platform/keyring/Keyring.h"
 
 #include <qt6keychain/keychain.h>
 
