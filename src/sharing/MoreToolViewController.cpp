@@ -3,6 +3,8 @@
 #include "gallery/GalleryDetailViewController.h"
 #include "gallery/GalleryStore.h"
 #include "gallery/GalleryViewController.h"
+#include "help/AboutViewController.h"
+#include "help/HelpPageViewController.h"
 #include "interfaces/AppHub.h"
 #include "interfaces/PaintingDelegate.h"
 #include "painting/PaintingViewController.h"
@@ -15,8 +17,6 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PicturePrinter.h"
 #include "platform/ui/Switch.h"
-#include "sharing/AboutViewController.h"
-#include "sharing/HelpPageViewController.h"
 #include "sharing/ImageCell.h"
 #include "social/QQWeiboViewController.h"
 

@@ -1,10 +1,11 @@
+#include "help/HelpPageViewController.h"
 #include "platform/ui/Switch.h"
-#include "sharing/HelpPageViewController.h"
 #include "sharing/ImageCell.h"
 #include "sharing/MoreToolViewController.h"
 
 #include "gallery/GalleryStore.h"
 #include "gallery/GalleryViewController.h"
+#include "help/AboutViewController.h"
 #include "interfaces/AppHub.h"
 #include "interfaces/PaintingDelegate.h"
 #include "platform/Documents.h"
@@ -16,7 +17,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/NavigationController.h"
-#include "sharing/AboutViewController.h"
 
 #include "FakeMailDesktop.h"
 #include "PrintCapture.h"

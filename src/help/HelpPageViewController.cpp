@@ -1,4 +1,4 @@
-#include "sharing/HelpPageViewController.h"
+#include "help/HelpPageViewController.h"
 
 #include "platform/ui/NavigationItem.h"
 

@@ -1,4 +1,4 @@
-#include "sharing/AboutPageDocument.h"
+#include "help/AboutPageDocument.h"
 
 #include "platform/ImageDecoder.h"
 

@@ -1,6 +1,6 @@
+#include "help/AboutPageDocument.h"
+#include "help/AboutViewController.h"
 #include "platform/ui/ActivityView.h"
-#include "sharing/AboutPageDocument.h"
-#include "sharing/AboutViewController.h"
 
 #include "platform/MainScreen.h"
 

@@ -1,9 +1,9 @@
-#include "sharing/AboutViewController.h"
+#include "help/AboutViewController.h"
 
+#include "help/AboutPageDocument.h"
 #include "platform/ui/ActivityView.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/NavigationItem.h"
-#include "sharing/AboutPageDocument.h"
 
 #include <QDesktopServices>
 #include <QEvent>
