@@ -502,6 +502,7 @@ BENCHMARK(BM_UnarchiveStack)
     ->ArgNames({"screen", "kind"})
     ->Args({0, 0})
     ->Args({1, 0})
+    ->Args({1, 3})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 #endif
