@@ -70,7 +70,7 @@ void CanvasView::erasePoint(QPointF point)
 void CanvasView::handlePanEnd(int userAction)
 {
     m_canvas->updateTempLayer(userAction == UserActionEraser ? UserActionEraser : UserActionBrush);
-    updateUndoRedoState(true);
+    updateUndoRedoState();
 }
 
 void CanvasView::drawDotWithUserAction(int userAction, QPointF location)
@@ -82,7 +82,7 @@ void CanvasView::drawDotWithUserAction(int userAction, QPointF location)
         brushPoint(location);
         m_canvas->saveHistoryWithType(RecordTypeBrushDot, location, m_brushSize, m_brushColor);
     }
-    updateUndoRedoState(true);
+    updateUndoRedoState();
 }
 
 void CanvasView::drawStampView(const QImage &image, float canvasScale, float imgScale, QPointF at)
@@ -91,20 +91,20 @@ void CanvasView::drawStampView(const QImage &image, float canvasScale, float img
         return;
     m_canvas->drawStampView(image, canvasScale, imgScale, at);
     setNeedsDisplay();
-    updateUndoRedoState(true);
+    updateUndoRedoState();
 }
 
 void CanvasView::undo()
 {
     m_canvas->undo();
-    updateUndoRedoState(false);
+    updateUndoRedoState();
     setNeedsDisplay();
 }
 
 void CanvasView::redo()
 {
     m_canvas->redo();
-    updateUndoRedoState(false);
+    updateUndoRedoState();
     setNeedsDisplay();
 }
 
@@ -114,7 +114,7 @@ void CanvasView::clearVorla()
     m_canvas->setRedoStack({});
     m_canvas->clearLayers();
     setNeedsDisplay();
-    updateUndoRedoState(false);
+    updateUndoRedoState();
 }
 
 void CanvasView::resetWithImage(const QImage &image)
@@ -126,7 +126,7 @@ void CanvasView::resetWithImage(const QImage &image)
     m_canvas->restoreCanvasWithImage(image);
     m_canvas->resetHistoryLayer();
     setNeedsDisplay();
-    updateUndoRedoState(false);
+    updateUndoRedoState();
 }
 
 void CanvasView::restoreWithImage(const QImage &image)
@@ -152,10 +152,8 @@ void CanvasView::restoreWithUndoStack(std::optional<RecordStack> undoStack,
     m_canvas->restoreWithUndoStack(std::move(undoStack), std::move(redoStack));
 }
 
-void CanvasView::updateUndoRedoState(bool newAction)
+void CanvasView::updateUndoRedoState()
 {
-    if (newAction)
-        m_canvas->setRedoStack({});
     if (m_delegate)
         m_delegate->updateButtonsWithUndoEnabled(!m_canvas->undoStack().empty(),
                                                  !m_canvas->redoStack().empty());

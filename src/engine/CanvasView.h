@@ -97,8 +97,9 @@ public:
     const RecordStack &getRedoStack() const { return m_canvas->redoStack(); }
     // Upright image of the history layer, scale 1.
     QImage getHistoryLayerImg() const { return m_canvas->getHistoryLayerImg(); }
-    // newAction: a new action was just recorded, which empties the redo stack. Then reports.
-    void updateUndoRedoState(bool newAction);
+    // Reports whether undo and redo are possible (the push of a new action has already emptied
+    // the redo stack).
+    void updateUndoRedoState();
 
     // The painting as shown (main layer with the brush stroke in progress at the brush opacity),
     // upright, frame size at the screen scale (devicePixelRatio = scale), transparent where

@@ -152,7 +152,8 @@ void PaintingViewController::redo()
 
 void PaintingViewController::updateUndoRedoState(bool newAction)
 {
-    m_canvasView->updateUndoRedoState(newAction);
+    Q_UNUSED(newAction) // a new action's record emptied the redo stack as it was pushed
+    m_canvasView->updateUndoRedoState();
 }
 
 void PaintingViewController::newVorla()

@@ -222,7 +222,7 @@ TEST_F(CanvasViewTest, RestoringTheStacksLeavesButtonsAndDisplayAlone)
     EXPECT_EQ(view->getUndoStack().size(), 1u);
     EXPECT_EQ(view->getRedoStack().size(), 2u);
     EXPECT_TRUE(testsupport::isTransparent(mainLayer())) << "no replay until the next undo or redo";
-    view->updateUndoRedoState(false);
+    view->updateUndoRedoState();
     EXPECT_EQ(delegate.reports.back(), std::make_pair(true, true));
 }
 
