@@ -1,5 +1,5 @@
 #include "engine/Canvas.h"
-#include "engine/CanvasView.h"
+#include "engine/CanvasEditor.h"
 #include "engine/PixelOps.h"
 #include "platform/MainScreen.h"
 
@@ -100,10 +100,10 @@ private:
     long m_count = 0;
 };
 
-std::unique_ptr<CanvasView> makeView(const Screen &s)
+std::unique_ptr<CanvasEditor> makeView(const Screen &s)
 {
     MainScreen::configure(s.points, s.scale);
-    auto view = std::make_unique<CanvasView>(QRectF(QPointF(0, 0), s.points));
+    auto view = std::make_unique<CanvasEditor>(QRectF(QPointF(0, 0), s.points));
     view->initLayers();
     return view;
 }
@@ -150,7 +150,7 @@ std::vector<QPointF> sweep(const Screen &s)
     return points;
 }
 
-void pan(CanvasView &view, int tool, const std::vector<QPointF> &points)
+void pan(CanvasEditor &view, int tool, const std::vector<QPointF> &points)
 {
     for (size_t i = 1; i < points.size(); ++i) {
         if (tool == 1)
@@ -308,7 +308,7 @@ void BM_StrokeEnd(benchmark::State &state)
 // in a translucent colour, whose edges run through every tile so that every tile keeps its
 // pixels.
 struct History {
-    std::unique_ptr<CanvasView> view;
+    std::unique_ptr<CanvasEditor> view;
     std::int64_t recordBytes = 0;
     std::int64_t tileBytes = 0;
     double tilesPercent = 0;
@@ -329,7 +329,7 @@ History makeHistory(const Screen &s, int kind)
 {
     History h;
     h.view = makeView(s);
-    CanvasView &view = *h.view;
+    CanvasEditor &view = *h.view;
     view.resetBrushWithOpacity(60);
     view.setEraserSize(8);
     // Settle the allocator's bookkeeping for the stroke machinery before counting.

@@ -2,7 +2,7 @@
 
 #include "painting/PaintingRestorer.h"
 
-#include "engine/CanvasView.h"
+#include "engine/CanvasEditor.h"
 #include "gallery/GalleryStore.h"
 #include "interfaces/AppHub.h"
 #include "interfaces/ToolkitDelegate.h"
@@ -66,7 +66,7 @@ void PaintingViewController::viewDidLoad()
 
     m_boundView = new BoardItem(frame.size());
     m_scrollView->scene()->addItem(m_boundView);
-    m_canvasView = new CanvasView(frame, this);
+    m_canvasView = new CanvasEditor(frame, this);
     m_canvasItem = new CanvasItem(m_canvasView, m_boundView);
     m_scrollView->setDelegate(this);
 

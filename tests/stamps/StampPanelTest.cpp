@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 
 #include "colors/StripScrollView.h"
-#include "engine/CanvasView.h"
+#include "engine/CanvasEditor.h"
 #include "painting/BoardItem.h"
 #include "painting/PaintingViewController.h"
 #include "platform/MainScreen.h"
