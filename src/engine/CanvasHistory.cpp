@@ -13,6 +13,36 @@ CanvasHistory::CanvasHistory(LayerObject &main, LayerObject &history, float cont
 
 // --- stacks ---
 
+std::int64_t CanvasHistory::olderMementoBytes() const
+{
+    std::int64_t bytes = 0;
+    for (const Older &older : m_older)
+        bytes += older.memento.byteCount();
+    return bytes;
+}
+
+std::int64_t CanvasHistory::undoStackRecordBytes() const
+{
+    std::int64_t bytes = 0;
+    for (const RecordPtr &record : m_undoStack)
+        bytes += record->tiledImage().byteCount();
+    return bytes;
+}
+
+bool CanvasHistory::keepMementoBelowTop(size_t below)
+{
+    if (!m_mementoRecord || m_mementoShowsAfter || m_undoStack.size() <= below ||
+        m_undoStack[m_undoStack.size() - 1 - below] != m_mementoRecord || m_memento.isEmpty())
+        return false;
+    if (olderMementoBytes() + m_memento.byteCount() > undoStackRecordBytes())
+        return false;
+    m_memento.dropSpareBuffers();
+    m_older.push_back({std::move(m_mementoRecord), std::move(m_memento)});
+    m_memento = LayerMemento();
+    forgetMemento();
+    return true;
+}
+
 void CanvasHistory::setUndoStack(RecordStack stack)
 {
     m_undoStack = std::move(stack);
@@ -36,6 +66,7 @@ void CanvasHistory::forgetMemento()
 void CanvasHistory::dropMementos()
 {
     forgetMemento();
+    m_older.clear();
     m_main.discardChanges();
 }
 
@@ -71,6 +102,8 @@ void CanvasHistory::push(RecordPtr record)
     while (m_undoStack.size() > size_t(UndoDepth)) {
         if (hasLayers())
             render(m_history.image(), *m_undoStack.front());
+        if (!m_older.empty() && m_older.front().record == m_undoStack.front())
+            m_older.erase(m_older.begin());
         m_undoStack.erase(m_undoStack.begin());
     }
 }
@@ -137,6 +170,35 @@ void CanvasHistory::undo()
         }
         return;
     }
+    // Pixels kept for it while it was below the top: written back the same way.
+    if (hasLayers() && m_mainIsReplay && !liveActionPending() && !m_older.empty() &&
+        m_older.back().record == record) {
+        LayerMemento kept = std::move(m_older.back().memento);
+        m_older.pop_back();
+        QImage &main = m_main.image();
+        // A whole buffer kept for the record above goes on serving the redo stack's top: it takes
+        // the picture after this record, which its redo swaps back.
+        QImage spare = !kept.isWhole() && m_memento.isWhole() ? m_memento.takeWhole() : QImage();
+        forgetMemento();
+        if (!spare.isNull() && spare.size() == main.size() && spare.format() == main.format()) {
+            std::memcpy(spare.bits(), main.constBits(), static_cast<size_t>(main.sizeInBytes()));
+            kept.copyInto(main);
+            m_memento.keepWhole(std::move(spare));
+            m_mementoRecord = record;
+            m_mementoShowsAfter = true;
+            return;
+        }
+        m_memento = std::move(kept);
+        m_mementoRecord = record;
+        if (m_memento.isWhole()) {
+            m_memento.swapWith(m_main.image());
+            m_mementoShowsAfter = true;
+        } else {
+            m_memento.copyInto(m_main.image());
+            m_mementoShowsAfter = false;
+        }
+        return;
+    }
     // A whole buffer kept for another record is of no more use, but its memory is: the rebuild
     // writes every pixel of the main layer anyway, so it goes there, and the buffer it replaces
     // shows the picture after the undone record, which is what its redo brings back.
@@ -199,6 +261,8 @@ void CanvasHistory::redoKeepingBefore(const RecordPtr &record)
         const QRect clipped = r & main.rect();
         bytes += std::int64_t(clipped.width()) * clipped.height() * 4;
     }
+    // The memento of the record below, which the new top leaves in place.
+    keepMementoBelowTop(1);
     QImage spare = tiles && m_main.changesMost(bytes) ? m_main.spareBuffer() : QImage();
     m_memento.clear();
     m_mementoRecord = record;
@@ -236,6 +300,8 @@ void CanvasHistory::startLiveAction(LayerMemento &pending)
     // Once the main layer changes, what is kept for the top record is of no more use: an undo
     // before the new record is pushed rebuilds (the layer has changes), and the push replaces
     // it. Its buffers serve the new action's pieces.
+    if (keepMementoBelowTop(0))
+        return;
     if (m_mementoRecord) {
         if (!m_memento.isWhole())
             pending.reuseBuffersOf(std::move(m_memento));
@@ -245,7 +311,10 @@ void CanvasHistory::startLiveAction(LayerMemento &pending)
 
 QImage CanvasHistory::spareMainBuffer()
 {
-    // The buffer kept for the current top record: the new state makes it stale anyway.
+    // The buffer kept for the current top record: the new state makes it stale anyway, unless it
+    // stays with its record below the new one.
+    if (keepMementoBelowTop(0))
+        return {};
     if (m_memento.isWhole()) {
         m_mementoRecord.reset();
         m_mementoShowsAfter = false;

@@ -23,6 +23,12 @@
 // record is neither the undo stack's top nor the redo stack's. Older actions are undone by
 // rebuilding the main layer from the history layer and the stack.
 //
+// The pixels kept for a top record are not thrown away when a new action is drawn over it: they
+// stay with their record while it is below the top (m_older), for as long as all that is kept
+// takes no more memory than the records on the undo stack themselves. Undo further back then
+// writes them back too, instead of replaying the stack. They stay exact: the pixels before a
+// record depend only on what lies below it, which undo and redo above it do not change.
+//
 // The history does not rely on the drawing code for those pixels: the main layer keeps them itself,
 // copy-on-write, as anything draws into it (LayerObject's changes), and push() takes them as the
 // new record's memento. push() alone also empties the redo stack, as every new action must.
@@ -64,6 +70,8 @@ public:
     bool mainIsReplay() const { return m_mainIsReplay; }
     // Bytes kept for undoing the top action or redoing the last undone one.
     std::int64_t mementoBytes() const { return m_memento.byteCount(); }
+    // Bytes kept for undoing the actions below the top.
+    std::int64_t olderMementoBytes() const;
 
 private:
     bool hasLayers() const { return !m_main.isNull(); }
@@ -73,6 +81,10 @@ private:
     void forgetMemento();
     void dropMementos();
     void dropStaleMemento();
+    // Keeps the memento with its record (the top of the undo stack, or the record that many places
+    // below it) as a new top goes over it, when memory allows; true if kept.
+    bool keepMementoBelowTop(size_t below);
+    std::int64_t undoStackRecordBytes() const;
     void startLiveAction(LayerMemento &pending);
     QImage spareMainBuffer();
     bool liveActionPending() const { return m_main.hasChanges(); }
@@ -89,4 +101,11 @@ private:
     LayerMemento m_memento;
     RecordPtr m_mementoRecord;
     bool m_mementoShowsAfter = false;
+    // Pixels as they were before records below the top of the undo stack, in stack order; each
+    // shows the state before its record (never a buffer swapped back).
+    struct Older {
+        RecordPtr record;
+        LayerMemento memento;
+    };
+    std::vector<Older> m_older;
 };
