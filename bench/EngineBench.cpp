@@ -311,6 +311,8 @@ struct History {
     std::unique_ptr<CanvasEditor> view;
     std::int64_t recordBytes = 0;
     std::int64_t tileBytes = 0;
+    // What the records' tiles themselves hold, without what is kept beside them for undo.
+    std::int64_t ownBytes = 0;
     double tilesPercent = 0;
     // The newest record alone: its tiles and what is kept beside it for its undo, against the
     // bytes its touched tiles take as plain pixels.
@@ -360,6 +362,7 @@ History makeHistory(const Screen &s, int kind)
     // The bytes the touched tiles would take as plain pixels; one-colour tiles take far less.
     for (const RecordPtr &r : view.getUndoStack()) {
         tiles += r->tiledImage().tiles().size();
+        h.ownBytes += r->tiledImage().byteCount();
         for (const TiledImage::Tile &tile : r->tiledImage().tiles())
             h.tileBytes += std::int64_t(tile.rect().width()) * tile.rect().height() * 4;
     }
@@ -379,6 +382,7 @@ void reportHistory(benchmark::State &state, const History &h)
     state.counters["mem_x_tiles"] = double(h.recordBytes) / double(h.tileBytes);
     state.counters["tiles_pct"] = h.tilesPercent;
     state.counters["top_x_tiles"] = h.topTimesTiles;
+    state.counters["mem_x_records"] = double(h.recordBytes) / double(std::max<std::int64_t>(1, h.ownBytes));
 }
 
 void BM_Undo(benchmark::State &state)
@@ -412,6 +416,9 @@ void BM_UndoFurther(benchmark::State &state)
     }
     meter.report(s);
     reportHistory(state, h);
+    // Goals for the dense stacks: the time against a memcpy, the memory against the records.
+    state.counters["x_memcpy_goal"] = 4;
+    state.counters["mem_x_records_goal"] = 2.2;
 }
 
 void BM_Redo(benchmark::State &state)
@@ -458,6 +465,7 @@ void BM_UnarchiveStack(benchmark::State &state)
         benchmark::DoNotOptimize(stack);
     }
     meter.report(s);
+    state.counters["ms_goal"] = 200;
 }
 #endif
 
