@@ -1,5 +1,5 @@
 #include "engine/Canvas.h"
-#include "engine/CanvasView.h"
+#include "engine/CanvasEditor.h"
 #include "engine/PixelOps.h"
 #include "platform/MainScreen.h"
 
@@ -100,10 +100,10 @@ private:
     long m_count = 0;
 };
 
-std::unique_ptr<CanvasView> makeView(const Screen &s)
+std::unique_ptr<CanvasEditor> makeView(const Screen &s)
 {
     MainScreen::configure(s.points, s.scale);
-    auto view = std::make_unique<CanvasView>(QRectF(QPointF(0, 0), s.points));
+    auto view = std::make_unique<CanvasEditor>(QRectF(QPointF(0, 0), s.points));
     view->initLayers();
     return view;
 }
@@ -150,7 +150,7 @@ std::vector<QPointF> sweep(const Screen &s)
     return points;
 }
 
-void pan(CanvasView &view, int tool, const std::vector<QPointF> &points)
+void pan(CanvasEditor &view, int tool, const std::vector<QPointF> &points)
 {
     for (size_t i = 1; i < points.size(); ++i) {
         if (tool == 1)
@@ -308,9 +308,11 @@ void BM_StrokeEnd(benchmark::State &state)
 // in a translucent colour, whose edges run through every tile so that every tile keeps its
 // pixels.
 struct History {
-    std::unique_ptr<CanvasView> view;
+    std::unique_ptr<CanvasEditor> view;
     std::int64_t recordBytes = 0;
     std::int64_t tileBytes = 0;
+    // What the records' tiles themselves hold, without what is kept beside them for undo.
+    std::int64_t ownBytes = 0;
     double tilesPercent = 0;
     // The newest record alone: its tiles and what is kept beside it for its undo, against the
     // bytes its touched tiles take as plain pixels.
@@ -329,7 +331,7 @@ History makeHistory(const Screen &s, int kind)
 {
     History h;
     h.view = makeView(s);
-    CanvasView &view = *h.view;
+    CanvasEditor &view = *h.view;
     view.resetBrushWithOpacity(60);
     view.setEraserSize(8);
     // Settle the allocator's bookkeeping for the stroke machinery before counting.
@@ -360,6 +362,7 @@ History makeHistory(const Screen &s, int kind)
     // The bytes the touched tiles would take as plain pixels; one-colour tiles take far less.
     for (const RecordPtr &r : view.getUndoStack()) {
         tiles += r->tiledImage().tiles().size();
+        h.ownBytes += r->tiledImage().byteCount();
         for (const TiledImage::Tile &tile : r->tiledImage().tiles())
             h.tileBytes += std::int64_t(tile.rect().width()) * tile.rect().height() * 4;
     }
@@ -379,6 +382,7 @@ void reportHistory(benchmark::State &state, const History &h)
     state.counters["mem_x_tiles"] = double(h.recordBytes) / double(h.tileBytes);
     state.counters["tiles_pct"] = h.tilesPercent;
     state.counters["top_x_tiles"] = h.topTimesTiles;
+    state.counters["mem_x_records"] = double(h.recordBytes) / double(std::max<std::int64_t>(1, h.ownBytes));
 }
 
 void BM_Undo(benchmark::State &state)
@@ -412,6 +416,9 @@ void BM_UndoFurther(benchmark::State &state)
     }
     meter.report(s);
     reportHistory(state, h);
+    // Goals for the dense stacks: the time against a memcpy, the memory against the records.
+    state.counters["x_memcpy_goal"] = 4;
+    state.counters["mem_x_records_goal"] = 2.2;
 }
 
 void BM_Redo(benchmark::State &state)
@@ -458,6 +465,7 @@ void BM_UnarchiveStack(benchmark::State &state)
         benchmark::DoNotOptimize(stack);
     }
     meter.report(s);
+    state.counters["ms_goal"] = 200;
 }
 #endif
 
@@ -502,6 +510,7 @@ BENCHMARK(BM_UnarchiveStack)
     ->ArgNames({"screen", "kind"})
     ->Args({0, 0})
     ->Args({1, 0})
+    ->Args({1, 3})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 #endif

@@ -5,7 +5,7 @@
 // the restored records is fuzzed too; and the clean-up of stray files runs last.
 #include "FolderImage.h"
 
-#include "engine/CanvasView.h"
+#include "engine/CanvasEditor.h"
 #include "painting/PaintingBackup.h"
 #include "painting/PaintingRestorer.h"
 #include "platform/MainScreen.h"
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QTemporaryDir folder;
     if (!folder.isValid() || !FolderImage::unpack(image, QDir(folder.path())))
         return 0;
-    CanvasView view(QRectF(QPointF(0, 0), kScreen), kScale);
+    CanvasEditor view(QRectF(QPointF(0, 0), kScreen), kScale);
     view.initLayers();
     const PaintingBackup backup(folder.path());
     PaintingBackup::Content content = backup.restore(PaintingRestorer::paintingOf(view));

@@ -1,7 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/AnalyticsTracker.h"
-#include "engine/CanvasView.h"
+#include "engine/CanvasEditor.h"
 #include "gallery/GalleryDetailViewController.h"
 #include "gallery/GalleryImageView.h"
 #include "gallery/GalleryStore.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/SettingsDefaults.h"
-#include "engine/CanvasViewDelegate.h"
+#include "engine/CanvasEditorDelegate.h"
 #include "interfaces/AppHub.h"
 #include "platform/ClipboardPicture.h"
 #include "platform/Color.h"
@@ -40,7 +40,7 @@ class UserDefaults;
 // leaves the foreground or ends.
 class AppDelegate : public QObject,
                     public AppHub,
-                    public CanvasViewDelegate,
+                    public CanvasEditorDelegate,
                     public ApplicationDelegate,
                     public WXApiDelegate,
                     public WeiboSDKDelegate {

@@ -1,7 +1,7 @@
 #include "app/InputScript.h"
 
 #include "app/AppDelegate.h"
-#include "engine/CanvasView.h"
+#include "engine/CanvasEditor.h"
 #include "painting/PaintingViewController.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ApplicationLifecycle.h"
@@ -87,7 +87,7 @@ void InputScript::run(const QStringList &c)
         if (!keys.isEmpty())
             QTest::keyClick(window, keys[0].key(), keys[0].keyboardModifiers());
     } else if (verb == QLatin1String("print-state")) {
-        const CanvasView *view = m_app->paintingViewController()->canvasView();
+        const CanvasEditor *view = m_app->paintingViewController()->canvasView();
         std::printf("undo=%zu redo=%zu\n", view->getUndoStack().size(), view->getRedoStack().size());
         std::fflush(stdout);
     } else if (verb == QLatin1String("print-pixel")) {

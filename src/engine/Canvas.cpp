@@ -41,6 +41,7 @@ bool Canvas::initLayersWithContext(const QRectF &rectInPoints)
     m_brushLayer = LayerObject(size, m_contentsScale);
     m_historyLayer = LayerObject(size, m_contentsScale);
     m_eraserLayer = LayerObject(size, m_contentsScale);
+    m_history.layersCreated();
     return hasLayers();
 }
 
@@ -143,8 +144,7 @@ void Canvas::brushDotWithSize(float size, const Color &color, QPointF at, Canvas
     commitPendingErase();
     at = RecordPainter::asStored(at);
     const QRect pr = m_layer.pixelRect(RecordPainter::dotRect(at, size / m_contentsScale), 2);
-    m_history.keepMainRectBefore(pr);
-    RecordPainter::brushDot(m_layer.image(), m_contentsScale, at, size, color, m_opacity);
+    RecordPainter::brushDot(m_layer.rectToChange(pr), m_contentsScale, at, size, color, m_opacity);
     requestDisplay(view, pointsOf(pr, m_contentsScale));
 }
 
@@ -172,7 +172,7 @@ void Canvas::applyEraserMask(const QRect &pixelRect)
     for (int row = pixelRect.top() / T; row <= pixelRect.bottom() / T; ++row) {
         for (int column = pixelRect.left() / T; column <= pixelRect.right() / T; ++column) {
             const QRect tile = QRect(column * T, row * T, T, T) & main.rect();
-            const QImage &base = m_history.mainTileBefore(column, row);
+            const QImage &base = m_layer.tileBeforeChange(column, row);
             const QRect r = tile & pixelRect;
             for (int y = r.top(); y <= r.bottom(); ++y)
                 PixelOps::eraseRowFromBase(
@@ -190,9 +190,8 @@ void Canvas::eraseDotWithSize(float size, QPointF at, CanvasRedrawTarget *view)
     commitPendingErase();
     at = RecordPainter::asStored(at);
     const QRect pr = m_layer.pixelRect(RecordPainter::dotRect(at, size), 2);
-    m_history.keepMainRectBefore(pr);
     // The fill colour does not show through the clear mode.
-    RecordPainter::eraserDot(m_layer.image(), m_contentsScale, at, size, Color::black());
+    RecordPainter::eraserDot(m_layer.rectToChange(pr), m_contentsScale, at, size, Color::black());
     requestDisplay(view, pointsOf(pr, m_contentsScale));
 }
 
@@ -229,14 +228,13 @@ void Canvas::updateTempLayer(int userAction)
             PixelOps::Rows rows;
         };
         // A stroke over nearly the whole layer is blended from the main layer into another
-        // buffer, and the main layer's own buffer becomes what the history keeps for its undo:
-        // nothing is copied twice. Otherwise the history keeps each line of a touched tile just
-        // before merging it.
+        // buffer, and the main layer's own buffer becomes what it keeps for the undo: nothing is
+        // copied twice. Otherwise the layer keeps each line of a touched tile just before it is
+        // merged.
         std::int64_t touchedBytes = 0;
         for (const QRect &r : rects)
             touchedBytes += std::int64_t(r.width()) * r.height() * 4;
-        QImage next =
-            m_history.changesMostOfMain(touchedBytes) ? m_history.spareMainBuffer() : QImage();
+        QImage next = m_layer.changesMost(touchedBytes) ? m_layer.spareBuffer() : QImage();
         QImage &into = next.isNull() ? main : next;
         const PixelOps::Rows brushRows = PixelOps::rowsOf(brush);
         const PixelOps::Rows intoRows = PixelOps::rowsOf(into);
@@ -256,12 +254,12 @@ void Canvas::updateTempLayer(int userAction)
             std::vector<Kept> kept(last - first);
             const int top = rects[first].y();
             const int height = rects[first].height();
-            // Where the history keeps each tile's lines before they are merged (empty: kept).
+            // Where the layer keeps each tile's lines before they are merged (empty: kept).
             std::vector<LayerMemento::TileFill> keepTo(last - first);
             const bool apart = !next.isNull();
             if (!apart) {
                 for (size_t i = first; i < last; ++i)
-                    keepTo[i - first] = m_history.mainTileToKeep(
+                    keepTo[i - first] = m_layer.tileToChangeLineByLine(
                         rects[i].x() / LayerObject::TileSize, top / LayerObject::TileSize);
             } else {
                 copyLinesUpTo(top);
@@ -346,8 +344,7 @@ void Canvas::updateTempLayer(int userAction)
         }
         if (!next.isNull()) {
             copyLinesUpTo(main.height());
-            main.swap(next);
-            m_history.mainBufferReplaced(std::move(next));
+            m_layer.replaceBuffer(std::move(next));
         }
         m_brushLayer.resetDirty();
     }
@@ -378,9 +375,8 @@ void Canvas::drawStampView(const QImage &image, float canvasScale, float imgScal
     record->setLocation(p);
     record->setOpacity(m_opacity);
     if (hasLayers()) {
-        m_history.keepMainRectBefore(
-            m_layer.pixelRect(RecordPainter::stampRect(pixels, m_contentsScale, p), 2));
-        m_history.render(m_layer.image(), *record);
+        const QRect pr = m_layer.pixelRect(RecordPainter::stampRect(pixels, m_contentsScale, p), 2);
+        RecordPainter::render(m_layer.rectToChange(pr), m_contentsScale, *record);
     }
     m_history.push(std::move(record));
 }
@@ -484,8 +480,6 @@ void Canvas::commitPendingErase()
     if (mask.tiles().empty())
         return;
     saveHistoryWithType(RecordTypeEraserStroke, std::move(mask), QPointF(0, 0));
-    // A new action: what was undone before it can no longer be redone.
-    m_history.setRedoStack({});
 }
 
 void Canvas::undo()

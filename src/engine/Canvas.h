@@ -124,6 +124,9 @@ public:
     const LayerObject &mBrushLayer() const { return m_brushLayer; }
     const LayerObject &mEraserLayer() const { return m_eraserLayer; }
     const LayerObject &mHistoryLayer() const { return m_historyLayer; }
+    // The main layer, for a tool that draws into it itself: its write access keeps what the tool
+    // changes until the tool's record is pushed, so that the record undoes exactly.
+    LayerObject &drawingLayer() { return m_layer; }
 
 private:
     void commitPendingErase();
@@ -139,7 +142,7 @@ private:
     LayerObject m_historyLayer;
     int m_opacity = 100;
     float m_contentsScale = 1.0f;
-    // The stacks; it also keeps the main-layer tiles as they were before the live action (an
-    // eraser stroke recomputes its erasure from them and the mask, exactly as its replay will).
+    // The stacks. What the live action changes is kept by the main layer itself (an eraser stroke
+    // also recomputes its erasure from those tiles and the mask, exactly as its replay will).
     CanvasHistory m_history;
 };

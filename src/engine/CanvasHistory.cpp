@@ -13,6 +13,36 @@ CanvasHistory::CanvasHistory(LayerObject &main, LayerObject &history, float cont
 
 // --- stacks ---
 
+std::int64_t CanvasHistory::olderMementoBytes() const
+{
+    std::int64_t bytes = 0;
+    for (const Older &older : m_older)
+        bytes += older.memento.byteCount();
+    return bytes;
+}
+
+std::int64_t CanvasHistory::undoStackRecordBytes() const
+{
+    std::int64_t bytes = 0;
+    for (const RecordPtr &record : m_undoStack)
+        bytes += record->tiledImage().byteCount();
+    return bytes;
+}
+
+bool CanvasHistory::keepMementoBelowTop(size_t below)
+{
+    if (!m_mementoRecord || m_mementoShowsAfter || m_undoStack.size() <= below ||
+        m_undoStack[m_undoStack.size() - 1 - below] != m_mementoRecord || m_memento.isEmpty())
+        return false;
+    if (olderMementoBytes() + m_memento.byteCount() > undoStackRecordBytes())
+        return false;
+    m_memento.dropSpareBuffers();
+    m_older.push_back({std::move(m_mementoRecord), std::move(m_memento)});
+    m_memento = LayerMemento();
+    forgetMemento();
+    return true;
+}
+
 void CanvasHistory::setUndoStack(RecordStack stack)
 {
     m_undoStack = std::move(stack);
@@ -36,7 +66,8 @@ void CanvasHistory::forgetMemento()
 void CanvasHistory::dropMementos()
 {
     forgetMemento();
-    m_pending.clear();
+    m_older.clear();
+    m_main.discardChanges();
 }
 
 void CanvasHistory::dropStaleMemento()
@@ -51,25 +82,28 @@ void CanvasHistory::dropStaleMemento()
 
 void CanvasHistory::push(RecordPtr record)
 {
+    // A new action: what was undone before it can no longer be redone.
+    m_redoStack.clear();
     m_undoStack.push_back(record);
     // The pixels kept while the action was drawn are its memento, provided the main layer was
     // the replay of the stack below it.
     if (m_mainIsReplay && hasLayers()) {
-        m_memento = std::exchange(m_pending, LayerMemento());
+        m_memento = m_main.takeChanges();
         m_memento.dropSpareBuffers();
         m_mementoRecord = std::move(record);
         m_mementoShowsAfter = false;
-        if (!m_memento.isWhole() && changesMostOfMain(m_memento.byteCount()))
+        if (!m_memento.isWhole() && m_main.changesMost(m_memento.byteCount()))
             m_memento.makeWhole(m_main.image());
     } else {
         dropMementos();
     }
-    m_pending.clear();
     // Normally one record at a time; a longer stack restored from elsewhere is brought back
     // within the depth here too.
     while (m_undoStack.size() > size_t(UndoDepth)) {
         if (hasLayers())
             render(m_history.image(), *m_undoStack.front());
+        if (!m_older.empty() && m_older.front().record == m_undoStack.front())
+            m_older.erase(m_older.begin());
         m_undoStack.erase(m_undoStack.begin());
     }
 }
@@ -83,7 +117,7 @@ void CanvasHistory::render(QImage &target, const Record &record) const
 
 void CanvasHistory::rebuildMainLayer()
 {
-    m_pending.clear();
+    m_main.discardChanges();
     if (!hasLayers())
         return;
     rebuildInto(m_main.image());
@@ -125,8 +159,8 @@ void CanvasHistory::undo()
     const RecordPtr record = m_undoStack.back();
     m_redoStack.push_back(record);
     m_undoStack.pop_back();
-    // Live drawing not recorded yet (m_pending) is not part of the replay: rebuild.
-    if (hasLayers() && m_mainIsReplay && m_pending.isEmpty() && m_mementoRecord == record &&
+    // Live drawing not recorded yet is not part of the replay: rebuild.
+    if (hasLayers() && m_mainIsReplay && !liveActionPending() && m_mementoRecord == record &&
         !m_mementoShowsAfter) {
         if (m_memento.isWhole()) {
             m_memento.swapWith(m_main.image());
@@ -136,10 +170,39 @@ void CanvasHistory::undo()
         }
         return;
     }
+    // Pixels kept for it while it was below the top: written back the same way.
+    if (hasLayers() && m_mainIsReplay && !liveActionPending() && !m_older.empty() &&
+        m_older.back().record == record) {
+        LayerMemento kept = std::move(m_older.back().memento);
+        m_older.pop_back();
+        QImage &main = m_main.image();
+        // A whole buffer kept for the record above goes on serving the redo stack's top: it takes
+        // the picture after this record, which its redo swaps back.
+        QImage spare = !kept.isWhole() && m_memento.isWhole() ? m_memento.takeWhole() : QImage();
+        forgetMemento();
+        if (!spare.isNull() && spare.size() == main.size() && spare.format() == main.format()) {
+            std::memcpy(spare.bits(), main.constBits(), static_cast<size_t>(main.sizeInBytes()));
+            kept.copyInto(main);
+            m_memento.keepWhole(std::move(spare));
+            m_mementoRecord = record;
+            m_mementoShowsAfter = true;
+            return;
+        }
+        m_memento = std::move(kept);
+        m_mementoRecord = record;
+        if (m_memento.isWhole()) {
+            m_memento.swapWith(m_main.image());
+            m_mementoShowsAfter = true;
+        } else {
+            m_memento.copyInto(m_main.image());
+            m_mementoShowsAfter = false;
+        }
+        return;
+    }
     // A whole buffer kept for another record is of no more use, but its memory is: the rebuild
     // writes every pixel of the main layer anyway, so it goes there, and the buffer it replaces
     // shows the picture after the undone record, which is what its redo brings back.
-    const bool mainWasReplay = hasLayers() && m_mainIsReplay && m_pending.isEmpty();
+    const bool mainWasReplay = hasLayers() && m_mainIsReplay && !liveActionPending();
     QImage spare = m_memento.isWhole() ? m_memento.takeWhole() : QImage();
     dropMementos();
     if (spare.isNull() || spare.size() != m_main.image().size() ||
@@ -170,7 +233,7 @@ void CanvasHistory::redo()
     }
     // While the main layer is the replay of the undo stack, replaying one more record on top of
     // it gives the same pixels as replaying them all.
-    if (!m_mainIsReplay || !m_pending.isEmpty()) {
+    if (!m_mainIsReplay || liveActionPending()) {
         dropMementos();
         rebuildMainLayer();
         return;
@@ -198,7 +261,9 @@ void CanvasHistory::redoKeepingBefore(const RecordPtr &record)
         const QRect clipped = r & main.rect();
         bytes += std::int64_t(clipped.width()) * clipped.height() * 4;
     }
-    QImage spare = tiles && changesMostOfMain(bytes) ? spareMainBuffer() : QImage();
+    // The memento of the record below, which the new top leaves in place.
+    keepMementoBelowTop(1);
+    QImage spare = tiles && m_main.changesMost(bytes) ? m_main.spareBuffer() : QImage();
     m_memento.clear();
     m_mementoRecord = record;
     m_mementoShowsAfter = false;
@@ -216,85 +281,46 @@ void CanvasHistory::redoKeepingBefore(const RecordPtr &record)
         else
             m_memento.keepRect(main, r);
     }
-    if (changesMostOfMain(m_memento.byteCount()))
+    if (m_main.changesMost(m_memento.byteCount()))
         m_memento.makeWhole(main);
     render(main, *record);
 }
 
 // --- live drawing ---
 
-void CanvasHistory::startLiveAction()
+void CanvasHistory::layersCreated()
+{
+    m_main.setKeepsChanges(true);
+    m_main.setFirstChangeHandler([this](LayerMemento &pending) { startLiveAction(pending); });
+    m_main.setSpareBufferSource([this] { return spareMainBuffer(); });
+}
+
+void CanvasHistory::startLiveAction(LayerMemento &pending)
 {
     // Once the main layer changes, what is kept for the top record is of no more use: an undo
-    // before the new record is pushed rebuilds (m_pending is not empty), and the push replaces
+    // before the new record is pushed rebuilds (the layer has changes), and the push replaces
     // it. Its buffers serve the new action's pieces.
-    if (m_pending.isEmpty() && m_mementoRecord) {
+    if (keepMementoBelowTop(0))
+        return;
+    if (m_mementoRecord) {
         if (!m_memento.isWhole())
-            m_pending.reuseBuffersOf(std::move(m_memento));
+            pending.reuseBuffersOf(std::move(m_memento));
         forgetMemento();
     }
 }
 
-void CanvasHistory::keepMainTilesBefore(const QRect &pixelRect)
-{
-    if (!hasLayers())
-        return;
-    startLiveAction();
-    m_pending.keepTiles(m_main.image(), pixelRect);
-}
-
-void CanvasHistory::keepMainRectBefore(const QRect &pixelRect)
-{
-    if (!hasLayers())
-        return;
-    startLiveAction();
-    m_pending.keepRect(m_main.image(), pixelRect);
-}
-
-const QImage &CanvasHistory::mainTileBefore(int column, int row)
-{
-    startLiveAction();
-    return m_pending.tile(m_main.image(), column, row);
-}
-
-LayerMemento::TileFill CanvasHistory::mainTileToKeep(int column, int row)
-{
-    if (!hasLayers())
-        return {};
-    startLiveAction();
-    return m_pending.tileToFill(m_main.image(), column, row);
-}
-
-bool CanvasHistory::changesMostOfMain(std::int64_t bytes) const
-{
-    // A whole buffer costs the layer's bytes whatever the action touched; above five sixths of
-    // them it costs at most 1.2 times what keeping the touched tiles would.
-    return hasLayers() && bytes * 6 >= std::int64_t(m_main.image().sizeInBytes()) * 5;
-}
-
 QImage CanvasHistory::spareMainBuffer()
 {
-    if (!hasLayers())
+    // The buffer kept for the current top record: the new state makes it stale anyway, unless it
+    // stays with its record below the new one.
+    if (keepMementoBelowTop(0))
         return {};
-    const QImage &main = m_main.image();
-    // The buffer kept for the current top record: the new state makes it stale anyway.
     if (m_memento.isWhole()) {
         m_mementoRecord.reset();
         m_mementoShowsAfter = false;
-        QImage spare = m_memento.takeWhole();
-        if (spare.size() == main.size() && spare.format() == main.format())
-            return spare;
+        return m_memento.takeWhole();
     }
-    QImage spare(main.size(), main.format());
-    if (!spare.isNull())
-        spare.setDevicePixelRatio(main.devicePixelRatio());
-    return spare;
-}
-
-void CanvasHistory::mainBufferReplaced(QImage before)
-{
-    startLiveAction();
-    m_pending.keepWhole(std::move(before));
+    return {};
 }
 
 // --- pictures from elsewhere ---

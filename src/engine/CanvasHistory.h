@@ -23,9 +23,15 @@
 // record is neither the undo stack's top nor the redo stack's. Older actions are undone by
 // rebuilding the main layer from the history layer and the stack.
 //
-// Whoever draws a live action into the main layer (a dot, an eraser stroke, the merge of a brush
-// stroke) first hands the pixels about to change to the history (keepMain...), so that the record
-// pushed for that action finds them.
+// The pixels kept for a top record are not thrown away when a new action is drawn over it: they
+// stay with their record while it is below the top (m_older), for as long as all that is kept
+// takes no more memory than the records on the undo stack themselves. Undo further back then
+// writes them back too, instead of replaying the stack. They stay exact: the pixels before a
+// record depend only on what lies below it, which undo and redo above it do not change.
+//
+// The history does not rely on the drawing code for those pixels: the main layer keeps them itself,
+// copy-on-write, as anything draws into it (LayerObject's changes), and push() takes them as the
+// new record's memento. push() alone also empties the redo stack, as every new action must.
 class CanvasHistory {
 public:
     static constexpr int UndoDepth = 10;
@@ -48,24 +54,8 @@ public:
     // Replays one record into a layer-sized ARGB32_Premultiplied image.
     void render(QImage &target, const Record &record) const;
 
-    // --- live drawing into the main layer ---
-    // The main layer is about to change in the tiles meeting pixelRect, or within pixelRect.
-    void keepMainTilesBefore(const QRect &pixelRect);
-    void keepMainRectBefore(const QRect &pixelRect);
-    // A main-layer tile as it was before the live action (kept now if it is not yet).
-    const QImage &mainTileBefore(int column, int row);
-    // For a main-layer tile not kept yet: where the caller keeps the part of each line it is
-    // about to change, line by line as it goes; empty when the tile is kept already.
-    LayerMemento::TileFill mainTileToKeep(int column, int row);
-    // Whether an action changing this many bytes of the main layer is better kept as a whole
-    // buffer of it (it changes nearly all of it).
-    bool changesMostOfMain(std::int64_t bytes) const;
-    // A buffer of the main layer's size, format and scale for the next state of the main layer
-    // (contents undefined), reused where one is at hand; null when memory is short.
-    QImage spareMainBuffer();
-    // The main layer's buffer was exchanged for one holding its next state; before is the
-    // buffer it had.
-    void mainBufferReplaced(QImage before);
+    // The canvas has created its layers: the main layer starts keeping what each action changes.
+    void layersCreated();
 
     // --- pictures from elsewhere ---
     // The main or history layer was loaded from outside: main is no longer taken for the replay
@@ -80,6 +70,8 @@ public:
     bool mainIsReplay() const { return m_mainIsReplay; }
     // Bytes kept for undoing the top action or redoing the last undone one.
     std::int64_t mementoBytes() const { return m_memento.byteCount(); }
+    // Bytes kept for undoing the actions below the top.
+    std::int64_t olderMementoBytes() const;
 
 private:
     bool hasLayers() const { return !m_main.isNull(); }
@@ -89,7 +81,13 @@ private:
     void forgetMemento();
     void dropMementos();
     void dropStaleMemento();
-    void startLiveAction();
+    // Keeps the memento with its record (the top of the undo stack, or the record that many places
+    // below it) as a new top goes over it, when memory allows; true if kept.
+    bool keepMementoBelowTop(size_t below);
+    std::int64_t undoStackRecordBytes() const;
+    void startLiveAction(LayerMemento &pending);
+    QImage spareMainBuffer();
+    bool liveActionPending() const { return m_main.hasChanges(); }
 
     LayerObject &m_main;
     LayerObject &m_history;
@@ -103,7 +101,11 @@ private:
     LayerMemento m_memento;
     RecordPtr m_mementoRecord;
     bool m_mementoShowsAfter = false;
-    // Main-layer pixels as they were before the live action in progress: the memento of the
-    // record it will push, and the base an eraser stroke recomputes its erasure from.
-    LayerMemento m_pending;
+    // Pixels as they were before records below the top of the undo stack, in stack order; each
+    // shows the state before its record (never a buffer swapped back).
+    struct Older {
+        RecordPtr record;
+        LayerMemento memento;
+    };
+    std::vector<Older> m_older;
 };

@@ -116,3 +116,77 @@ void LayerObject::clear()
         m_image.fill(0);
     resetDirty();
 }
+
+// --- changes kept for undo ---
+
+bool LayerObject::beginChange()
+{
+    if (!m_keepsChanges || isNull())
+        return false;
+    if (m_changes.isEmpty() && m_onFirstChange)
+        m_onFirstChange(m_changes);
+    return true;
+}
+
+QImage &LayerObject::tilesToChange(const QRect &pixelRect)
+{
+    if (beginChange())
+        m_changes.keepTiles(m_image, pixelRect);
+    return m_image;
+}
+
+QImage &LayerObject::rectToChange(const QRect &pixelRect)
+{
+    if (beginChange())
+        m_changes.keepRect(m_image, pixelRect);
+    return m_image;
+}
+
+const QImage &LayerObject::tileBeforeChange(int column, int row)
+{
+    beginChange();
+    return m_changes.tile(m_image, column, row);
+}
+
+LayerMemento::TileFill LayerObject::tileToChangeLineByLine(int column, int row)
+{
+    if (!beginChange())
+        return {};
+    return m_changes.tileToFill(m_image, column, row);
+}
+
+bool LayerObject::changesMost(std::int64_t bytes) const
+{
+    // A whole buffer costs the layer's bytes whatever the action touched; above five sixths of
+    // them it costs at most 1.2 times what keeping the touched tiles would.
+    return !isNull() && bytes * 6 >= std::int64_t(m_image.sizeInBytes()) * 5;
+}
+
+QImage LayerObject::spareBuffer()
+{
+    if (isNull())
+        return {};
+    if (m_spareSource) {
+        QImage spare = m_spareSource();
+        if (spare.size() == m_image.size() && spare.format() == m_image.format())
+            return spare;
+    }
+    QImage spare(m_image.size(), m_image.format());
+    if (!spare.isNull())
+        spare.setDevicePixelRatio(m_image.devicePixelRatio());
+    return spare;
+}
+
+void LayerObject::replaceBuffer(QImage next)
+{
+    m_image.swap(next);
+    if (beginChange())
+        m_changes.keepWhole(std::move(next));
+}
+
+LayerMemento LayerObject::takeChanges()
+{
+    LayerMemento taken = std::move(m_changes);
+    m_changes = LayerMemento();
+    return taken;
+}

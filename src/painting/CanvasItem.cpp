@@ -1,10 +1,10 @@
 #include "painting/CanvasItem.h"
 
-#include "engine/CanvasView.h"
+#include "engine/CanvasEditor.h"
 
 #include <QStyleOptionGraphicsItem>
 
-CanvasItem::CanvasItem(CanvasView *canvasView, QGraphicsItem *parent)
+CanvasItem::CanvasItem(CanvasEditor *canvasView, QGraphicsItem *parent)
     : QGraphicsItem(parent), m_canvasView(canvasView)
 {
     setFlag(ItemUsesExtendedStyleOption);

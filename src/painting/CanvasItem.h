@@ -2,16 +2,16 @@
 
 #include <QGraphicsItem>
 
-class CanvasView;
+class CanvasEditor;
 
 // Shows the canvas view on the board; repaints only the rectangles the canvas asks for.
 class CanvasItem : public QGraphicsItem {
 public:
-    explicit CanvasItem(CanvasView *canvasView, QGraphicsItem *parent = nullptr);
+    explicit CanvasItem(CanvasEditor *canvasView, QGraphicsItem *parent = nullptr);
 
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
 private:
-    CanvasView *m_canvasView;
+    CanvasEditor *m_canvasView;
 };

@@ -1,7 +1,7 @@
 #include "painting/PaintingRestorer.h"
 
 #include "engine/Canvas.h"
-#include "engine/CanvasView.h"
+#include "engine/CanvasEditor.h"
 
 namespace {
 
@@ -19,14 +19,14 @@ QImage atLayerSize(const QImage &image, QSize size)
 
 } // namespace
 
-RecordValidator::Painting PaintingRestorer::paintingOf(const CanvasView &view)
+RecordValidator::Painting PaintingRestorer::paintingOf(const CanvasEditor &view)
 {
     const Canvas &canvas = view.canvas();
     return {canvas.mLayer().pixelSize(), canvas.contentsScale()};
 }
 
 PaintingRestorer::Outcome PaintingRestorer::apply(PaintingBackup::Content &content,
-                                                  CanvasView &view)
+                                                  CanvasEditor &view)
 {
     Outcome outcome;
     const Canvas &canvas = view.canvas();

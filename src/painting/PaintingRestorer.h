@@ -5,7 +5,7 @@
 
 #include <QStringList>
 
-class CanvasView;
+class CanvasEditor;
 
 // Puts a restored backup onto the canvas view so that no undo can go below what the user saw:
 // the restored picture is the floor. When the parts that undo replays (the history layer and
@@ -23,7 +23,7 @@ public:
     };
 
     // The painting the canvas view's layers hold (they must exist).
-    static RecordValidator::Painting paintingOf(const CanvasView &view);
+    static RecordValidator::Painting paintingOf(const CanvasEditor &view);
 
-    static Outcome apply(PaintingBackup::Content &content, CanvasView &view);
+    static Outcome apply(PaintingBackup::Content &content, CanvasEditor &view);
 };

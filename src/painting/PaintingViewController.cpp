@@ -2,7 +2,7 @@
 
 #include "painting/PaintingRestorer.h"
 
-#include "engine/CanvasView.h"
+#include "engine/CanvasEditor.h"
 #include "gallery/GalleryStore.h"
 #include "interfaces/AppHub.h"
 #include "interfaces/ToolkitDelegate.h"
@@ -66,7 +66,7 @@ void PaintingViewController::viewDidLoad()
 
     m_boundView = new BoardItem(frame.size());
     m_scrollView->scene()->addItem(m_boundView);
-    m_canvasView = new CanvasView(frame, this);
+    m_canvasView = new CanvasEditor(frame, this);
     m_canvasItem = new CanvasItem(m_canvasView, m_boundView);
     m_scrollView->setDelegate(this);
 
@@ -152,7 +152,8 @@ void PaintingViewController::redo()
 
 void PaintingViewController::updateUndoRedoState(bool newAction)
 {
-    m_canvasView->updateUndoRedoState(newAction);
+    Q_UNUSED(newAction) // a new action's record emptied the redo stack as it was pushed
+    m_canvasView->updateUndoRedoState();
 }
 
 void PaintingViewController::newVorla()

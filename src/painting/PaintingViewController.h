@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/CanvasViewDelegate.h"
+#include "engine/CanvasEditorDelegate.h"
 #include "interfaces/PaintingDelegate.h"
 #include "interfaces/ToolkitDelegate.h"
 #include "interfaces/UserAction.h"
@@ -21,7 +21,7 @@
 
 class BoardItem;
 class CanvasItem;
-class CanvasView;
+class CanvasEditor;
 class EyeDropperView;
 class QPropertyAnimation;
 class GestureRecognizer;
@@ -42,7 +42,7 @@ public:
     ToolkitDelegate *toolkitDelegate() const { return m_toolkitDelegate.get(); }
     void setToolkitDelegate(ToolkitDelegate *delegate) { m_toolkitDelegate = delegate; }
 
-    CanvasView *canvasView() const { return m_canvasView; }
+    CanvasEditor *canvasView() const { return m_canvasView; }
     ZoomingScrollView *scrollView() const { return m_scrollView; }
     EyeDropperView *eyeDropperView() const { return m_eyeDropperView; }
     int userAction() const { return m_userAction; }
@@ -153,7 +153,7 @@ private:
     float m_offsetX = 0.0f;
     float m_offsetY = 0.0f;
     ZoomingScrollView *m_scrollView = nullptr;
-    CanvasView *m_canvasView = nullptr;
+    CanvasEditor *m_canvasView = nullptr;
     EyeDropperView *m_eyeDropperView = nullptr;
     // The loupe's grow animation while it runs; a finger that moves meanwhile takes over.
     QPointer<QPropertyAnimation> m_loupeGrow;

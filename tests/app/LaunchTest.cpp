@@ -1,5 +1,5 @@
 #include "app/AppDelegate.h"
-#include "engine/CanvasView.h"
+#include "engine/CanvasEditor.h"
 #include "painting/BackupScheduler.h"
 #include "painting/PaintingViewController.h"
 #include "platform/Documents.h"
@@ -59,7 +59,7 @@ protected:
         MainScreen::configure({320, 480}, 1.0);
     }
 
-    CanvasView *canvas() const { return app->paintingViewController()->canvasView(); }
+    CanvasEditor *canvas() const { return app->paintingViewController()->canvasView(); }
 
     QTemporaryDir dir;
     std::unique_ptr<UserDefaults> store;

@@ -3,7 +3,7 @@
 // gallery's entry files, and the pictures that leave the app by mail or into the photo library.
 
 #include "app/AppDelegate.h"
-#include "engine/CanvasView.h"
+#include "engine/CanvasEditor.h"
 #include "gallery/GalleryDetailViewController.h"
 #include "gallery/GalleryStore.h"
 #include "painting/PaintingViewController.h"
@@ -104,7 +104,7 @@ public:
     }
 
     PaintingViewController *painting() const { return app->paintingViewController(); }
-    CanvasView *canvas() const { return painting()->canvasView(); }
+    CanvasEditor *canvas() const { return painting()->canvasView(); }
 
     // A background as the background editor hands it over (the screen at its scale), then a
     // stroke that ends up in the history layer, nine dots and the newest stroke.

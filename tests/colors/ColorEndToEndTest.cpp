@@ -8,7 +8,7 @@
 #include "colors/ColorPickerViewController.h"
 #include "colors/ColorSlotButton.h"
 #include "colors/ColorToolViewController.h"
-#include "engine/CanvasView.h"
+#include "engine/CanvasEditor.h"
 #include "painting/PaintingViewController.h"
 #include "platform/Documents.h"
 #include "platform/MainScreen.h"

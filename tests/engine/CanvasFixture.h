@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/Canvas.h"
-#include "engine/CanvasView.h"
-#include "engine/CanvasViewDelegate.h"
+#include "engine/CanvasEditor.h"
+#include "engine/CanvasEditorDelegate.h"
 
 #include "TestSupport.h"
 
@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-// Records what the canvas view reports.
-struct FakeDelegate : CanvasViewDelegate {
+// Records what the canvas editor reports.
+struct FakeDelegate : CanvasEditorDelegate {
     std::vector<std::pair<bool, bool>> reports;
     int restores = 0;
     std::function<void()> onRestore;
@@ -32,7 +32,7 @@ struct FakeDelegate : CanvasViewDelegate {
     }
 };
 
-// A canvas view of a screen's size and scale, layers created, redraw requests collected.
+// A canvas editor of a screen's size and scale, layers created, redraw requests collected.
 class CanvasFixture : public ::testing::Test {
 public:
     void makeView(QSizeF bounds = {320, 480}, qreal scale = 2.0, bool createLayers = true)
@@ -42,7 +42,7 @@ public:
         delegate.restores = 0;
         delegate.onRestore = nullptr;
         displayed.clear();
-        view = std::make_unique<CanvasView>(QRectF(QPointF(0, 0), bounds), scale);
+        view = std::make_unique<CanvasEditor>(QRectF(QPointF(0, 0), bounds), scale);
         view->setDelegate(&delegate);
         view->setDisplayHandler([this](const QRectF &r) { displayed.push_back(r); });
         if (createLayers)
@@ -114,7 +114,7 @@ public:
 
     FakeDelegate delegate;
     std::vector<QRectF> displayed;
-    std::unique_ptr<CanvasView> view;
+    std::unique_ptr<CanvasEditor> view;
 
 private:
     qreal m_scale = 2.0;

@@ -142,7 +142,7 @@ std::vector<Scenario> scenarios()
 
 void perform(CanvasFixture &f, const Step &step)
 {
-    CanvasView &view = *f.view;
+    CanvasEditor &view = *f.view;
     switch (step.op) {
     case Op::Brush:
         f.stroke(0, {step.a, step.b}, true);

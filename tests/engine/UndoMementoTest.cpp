@@ -297,3 +297,41 @@ TEST(LayerMementoSpans, TheRestOfATileIsTheLayersOwnUntilTheLayerChangesThere)
         EXPECT_EQ(whole.copy(64, 0, 36, 64), original.copy(64, 0, 36, 64)) << "as a whole buffer";
     }
 }
+
+// Pixels kept for records below the top undo them too, exactly, and take no more memory than the
+// records themselves.
+TEST_F(CanvasFixture, KeptPixelsOfOlderRecordsUndoFurtherBackExactly)
+{
+    std::vector<QImage> states{mainLayer().copy()};
+    stroke(0, {{10, 10}, {300, 400}});
+    states.push_back(mainLayer().copy());
+    view->drawDotWithUserAction(0, {200, 300});
+    states.push_back(mainLayer().copy());
+    stroke(1, {{0, 200}, {320, 220}});
+    states.push_back(mainLayer().copy());
+    paintEverything();
+    states.push_back(mainLayer().copy());
+    stroke(0, {{30, 30}, {60, 420}});
+    states.push_back(mainLayer().copy());
+
+    const CanvasHistory &history = canvas().history();
+    EXPECT_GT(history.olderMementoBytes(), 0);
+    std::int64_t recordBytes = 0;
+    for (const RecordPtr &record : canvas().undoStack())
+        recordBytes += record->tiledImage().byteCount();
+    EXPECT_LE(history.olderMementoBytes(), recordBytes);
+
+    for (size_t i = states.size() - 1; i > 0; --i) {
+        view->undo();
+        EXPECT_EQ(testsupport::maxChannelDifference(mainLayer(), states[i - 1]), 0) << "undo " << i;
+    }
+    for (size_t i = 1; i < states.size(); ++i) {
+        view->redo();
+        EXPECT_EQ(testsupport::maxChannelDifference(mainLayer(), states[i]), 0) << "redo " << i;
+    }
+    // Undone again after the redos, which kept the pixels once more.
+    view->undo();
+    view->undo();
+    EXPECT_EQ(testsupport::maxChannelDifference(mainLayer(), states[states.size() - 3]), 0);
+    expectMainEqualsReplay();
+}

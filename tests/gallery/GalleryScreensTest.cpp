@@ -1,5 +1,5 @@
 #include "app/AppDelegate.h"
-#include "engine/CanvasView.h"
+#include "engine/CanvasEditor.h"
 #include "gallery/GalleryDetailViewController.h"
 #include "gallery/GalleryImageView.h"
 #include "gallery/GalleryStore.h"

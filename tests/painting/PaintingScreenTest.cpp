@@ -1,5 +1,5 @@
-#include "engine/CanvasView.h"
-#include "engine/CanvasViewDelegate.h"
+#include "engine/CanvasEditor.h"
+#include "engine/CanvasEditorDelegate.h"
 #include "engine/RecordCoder.h"
 #include "interfaces/AppHub.h"
 #include "interfaces/ToolkitDelegate.h"
@@ -60,7 +60,7 @@ public:
     std::vector<bool> bgButtonReports;
 };
 
-class FakeHub : public AppHub, public CanvasViewDelegate {
+class FakeHub : public AppHub, public CanvasEditorDelegate {
 public:
     int opacity() const override { return 100; }
     int brushSize() const override { return 10; }
@@ -315,7 +315,7 @@ TEST_F(PaintingScreen, TheEyeDropperReadOutClampsToTheSnapshot)
 
 namespace {
 
-void stroke(CanvasView *view, double y)
+void stroke(CanvasEditor *view, double y)
 {
     view->brushFrom({20, y}, {300, y});
     view->handlePanEnd(UserActionBrush);
@@ -326,7 +326,7 @@ void stroke(CanvasView *view, double y)
 TEST_F(PaintingScreen, ThreeStrokesUndoOneSaveAndStartAgain)
 {
     open();
-    CanvasView *view = screen->canvasView();
+    CanvasEditor *view = screen->canvasView();
     for (double y : {100.0, 200.0, 300.0})
         stroke(view, y);
     view->undo();
@@ -353,7 +353,7 @@ TEST_F(PaintingScreen, MoreThanTenActionsRestoreTheNewestTenOverTheHistoryLayer)
     ASSERT_TRUE(screen->saveCurrentPainting());
 
     open();
-    CanvasView *view = screen->canvasView();
+    CanvasEditor *view = screen->canvasView();
     EXPECT_EQ(view->getUndoStack().size(), 10u);
     for (int i = 0; i < 10; ++i)
         view->undo();
@@ -420,7 +420,7 @@ TEST_F(PaintingScreen, NoBackupStartsEmptyAndAnUndisplayedCanvasNeverOverwritesT
 TEST_F(PaintingScreen, ACancelledEraserPanIsRecordedWhenItIsCancelled)
 {
     open();
-    CanvasView *view = screen->canvasView();
+    CanvasEditor *view = screen->canvasView();
     stroke(view, 100);
     stroke(view, 200);
     view->undo();
@@ -765,7 +765,7 @@ TEST_F(PaintingScreen, EveryDamagedBackupStartsWithWhatCouldBeRead)
         EXPECT_LT(startTime.elapsed(), 10000) << "the start must not hang";
         EXPECT_LT(maxRssKb() - rssBefore, 400 * 1024) << "the start must not balloon";
         EXPECT_EQ(hub.historyLost, row.historyLost);
-        CanvasView *view = screen->canvasView();
+        CanvasEditor *view = screen->canvasView();
         EXPECT_LE(view->getUndoStack().size(), 10u);
         auto expectThreeStrokes = [&](const char *when) {
             const QImage image = canvasImage();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/CanvasViewDelegate.h"
+#include "engine/CanvasEditorDelegate.h"
 #include "interfaces/AppHub.h"
 #include "interfaces/PaintingDelegate.h"
 #include "painting/PaintingViewController.h"
@@ -24,7 +24,7 @@ class StampToolViewController;
 
 // The hub with fixed settings; keeps the banners it was asked to show and restores the backup
 // into the painting screen when the canvas first shows.
-class StampHub : public AppHub, public CanvasViewDelegate {
+class StampHub : public AppHub, public CanvasEditorDelegate {
 public:
     int opacity() const override { return 100; }
     int brushSize() const override { return 10; }

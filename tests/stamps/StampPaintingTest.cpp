@@ -2,7 +2,7 @@
 
 #include "TestSupport.h"
 
-#include "engine/CanvasView.h"
+#include "engine/CanvasEditor.h"
 #include "engine/Record.h"
 #include "painting/BoardItem.h"
 #include "painting/PaintingViewController.h"
@@ -85,7 +85,7 @@ TEST_F(StampPainting, AStampIsUndoneRedoneAndRestoredFromTheBackup)
 {
     open(2.0);
     stampAndFix();
-    CanvasView *view = painting->canvasView();
+    CanvasEditor *view = painting->canvasView();
     expectStampAt({0, 36}, 1.0);
     view->undo();
     EXPECT_TRUE(testsupport::isTransparent(canvasImage()));

@@ -2,7 +2,7 @@
 
 #include "TestSupport.h"
 
-#include "engine/CanvasView.h"
+#include "engine/CanvasEditor.h"
 #include "painting/BoardItem.h"
 #include "painting/PaintingViewController.h"
 #include "platform/MainScreen.h"

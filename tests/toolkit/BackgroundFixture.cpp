@@ -1,6 +1,6 @@
 #include "BackgroundFixture.h"
 
-#include "engine/CanvasView.h"
+#include "engine/CanvasEditor.h"
 #include "painting/PaintingViewController.h"
 #include "platform/Documents.h"
 #include "platform/ui/Button.h"

@@ -4,7 +4,7 @@
 
 #include "ManualGestureClock.h"
 
-#include "engine/CanvasViewDelegate.h"
+#include "engine/CanvasEditorDelegate.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -15,7 +15,7 @@ class ImagePickerController;
 
 // Stands for the application where the canvas reports to it: feeds the backup back when the
 // canvas makes its layers, as the application does.
-class RestoringDelegate : public CanvasViewDelegate {
+class RestoringDelegate : public CanvasEditorDelegate {
 public:
     void updateButtonsWithUndoEnabled(bool, bool) override {}
     void restorePainting() override;

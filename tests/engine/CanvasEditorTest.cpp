@@ -3,9 +3,9 @@
 using testsupport::maxChannelDifference;
 using testsupport::pixelAt;
 
-using CanvasViewTest = CanvasFixture;
+using CanvasEditorTest = CanvasFixture;
 
-TEST_F(CanvasViewTest, StartsWithTheDefaultBrush)
+TEST_F(CanvasEditorTest, StartsWithTheDefaultBrush)
 {
     makeView({320, 568}, 2, false);
     EXPECT_EQ(view->brushColor(), Color::black());
@@ -18,7 +18,7 @@ TEST_F(CanvasViewTest, StartsWithTheDefaultBrush)
     EXPECT_EQ(canvas().mOpacity(), 100);
 }
 
-TEST_F(CanvasViewTest, FirstDisplayCreatesTheLayersAndRestoresThePaintingBeforeDrawing)
+TEST_F(CanvasEditorTest, FirstDisplayCreatesTheLayersAndRestoresThePaintingBeforeDrawing)
 {
     makeView({320, 480}, 2, false);
     QImage saved(640, 960, QImage::Format_ARGB32_Premultiplied);
@@ -42,7 +42,7 @@ TEST_F(CanvasViewTest, FirstDisplayCreatesTheLayersAndRestoresThePaintingBeforeD
     EXPECT_EQ(delegate.restores, 1);
 }
 
-TEST_F(CanvasViewTest, DisplayCompositesTheStrokeInProgressAsItWillBeMerged)
+TEST_F(CanvasEditorTest, DisplayCompositesTheStrokeInProgressAsItWillBeMerged)
 {
     paintEverything(Color(0, 0.5f, 0.5f, 0.5f));
     view->resetBrushWithOpacity(37);
@@ -72,7 +72,7 @@ TEST_F(CanvasViewTest, DisplayCompositesTheStrokeInProgressAsItWillBeMerged)
     EXPECT_EQ(maxChannelDifference(mainLayer(), shown), 0) << "merging does not shift the picture";
 }
 
-TEST_F(CanvasViewTest, EraserTapOnAnEmptyPaintingIsStillAnAction)
+TEST_F(CanvasEditorTest, EraserTapOnAnEmptyPaintingIsStillAnAction)
 {
     view->setBrushColor(Color(0.1f, 0.2f, 0.3f, 1));
     view->setEraserSize(25);
@@ -89,7 +89,7 @@ TEST_F(CanvasViewTest, EraserTapOnAnEmptyPaintingIsStillAnAction)
     EXPECT_TRUE(testsupport::isTransparent(mainLayer()));
 }
 
-TEST_F(CanvasViewTest, CancelledPanStaysVisibleAndJoinsTheNextStrokesRecord)
+TEST_F(CanvasEditorTest, CancelledPanStaysVisibleAndJoinsTheNextStrokesRecord)
 {
     view->brushFrom({20, 20}, {100, 20}); // the system cancels this pan: no end
     EXPECT_TRUE(view->getUndoStack().empty());
@@ -105,7 +105,7 @@ TEST_F(CanvasViewTest, CancelledPanStaysVisibleAndJoinsTheNextStrokesRecord)
     EXPECT_TRUE(testsupport::isTransparent(view->getCanvasImage()));
 }
 
-TEST_F(CanvasViewTest, EveryActionEmptiesRedoAndReports)
+TEST_F(CanvasEditorTest, EveryActionEmptiesRedoAndReports)
 {
     struct Action {
         const char *name;
@@ -149,7 +149,7 @@ TEST_F(CanvasViewTest, EveryActionEmptiesRedoAndReports)
     }
 }
 
-TEST_F(CanvasViewTest, UndoRedoReportAndRedrawTheWholeView)
+TEST_F(CanvasEditorTest, UndoRedoReportAndRedrawTheWholeView)
 {
     view->drawDotWithUserAction(0, {100, 100});
     displayed.clear();
@@ -165,7 +165,7 @@ TEST_F(CanvasViewTest, UndoRedoReportAndRedrawTheWholeView)
     EXPECT_EQ(view->getUndoStack().size(), 1u);
 }
 
-TEST_F(CanvasViewTest, ClearVorlaEmptiesEverythingAndDisablesBoth)
+TEST_F(CanvasEditorTest, ClearVorlaEmptiesEverythingAndDisablesBoth)
 {
     paintEverything();
     view->drawDotWithUserAction(1, {10, 10});
@@ -179,7 +179,7 @@ TEST_F(CanvasViewTest, ClearVorlaEmptiesEverythingAndDisablesBoth)
     EXPECT_EQ(displayed.back(), view->bounds());
 }
 
-TEST_F(CanvasViewTest, ResetWithImageOpensAPictureAsANewPainting)
+TEST_F(CanvasEditorTest, ResetWithImageOpensAPictureAsANewPainting)
 {
     view->drawDotWithUserAction(0, {100, 100});
     view->drawDotWithUserAction(0, {150, 100});
@@ -207,7 +207,7 @@ TEST_F(CanvasViewTest, ResetWithImageOpensAPictureAsANewPainting)
     EXPECT_EQ(maxChannelDifference(mainLayer(), expected), 0);
 }
 
-TEST_F(CanvasViewTest, RestoringTheStacksLeavesButtonsAndDisplayAlone)
+TEST_F(CanvasEditorTest, RestoringTheStacksLeavesButtonsAndDisplayAlone)
 {
     auto record = std::make_shared<Record>(RecordTypeBrushDot);
     record->setSize(20);
@@ -222,11 +222,11 @@ TEST_F(CanvasViewTest, RestoringTheStacksLeavesButtonsAndDisplayAlone)
     EXPECT_EQ(view->getUndoStack().size(), 1u);
     EXPECT_EQ(view->getRedoStack().size(), 2u);
     EXPECT_TRUE(testsupport::isTransparent(mainLayer())) << "no replay until the next undo or redo";
-    view->updateUndoRedoState(false);
+    view->updateUndoRedoState();
     EXPECT_EQ(delegate.reports.back(), std::make_pair(true, true));
 }
 
-TEST_F(CanvasViewTest, NullStampAndUnusableZoomDoNothing)
+TEST_F(CanvasEditorTest, NullStampAndUnusableZoomDoNothing)
 {
     view->drawStampView(QImage(), 1.0f, 1.0f, {10, 10});
     QImage stamp(10, 10, QImage::Format_ARGB32_Premultiplied);
@@ -238,7 +238,7 @@ TEST_F(CanvasViewTest, NullStampAndUnusableZoomDoNothing)
 }
 
 // The painting screen draws through a painter that may be moved (the board's position) or zoomed.
-TEST_F(CanvasViewTest, DisplayFollowsThePaintersTransform)
+TEST_F(CanvasEditorTest, DisplayFollowsThePaintersTransform)
 {
     view->setBrushColor(Color(0, 1, 0, 1));
     view->setBrushSize(8);

@@ -1,9 +1,9 @@
 #pragma once
 
-// What the canvas view tells the outside world. Held by the view as a non-owning pointer.
-class CanvasViewDelegate {
+// What the canvas editor tells the outside world. Held by the editor as a non-owning pointer.
+class CanvasEditorDelegate {
 public:
-    virtual ~CanvasViewDelegate() = default;
+    virtual ~CanvasEditorDelegate() = default;
 
     // The history changed: whether undo and redo are possible now.
     virtual void updateButtonsWithUndoEnabled(bool undoEnabled, bool redoEnabled) = 0;

@@ -1,39 +1,39 @@
-#include "engine/CanvasView.h"
+#include "engine/CanvasEditor.h"
 
-#include "engine/CanvasViewDelegate.h"
+#include "engine/CanvasEditorDelegate.h"
 #include "platform/MainScreen.h"
 
 #include <QPainter>
 
-CanvasView::CanvasView(const QRectF &frame, QObject *parent)
-    : CanvasView(frame, MainScreen::scale(), parent)
+CanvasEditor::CanvasEditor(const QRectF &frame, QObject *parent)
+    : CanvasEditor(frame, MainScreen::scale(), parent)
 {}
 
-CanvasView::CanvasView(const QRectF &frame, qreal scale, QObject *parent)
+CanvasEditor::CanvasEditor(const QRectF &frame, qreal scale, QObject *parent)
     : QObject(parent), m_frame(frame),
       m_canvas(std::make_unique<Canvas>(frame.size(), static_cast<float>(scale)))
 {}
 
-CanvasView::~CanvasView() = default;
+CanvasEditor::~CanvasEditor() = default;
 
-void CanvasView::setNeedsDisplayInRect(const QRectF &rectInPoints)
+void CanvasEditor::setNeedsDisplayInRect(const QRectF &rectInPoints)
 {
     if (m_displayHandler)
         m_displayHandler(rectInPoints);
 }
 
-void CanvasView::setNeedsDisplay()
+void CanvasEditor::setNeedsDisplay()
 {
     setNeedsDisplayInRect(bounds());
 }
 
-void CanvasView::drawRect(const QRectF &rectInPoints, QPainter &painter)
+void CanvasEditor::drawRect(const QRectF &rectInPoints, QPainter &painter)
 {
     initLayers();
     m_canvas->drawRect(rectInPoints, painter);
 }
 
-bool CanvasView::initLayers()
+bool CanvasEditor::initLayers()
 {
     if (!m_canvas->initLayersWithContext(bounds()))
         return false;
@@ -42,38 +42,38 @@ bool CanvasView::initLayers()
     return true;
 }
 
-void CanvasView::resetBrushWithOpacity(int opacity)
+void CanvasEditor::resetBrushWithOpacity(int opacity)
 {
     m_canvas->setMOpacity(opacity);
 }
 
-void CanvasView::brushFrom(QPointF from, QPointF toPoint)
+void CanvasEditor::brushFrom(QPointF from, QPointF toPoint)
 {
     m_canvas->brushLineWithSize(m_brushSize, m_brushColor, from, toPoint, this);
 }
 
-void CanvasView::brushPoint(QPointF point)
+void CanvasEditor::brushPoint(QPointF point)
 {
     m_canvas->brushDotWithSize(m_brushSize, m_brushColor, point, this);
 }
 
-void CanvasView::eraseFrom(QPointF from, QPointF toPoint)
+void CanvasEditor::eraseFrom(QPointF from, QPointF toPoint)
 {
     m_canvas->eraseLineWithSize(m_eraserSize, from, toPoint, this);
 }
 
-void CanvasView::erasePoint(QPointF point)
+void CanvasEditor::erasePoint(QPointF point)
 {
     m_canvas->eraseDotWithSize(m_eraserSize, point, this);
 }
 
-void CanvasView::handlePanEnd(int userAction)
+void CanvasEditor::handlePanEnd(int userAction)
 {
     m_canvas->updateTempLayer(userAction == UserActionEraser ? UserActionEraser : UserActionBrush);
-    updateUndoRedoState(true);
+    updateUndoRedoState();
 }
 
-void CanvasView::drawDotWithUserAction(int userAction, QPointF location)
+void CanvasEditor::drawDotWithUserAction(int userAction, QPointF location)
 {
     if (userAction == UserActionEraser) {
         erasePoint(location);
@@ -82,42 +82,42 @@ void CanvasView::drawDotWithUserAction(int userAction, QPointF location)
         brushPoint(location);
         m_canvas->saveHistoryWithType(RecordTypeBrushDot, location, m_brushSize, m_brushColor);
     }
-    updateUndoRedoState(true);
+    updateUndoRedoState();
 }
 
-void CanvasView::drawStampView(const QImage &image, float canvasScale, float imgScale, QPointF at)
+void CanvasEditor::drawStampView(const QImage &image, float canvasScale, float imgScale, QPointF at)
 {
     if (image.isNull())
         return;
     m_canvas->drawStampView(image, canvasScale, imgScale, at);
     setNeedsDisplay();
-    updateUndoRedoState(true);
+    updateUndoRedoState();
 }
 
-void CanvasView::undo()
+void CanvasEditor::undo()
 {
     m_canvas->undo();
-    updateUndoRedoState(false);
+    updateUndoRedoState();
     setNeedsDisplay();
 }
 
-void CanvasView::redo()
+void CanvasEditor::redo()
 {
     m_canvas->redo();
-    updateUndoRedoState(false);
+    updateUndoRedoState();
     setNeedsDisplay();
 }
 
-void CanvasView::clearVorla()
+void CanvasEditor::clearVorla()
 {
     m_canvas->setUndoStack({});
     m_canvas->setRedoStack({});
     m_canvas->clearLayers();
     setNeedsDisplay();
-    updateUndoRedoState(false);
+    updateUndoRedoState();
 }
 
-void CanvasView::resetWithImage(const QImage &image)
+void CanvasEditor::resetWithImage(const QImage &image)
 {
     if (image.isNull())
         return;
@@ -126,10 +126,10 @@ void CanvasView::resetWithImage(const QImage &image)
     m_canvas->restoreCanvasWithImage(image);
     m_canvas->resetHistoryLayer();
     setNeedsDisplay();
-    updateUndoRedoState(false);
+    updateUndoRedoState();
 }
 
-void CanvasView::restoreWithImage(const QImage &image)
+void CanvasEditor::restoreWithImage(const QImage &image)
 {
     if (image.isNull())
         return;
@@ -137,7 +137,7 @@ void CanvasView::restoreWithImage(const QImage &image)
     setNeedsDisplay();
 }
 
-void CanvasView::restoreWithHistoryLayer(const QImage &image)
+void CanvasEditor::restoreWithHistoryLayer(const QImage &image)
 {
     if (image.isNull())
         return;
@@ -146,22 +146,20 @@ void CanvasView::restoreWithHistoryLayer(const QImage &image)
     setNeedsDisplay();
 }
 
-void CanvasView::restoreWithUndoStack(std::optional<RecordStack> undoStack,
+void CanvasEditor::restoreWithUndoStack(std::optional<RecordStack> undoStack,
                                       std::optional<RecordStack> redoStack)
 {
     m_canvas->restoreWithUndoStack(std::move(undoStack), std::move(redoStack));
 }
 
-void CanvasView::updateUndoRedoState(bool newAction)
+void CanvasEditor::updateUndoRedoState()
 {
-    if (newAction)
-        m_canvas->setRedoStack({});
     if (m_delegate)
         m_delegate->updateButtonsWithUndoEnabled(!m_canvas->undoStack().empty(),
                                                  !m_canvas->redoStack().empty());
 }
 
-QImage CanvasView::getCanvasImage() const
+QImage CanvasEditor::getCanvasImage() const
 {
     if (m_canvas->hasLayers())
         return m_canvas->compositeImage();

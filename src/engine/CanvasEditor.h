@@ -15,25 +15,26 @@
 #include <memory>
 #include <optional>
 
-class CanvasViewDelegate;
+class CanvasEditorDelegate;
 class QPainter;
 
-// The painting as a view: owns the canvas and the brush state, turns strokes, taps and stamps into
+// Edits one painting: owns the canvas and the brush state, turns strokes, taps and stamps into
 // canvas calls and records, and reports after every history change whether undo and redo are
-// possible. Not a widget: whoever shows it installs a display handler (called with the rectangle
-// to repaint, in points) and calls drawRect() from its paint pass with a painter in points.
+// possible. It shows nothing itself: whoever shows the painting installs a display handler (called
+// with the rectangle to repaint, in points) and calls drawRect() from its paint pass with a
+// painter in points.
 //
 // Tools: 0 = brush (UserActionBrush), 1 = eraser (UserActionEraser).
-class CanvasView : public QObject, public CanvasRedrawTarget {
+class CanvasEditor : public QObject, public CanvasRedrawTarget {
     Q_OBJECT
 public:
     using DisplayHandler = std::function<void(const QRectF &rectInPoints)>;
 
     // frame in points; the canvas gets the frame's size and the main screen's scale.
-    explicit CanvasView(const QRectF &frame, QObject *parent = nullptr);
+    explicit CanvasEditor(const QRectF &frame, QObject *parent = nullptr);
     // The same with a scale of its own (device pixels per point).
-    CanvasView(const QRectF &frame, qreal scale, QObject *parent = nullptr);
-    ~CanvasView() override;
+    CanvasEditor(const QRectF &frame, qreal scale, QObject *parent = nullptr);
+    ~CanvasEditor() override;
 
     QRectF frame() const { return m_frame; }
     QRectF bounds() const { return {QPointF(0, 0), m_frame.size()}; }
@@ -42,8 +43,8 @@ public:
     const Canvas &canvas() const { return *m_canvas; }
 
     // Not owned; may be null.
-    CanvasViewDelegate *delegate() const { return m_delegate; }
-    void setDelegate(CanvasViewDelegate *delegate) { m_delegate = delegate; }
+    CanvasEditorDelegate *delegate() const { return m_delegate; }
+    void setDelegate(CanvasEditorDelegate *delegate) { m_delegate = delegate; }
 
     void setDisplayHandler(DisplayHandler handler) { m_displayHandler = std::move(handler); }
     void setNeedsDisplayInRect(const QRectF &rectInPoints) override;
@@ -97,8 +98,9 @@ public:
     const RecordStack &getRedoStack() const { return m_canvas->redoStack(); }
     // Upright image of the history layer, scale 1.
     QImage getHistoryLayerImg() const { return m_canvas->getHistoryLayerImg(); }
-    // newAction: a new action was just recorded, which empties the redo stack. Then reports.
-    void updateUndoRedoState(bool newAction);
+    // Reports whether undo and redo are possible (the push of a new action has already emptied
+    // the redo stack).
+    void updateUndoRedoState();
 
     // The painting as shown (main layer with the brush stroke in progress at the brush opacity),
     // upright, frame size at the screen scale (devicePixelRatio = scale), transparent where
@@ -111,6 +113,6 @@ private:
     std::unique_ptr<Canvas> m_canvas;
     float m_brushSize = 10.0f;
     float m_eraserSize = 20.0f;
-    CanvasViewDelegate *m_delegate = nullptr;
+    CanvasEditorDelegate *m_delegate = nullptr;
     DisplayHandler m_displayHandler;
 };
