@@ -15,6 +15,8 @@
 ColorPickerView::ColorPickerView(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_AcceptTouchEvents);
+    // It fills itself wholly: the screens under it need no repaint when its controls change.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 ColorSlotButton *ColorPickerView::colorBtn(int slot) const
