@@ -4,6 +4,7 @@
 // helper threads too), not wall time; each result is printed beside its goal.
 #include "app/AppDelegate.h"
 #include "colors/CMColorPicker.h"
+#include "colors/CMColorPickerBrightnessSlider.h"
 #include "colors/CMColorPickerHSWheel.h"
 #include "colors/ColorPickerViewController.h"
 #include "colors/ColorToolViewController.h"
@@ -156,6 +157,10 @@ void BM_ColorWheelDrag(benchmark::State &state)
     ColorPickerViewController *picker = openPicker();
     if (!picker)
         return state.SkipWithError("the colour picker did not open");
+    // At full brightness, so that each move changes the colour shown, its numbers and sliders.
+    QWidget *brightness = picker->colorPicker()->brightnessSlider();
+    QTest::mouseClick(handle(), Qt::LeftButton, Qt::NoModifier, inWindow(brightness, {19, 10}));
+    settle();
     CMColorPickerHSWheel *wheel = picker->colorPicker()->colorWheel();
     const QPoint centre = inWindow(wheel, QRectF(wheel->rect()).center());
     drag(state, circle(centre, wheel->width() * 0.3), 0.5);
