@@ -11,7 +11,10 @@
 #include <QPropertyAnimation>
 
 ColorPickerView::ColorPickerView(QWidget *parent) : TrackingControl(parent)
-{}
+{
+    // It fills itself wholly: the screens under it need no repaint when its controls change.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 ColorSlotButton *ColorPickerView::colorBtn(int slot) const
 {

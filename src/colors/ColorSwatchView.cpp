@@ -12,6 +12,9 @@ ColorSwatchView::ColorSwatchView(QWidget *parent) : QWidget(parent)
 
 void ColorSwatchView::setBackgroundColor(const Color &color)
 {
+    // Set on every move of a drag in the picker, mostly to the colour it already shows.
+    if (m_backgroundColor == color)
+        return;
     m_backgroundColor = color;
     update();
 }

@@ -21,6 +21,7 @@
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/ZoomingScrollView.h"
 
+#include <QApplication>
 #include <QGraphicsScene>
 #include <QLabel>
 #include <QPainter>
@@ -71,6 +72,8 @@ void PaintingViewController::viewDidLoad()
     m_scrollView->setDelegate(this);
 
     loadGesture();
+    // Checked as each repaint of the window starts, whatever moved or zoomed the board.
+    qApp->installEventFilter(this);
 
     m_eyeDropperView = new EyeDropperView(root);
     m_eyeDropperView->hide();
@@ -368,6 +371,28 @@ std::optional<Color> PaintingViewController::getPixelColorAtLocation(QPointF poi
 QGraphicsItem *PaintingViewController::viewForZooming(ZoomingScrollView *)
 {
     return m_boundView;
+}
+
+bool PaintingViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::UpdateRequest && isViewLoaded() && watched == view()->window())
+        updateBoardOpaque();
+    return ViewController::eventFilter(watched, event);
+}
+
+void PaintingViewController::updateBoardOpaque()
+{
+    if (!m_scrollView || !m_boundView)
+        return;
+    QWidget *viewport = m_scrollView->viewport();
+    const QRectF board =
+        m_scrollView->viewportTransform().mapRect(m_boundView->sceneBoundingRect());
+    const bool covers = m_boundView->isVisible() && viewport->geometry() == m_scrollView->rect() &&
+                        board.contains(QRectF(viewport->rect()));
+    if (viewport->testAttribute(Qt::WA_OpaquePaintEvent) != covers) {
+        viewport->setAttribute(Qt::WA_OpaquePaintEvent, covers);
+        m_scrollView->setAttribute(Qt::WA_OpaquePaintEvent, covers);
+    }
 }
 
 void PaintingViewController::scrollViewWillBeginZooming(ZoomingScrollView *scrollView,

@@ -135,8 +135,12 @@ public:
 
 protected:
     void viewDidLoad() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The board paints every pixel it covers: while it covers the whole screen, the screen's
+    // backdrop and paper under it need no repaint when it changes.
+    void updateBoardOpaque();
     void loadGesture();
     void placeBoard(bool animated);
     void showLoupe(QPointF p);

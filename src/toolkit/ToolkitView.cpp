@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QTouchEvent>
+#include <QGraphicsEffect>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -36,8 +37,56 @@ bool ToolkitView::hitTest(QPointF point)
     return !m_lastHit.isNull();
 }
 
+bool ToolkitView::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+    case QEvent::ChildRemoved:
+    case QEvent::Resize:
+        updateCovered();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void ToolkitView::updateCovered()
+{
+    bool covered = false;
+    const QRect whole = rect();
+    for (QObject *object : children()) {
+        auto *child = qobject_cast<QWidget *>(object);
+        if (!child || child->isHidden() || child->isWindow() ||
+            !child->geometry().contains(whole))
+            continue;
+        const bool opaque = child->testAttribute(Qt::WA_OpaquePaintEvent) ||
+                            (child->autoFillBackground() &&
+                             child->palette().brush(child->backgroundRole()).isOpaque());
+        if (opaque && !child->graphicsEffect() && child->mask().isEmpty()) {
+            covered = true;
+            break;
+        }
+    }
+    if (testAttribute(Qt::WA_OpaquePaintEvent) != covered)
+        setAttribute(Qt::WA_OpaquePaintEvent, covered);
+}
+
 bool ToolkitView::eventFilter(QObject *watched, QEvent *event)
 {
+    // A child shown, hidden, moved or resized may cover the view or stop covering it.
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+        if (watched->parent() == this && watched->isWidgetType())
+            updateCovered();
+        return false;
+    default:
+        break;
+    }
+
     // Only the events that make Qt choose a target widget, and only for our own window.
     QPointF windowPoint;
     switch (event->type()) {

@@ -31,8 +31,14 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
+    // The view draws nothing itself; while a shown opaque child (a full-screen screen presented
+    // over the toolkit) covers it wholly, it counts as opaque, so that Qt no longer repaints the
+    // painting screen hidden under it each time something on that screen changes.
+    void updateCovered();
+
     QPointer<ToolkitViewController> m_controller;
     QPointer<QWidget> m_lastHit;
 };

@@ -30,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPointingDevice>
 #include <QTemporaryDir>
 #include <QTest>
@@ -798,4 +799,42 @@ TEST_F(PaintingScreen, EveryDamagedBackupStartsWithWhatCouldBeRead)
             EXPECT_TRUE(aside.exists(QStringLiteral("Vorla_Backup.plist")));
         }
     }
+}
+
+// While the board covers the whole screen, painting on it repaints the board alone, not the
+// paper under it; zoomed out, the margins round the board show the paper as they always did.
+TEST_F(PaintingScreen, ThePaperUnderACoveringBoardIsNotRepaintedAndShowsOnceZoomedOut)
+{
+    open();
+    const QList<QLabel *> labels =
+        screen->view()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+    ASSERT_FALSE(labels.isEmpty());
+    QLabel *paper = labels.first();
+    int paperPaints = 0;
+    struct Counter : QObject {
+        int *count;
+        explicit Counter(int *c) : count(c) {}
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++*count;
+            return false;
+        }
+    } counter(&paperPaints);
+    paper->installEventFilter(&counter);
+
+    drag(QPoint(100, 100), QPoint(200, 100));
+    QTest::qWait(50); // the window's repaint comes on its next frame
+    EXPECT_EQ(paperPaints, 0);
+    EXPECT_EQ(screen->view()->grab().toImage().pixelColor(150, 100).alpha(), 255);
+
+    zoomTo(0.8);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return screen->scrollView()->zoomViewFrame() == QRectF(32, 48, 256, 384); }));
+    QCoreApplication::processEvents();
+    const QImage shown = screen->view()->grab().toImage();
+    const QImage paperPicture = paper->pixmap().toImage();
+    EXPECT_EQ(shown.pixelColor(5, 5), paperPicture.pixelColor(5, 5));
+    EXPECT_EQ(shown.pixelColor(300, 460), paperPicture.pixelColor(300, 460));
+    EXPECT_GT(paperPaints, 0);
 }

@@ -394,3 +394,78 @@ TEST_F(ToolkitTest, ModalScreensCoverTheToolkitAndGoAway)
     clickAt(QPoint(160, 100));
     EXPECT_EQ(lastPressed(), underneath);
 }
+
+namespace {
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+} // namespace
+
+// A full-screen opaque screen presented over the toolkit hides the painting wholly: what changes
+// on it repaints it alone, not the painting under it; a see-through one, or none, lets the
+// painting take part again, and what shows once the opaque screen goes is the painting itself.
+TEST_F(ToolkitTest, ChangesOnAnOpaqueModalScreenLeaveThePaintingUnderItUnpainted)
+{
+    buildScreen();
+    ToolkitViewController &t = *toolkit;
+    underneath->setAutoFillBackground(true);
+    QPalette red = underneath->palette();
+    red.setColor(QPalette::Window, Qt::red);
+    underneath->setPalette(red);
+    PaintCounter paints;
+    underneath->installEventFilter(&paints);
+    const auto changeOn = [](ViewController &screen) {
+        auto *child = screen.view()->findChild<QWidget *>(QStringLiteral("changing"));
+        if (!child) {
+            child = new QWidget(screen.view());
+            child->setObjectName(QStringLiteral("changing"));
+            child->setGeometry(100, 100, 40, 40);
+            child->show();
+        }
+        child->update();
+        QCoreApplication::processEvents();
+    };
+    const auto colourAt = [this](QPoint point) {
+        return window->grab().toImage().pixelColor(point);
+    };
+
+    ViewController opaque;
+    QPalette blue = opaque.view()->palette();
+    blue.setColor(QPalette::Window, Qt::blue);
+    opaque.view()->setPalette(blue);
+    opaque.view()->setAutoFillBackground(true);
+    t.loadController(&opaque);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opaque.view()->geometry() == t.view()->rect(); }));
+    QCoreApplication::processEvents();
+    paints.count = 0;
+    changeOn(opaque);
+    EXPECT_EQ(paints.count, 0);
+    EXPECT_EQ(colourAt({120, 120}), QColor(Qt::blue));
+
+    // Gone: the painting shows again where the screen stood, and repaints with its changes.
+    t.dismissController(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(colourAt({120, 120}), QColor(Qt::red));
+    EXPECT_EQ(colourAt({10, 10}), QColor(Qt::red));
+
+    ViewController seeThrough;
+    t.loadController(&seeThrough);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return seeThrough.view()->geometry() == t.view()->rect(); }));
+    QCoreApplication::processEvents();
+    paints.count = 0;
+    changeOn(seeThrough);
+    EXPECT_GT(paints.count, 0);
+    EXPECT_EQ(colourAt({120, 120}), QColor(Qt::red));
+    t.dismissController(false);
+}
