@@ -14,10 +14,6 @@ public:
         bool operator==(const Rgb &) const = default;
     };
 
-    // The application's documents folder.
-    static QString DocumentsPath();
     // The red, green and blue of a colour; alpha is dropped.
     static Rgb rgbWithUIColor(const Color &color);
-    // Whether the main screen is the tall phone screen (568 points high).
-    static bool is568h();
 };

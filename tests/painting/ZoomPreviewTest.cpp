@@ -40,8 +40,9 @@ TEST(EyeDropperView, RingShowsTheDropperColourAndTheCentreStaysClear)
 TEST(Utility, TallScreenAndColourComponents)
 {
     MainScreen::configure({320, 568}, 2.0);
-    EXPECT_TRUE(Utility::is568h());
+    EXPECT_TRUE(MainScreen::is568h());
     MainScreen::configure({320, 480}, 2.0);
-    EXPECT_FALSE(Utility::is568h());
-    EXPECT_EQ(Utility::rgbWithUIColor(Color(0.25f, 0.5f, 0.75f, 0.1f)), (Utility::Rgb{0.25f, 0.5f, 0.75f}));
+    EXPECT_FALSE(MainScreen::is568h());
+    EXPECT_EQ(Utility::rgbWithUIColor(Color(0.25f, 0.5f, 0.75f, 0.1f)),
+              (Utility::Rgb{0.25f, 0.5f, 0.75f}));
 }
