@@ -3,17 +3,19 @@
 // they cause runs before the next move. The process's CPU time is counted (the raster and any
 // helper threads too), not wall time; each result is printed beside its goal.
 #include "app/AppDelegate.h"
+#include "app/Environment.h"
 #include "colors/CMColorPicker.h"
 #include "colors/CMColorPickerBrightnessSlider.h"
 #include "colors/CMColorPickerHSWheel.h"
 #include "colors/ColorPickerViewController.h"
 #include "colors/ColorToolViewController.h"
-#include "platform/Documents.h"
 #include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ApplicationSetup.h"
 #include "platform/ui/Button.h"
+#include "platform/keyring/Keyring.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/SystemGestureClock.h"
 #include "platform/ui/ZoomingScrollView.h"
 #include "stamps/StampToolViewController.h"
 #include "stamps/StampViewController.h"
@@ -21,6 +23,7 @@
 #include "toolkit/BgImageItem.h"
 #include "toolkit/BgImageViewController.h"
 #include "toolkit/BgToolViewController.h"
+#include "social/UrlOpener.h"
 #include "toolkit/ToolkitViewController.h"
 
 #include <benchmark/benchmark.h>
@@ -300,12 +303,16 @@ int main(int argc, char **argv)
 
     App app;
     g_app = &app;
-    Documents::setOverride(app.dir.filePath(QStringLiteral("Documents")));
     app.photo = makePhoto(app.dir.path());
     app.store = std::make_unique<UserDefaults>(app.dir.filePath(QStringLiteral("prefs.ini")));
     AppDelegate::initialize(*app.store);
-    app.delegate = std::make_unique<AppDelegate>();
-    app.delegate->didFinishLaunching(*app.store, true);
+    // The bench never mails nor opens links; the system's keyring and opener stand as main() has them.
+    SystemKeyring keyring;
+    SystemUrlOpener urlOpener;
+    const Environment environment(app.dir.filePath(QStringLiteral("Documents")), *app.store,
+                                  *SystemGestureClock::instance(), keyring, urlOpener);
+    app.delegate = std::make_unique<AppDelegate>(environment);
+    app.delegate->didFinishLaunching(true);
     if (!QTest::qWaitForWindowExposed(app.delegate->window()))
         return 1;
     settle(1000);
@@ -313,6 +320,5 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     app.delegate.reset();
-    Documents::setOverride(QString());
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/AnalyticsTracker.h"
+#include "app/Environment.h"
 #include "engine/CanvasEditor.h"
 #include "gallery/GalleryDetailViewController.h"
 #include "gallery/GalleryImageView.h"
@@ -9,7 +10,6 @@
 #include "painting/BackupScheduler.h"
 #include "painting/PaintingBackup.h"
 #include "painting/PaintingViewController.h"
-#include "painting/Utility.h"
 #include "platform/ClipboardPicture.h"
 #include "platform/DraggedPicture.h"
 #include "platform/MainScreen.h"
@@ -67,7 +67,7 @@ QString customColorKey(int slot)
 
 } // namespace
 
-AppDelegate::AppDelegate(QObject *parent) : QObject(parent)
+AppDelegate::AppDelegate(const Environment &env, QObject *parent) : QObject(parent), m_env(env)
 {}
 
 AppDelegate::~AppDelegate()
@@ -83,10 +83,10 @@ AppDelegate::~AppDelegate()
     m_toolkitViewController.reset();
 }
 
-bool AppDelegate::didFinishLaunching(UserDefaults &store, bool show)
+bool AppDelegate::didFinishLaunching(bool show)
 {
+    UserDefaults &store = m_env.settings();
     AppHub::setShared(this);
-    m_store = &store;
 
     m_window = std::make_unique<QWidget>();
     m_window->setWindowTitle(QStringLiteral("沃拉画 Vorla"));
@@ -100,13 +100,14 @@ bool AppDelegate::didFinishLaunching(UserDefaults &store, bool show)
     // killed run handed to other applications.
     TemporaryClaim::removeUnclaimed(QDir::tempPath(), SharedPictureFolder::NamePrefix);
     TemporaryClaim::removeUnclaimed(QDir::tempPath(), DraggedPicture::NamePrefix);
-    if (const QStringList stray = GalleryStore().removeStrayFiles(); !stray.isEmpty())
+    if (const QStringList stray = GalleryStore(m_env.documentsPath()).removeStrayFiles();
+        !stray.isEmpty())
         qInfo("removed what unfinished gallery saves left: %s", qPrintable(stray.join(u' ')));
 
     m_toolkitViewController =
         std::make_unique<ToolkitViewController>(QStringLiteral("ToolkitView"));
-    auto *more = new MoreToolViewController;
-    more->setSettings(&store);
+    auto *more = new MoreToolViewController(store, m_env.keyring(), m_env.urlOpener(),
+                                            m_env.documentsPath());
     m_toolkitViewController->setMoreToolViewController(more);
     loadViewControllers();
 
@@ -152,16 +153,16 @@ void AppDelegate::loadViewControllers()
     connect(m_toolkitViewController.get(), &ViewController::modalViewControllerChanged, this,
             &AppDelegate::fitWindowToScreen);
 
-    m_paintingViewController =
-        std::make_unique<PaintingViewController>(QStringLiteral("PaintingView"));
+    m_paintingViewController = std::make_unique<PaintingViewController>(
+        QStringLiteral("PaintingView"), m_env.documentsPath());
     m_paintingViewController->setToolkitDelegate(m_toolkitViewController.get());
     QWidget *paintingView = m_paintingViewController->view();
     m_paintingViewController->canvasView()->setDelegate(this);
 
     // Before the first display, when the canvas reads the backup back.
     PaintingViewController *painting = m_paintingViewController.get();
-    m_backups = std::make_unique<BackupScheduler>(
-        Utility::DocumentsPath(), [painting] { return painting->backupContent(); });
+    m_backups = std::make_unique<BackupScheduler>(m_env.documentsPath(),
+                                                  [painting] { return painting->backupContent(); });
     connect(m_backups.get(), &BackupScheduler::backgroundSaveFinished, this,
             [this](const Result<> &saved) { reportSave(saved, true); });
     connect(painting, &PaintingViewController::backgroundChanged, m_backups.get(),
@@ -468,7 +469,7 @@ bool AppDelegate::reportSave(const Result<> &saved, bool automatic)
 
 void AppDelegate::checkDocumentsFolder()
 {
-    const Result<> writable = PaintingBackup(Utility::DocumentsPath()).checkWritable();
+    const Result<> writable = PaintingBackup(m_env.documentsPath()).checkWritable();
     if (writable)
         return;
     qWarning("Nothing can be saved in the documents folder: %s", qPrintable(writable.error()));
@@ -491,7 +492,7 @@ void AppDelegate::showAlert(const QString &text)
 
 void AppDelegate::registerSocialApps()
 {
-    const SocialSettings settings = m_store ? SocialSettings::load(*m_store) : SocialSettings();
+    const SocialSettings settings = SocialSettings::load(m_env.settings());
     WXApi::registerApp(settings.wechatAppId);
     m_wechatReq = false;
     WeiboSDK::registerApp(settings.weiboAppKey);
@@ -585,8 +586,7 @@ WXMediaMessage AppDelegate::wechatMessage() const
 WBMessageObject AppDelegate::weiboMessage() const
 {
     WBMessageObject message;
-    message.text =
-        SocialSettings::load(m_store ? *m_store : UserDefaults::standardUserDefaults()).shareText();
+    message.text = SocialSettings::load(m_env.settings()).shareText();
     if (m_paintingViewController)
         message.imageObject.imageData =
             SharedPictureFolder::jpegData(m_paintingViewController->getCanvasImageWithBg(), 95);
@@ -632,7 +632,8 @@ void AppDelegate::uploadToWechat()
     req.bText = false;
     req.message = wechatMessage();
     req.scene = 0;
-    reportAppLink(WXApi::sendReq(req), QStringLiteral("微信"), SocialSettings::WechatAppIdKey);
+    reportAppLink(WXApi::sendReq(req, m_env.urlOpener()), QStringLiteral("微信"),
+                  SocialSettings::WechatAppIdKey);
 }
 
 void AppDelegate::respToWechat()
@@ -640,7 +641,8 @@ void AppDelegate::respToWechat()
     GetMessageFromWXResp resp;
     resp.bText = false;
     resp.message = wechatMessage();
-    reportAppLink(WXApi::sendResp(resp), QStringLiteral("微信"), SocialSettings::WechatAppIdKey);
+    reportAppLink(WXApi::sendResp(resp, m_env.urlOpener()), QStringLiteral("微信"),
+                  SocialSettings::WechatAppIdKey);
 }
 
 void AppDelegate::onReq(const BaseReq &req)
@@ -669,15 +671,15 @@ void AppDelegate::onShowMediaMessage(const WXMediaMessage &message)
 bool AppDelegate::uploadToWeibo()
 {
     const auto request = WBSendMessageToWeiboRequest::requestWithMessage(weiboMessage());
-    return reportAppLink(WeiboSDK::sendRequest(request), QStringLiteral("新浪微博"),
-                         SocialSettings::WeiboAppKeyKey);
+    return reportAppLink(WeiboSDK::sendRequest(request, m_env.urlOpener()),
+                         QStringLiteral("新浪微博"), SocialSettings::WeiboAppKeyKey);
 }
 
 bool AppDelegate::respToWeibo()
 {
     const auto response = WBProvideMessageForWeiboResponse::responseWithMessage(weiboMessage());
-    return reportAppLink(WeiboSDK::sendResponse(response), QStringLiteral("新浪微博"),
-                         SocialSettings::WeiboAppKeyKey);
+    return reportAppLink(WeiboSDK::sendResponse(response, m_env.urlOpener()),
+                         QStringLiteral("新浪微博"), SocialSettings::WeiboAppKeyKey);
 }
 
 void AppDelegate::didReceiveWeiboRequest(const WBBaseRequest &request)
@@ -805,10 +807,9 @@ void AppDelegate::loadStoredValues(const UserDefaults &store)
 
 bool AppDelegate::saveSettings() const
 {
-    if (!m_store)
-        return false;
-    if (!saveSettings(*m_store)) {
-        qWarning("The settings could not be written to %s", qPrintable(m_store->filePath()));
+    if (!saveSettings(m_env.settings())) {
+        qWarning("The settings could not be written to %s",
+                 qPrintable(m_env.settings().filePath()));
         return false;
     }
     return true;

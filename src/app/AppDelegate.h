@@ -32,6 +32,7 @@ class PaintingViewController;
 class StampViewController;
 class QWidget;
 class ToolkitViewController;
+class Environment;
 class UserDefaults;
 
 // The application delegate: starts the app and builds its screens into one window, keeps the
@@ -46,14 +47,15 @@ class AppDelegate : public QObject,
                     public WeiboSDKDelegate {
     Q_OBJECT
 public:
-    explicit AppDelegate(QObject *parent = nullptr);
+    // env (and every part of it) must outlive the delegate.
+    explicit AppDelegate(const Environment &env, QObject *parent = nullptr);
     ~AppDelegate() override;
 
     // --- launch and life ---
 
-    // Builds the window and the screens from the stored settings in store (which must outlive
+    // Builds the window and the screens from the stored settings of the environment
     // the delegate), makes the window visible unless show is false, and becomes the hub.
-    bool didFinishLaunching(UserDefaults &store, bool show = true);
+    bool didFinishLaunching(bool show = true);
     QWidget *window() const;
     ToolkitViewController *toolkitViewController() const { return m_toolkitViewController.get(); }
     PaintingViewController *paintingViewController() const
@@ -201,7 +203,7 @@ private:
     // Tells the user why a message did not reach the network's application; true when it did.
     bool reportAppLink(AppLinkResult result, const QString &network, const QString &setting);
 
-    UserDefaults *m_store = nullptr;
+    const Environment &m_env;
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<ToolkitViewController> m_toolkitViewController;
     std::unique_ptr<PaintingViewController> m_paintingViewController;

@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/Environment.h"
 #ifdef VORLA_INPUT_SCRIPTS
 #include "app/InputScript.h"
 #endif
@@ -6,7 +7,10 @@
 #include "platform/MainScreen.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserDefaults.h"
+#include "platform/keyring/Keyring.h"
 #include "platform/ui/ApplicationSetup.h"
+#include "platform/ui/SystemGestureClock.h"
+#include "social/UrlOpener.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -231,21 +235,21 @@ int main(int argc, char **argv)
     MainScreen::configure(QSizeF(320, height), scale);
 
     QString settingsPath = parser.value(options.settings);
+    QString chosenDocuments;
     if (parser.isSet(options.documents)) {
-        const QString folder = QDir(parser.value(options.documents)).absolutePath();
-        if (!QDir().mkpath(folder))
-            return fail(QStringLiteral("cannot use %1 as the documents folder").arg(folder));
-        Documents::setOverride(folder);
+        chosenDocuments = QDir(parser.value(options.documents)).absolutePath();
+        if (!QDir().mkpath(chosenDocuments))
+            return fail(
+                QStringLiteral("cannot use %1 as the documents folder").arg(chosenDocuments));
         if (settingsPath.isEmpty())
-            settingsPath = folder + QStringLiteral("/.settings.ini");
+            settingsPath = chosenDocuments + QStringLiteral("/.settings.ini");
     }
-    if (!settingsPath.isEmpty())
-        UserDefaults::setStandardPath(settingsPath);
+    if (settingsPath.isEmpty())
+        settingsPath = UserDefaults::standardPath();
 
     // One running app per documents folder: two would each delete the other's new backup files.
     // A second start hands over to the first and leaves the folder alone.
-    const QString documents = Documents::path();
-    QDir().mkpath(documents);
+    const QString documents = Documents::path(chosenDocuments);
     SingleInstance instance(documents);
     QJsonObject message{{SingleInstance::CommandKey, SingleInstance::ActivateCommand}};
     if (!openUrl.isEmpty()) {
@@ -294,11 +298,15 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    UserDefaults &store = UserDefaults::standardUserDefaults();
+    UserDefaults store(settingsPath);
     AppDelegate::initialize(store);
+    SystemKeyring keyring;
+    SystemUrlOpener urlOpener;
+    const Environment environment(documents, store, *SystemGestureClock::instance(), keyring,
+                                  urlOpener);
 
-    AppDelegate delegate;
-    delegate.didFinishLaunching(store);
+    AppDelegate delegate(environment);
+    delegate.didFinishLaunching();
     instance.setHandler([&delegate](const QJsonObject &received) {
         return delegate.handleInstanceMessage(received);
     });

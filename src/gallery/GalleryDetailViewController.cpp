@@ -19,8 +19,10 @@
 
 #include <cmath>
 
-GalleryDetailViewController::GalleryDetailViewController(const QString &nibName, QObject *parent)
-    : GalleryScreen(nibName, parent)
+GalleryDetailViewController::GalleryDetailViewController(const QString &nibName,
+                                                         const QString &documentsPath,
+                                                         QObject *parent)
+    : GalleryScreen(nibName, parent), m_documentsPath(documentsPath)
 {
     ViewLoader::registerViewClass<GalleryImageView>(QStringLiteral("GalleryImageView"));
 }
@@ -124,9 +126,9 @@ QImage GalleryDetailViewController::createPaintingWithBgImage(const QImage &bgIm
     return composed;
 }
 
-PictureDragSource::Picture GalleryDetailViewController::draggedPicture(const QString &name)
+PictureDragSource::Picture GalleryDetailViewController::draggedPicture(const GalleryStore &store,
+                                                                       const QString &name)
 {
-    const GalleryStore store;
     const QImage canvas = store.painting(name);
     if (canvas.isNull())
         return {};
@@ -137,7 +139,7 @@ PictureDragSource::Picture GalleryDetailViewController::draggedPicture(const QSt
 void GalleryDetailViewController::loadPainting()
 {
     view();
-    const GalleryStore store;
+    const GalleryStore store(m_documentsPath);
     m_galleryArray = store.entries();
     const QImage bg = store.background(m_filename);
     const QImage canvas = store.painting(m_filename);
@@ -259,7 +261,7 @@ void GalleryDetailViewController::actionSheetClickedButtonAtIndex(ActionSheet *a
 
 void GalleryDetailViewController::editPainting()
 {
-    const GalleryStore store;
+    const GalleryStore store(m_documentsPath);
     const QImage bg = store.background(m_filename);
     const QImage painting = store.painting(m_filename);
     if (painting.isNull()) {
@@ -279,7 +281,7 @@ void GalleryDetailViewController::deletePainting()
 {
     const std::optional<QString> previous = previousFileName();
     const std::optional<QString> next = nextFileName();
-    const GalleryStore store;
+    const GalleryStore store(m_documentsPath);
     if (const Result<> deleted = store.deleteEntry(m_galleryArray, m_filename); !deleted) {
         qWarning("gallery: cannot delete %s: %s", qPrintable(m_filename),
                  qPrintable(deleted.error()));
@@ -306,10 +308,10 @@ QString GalleryDetailViewController::mailBody()
 
 void GalleryDetailViewController::displayComposerSheet()
 {
-    MailComposeViewController *composer = m_mailSettings
-                                              ? MailComposeViewController::create(*m_mailSettings)
-                                              : MailComposeViewController::create();
-    // No way to send mail from here: the choice does nothing.
+    MailComposeViewController *composer =
+        m_mailSettings && m_keyring ? MailComposeViewController::create(*m_mailSettings, *m_keyring)
+                                    : nullptr;
+    // No way to send mail from here (or no settings to send it with): the choice does nothing.
     if (!composer)
         return;
     composer->setMailComposeDelegate(this);

@@ -14,6 +14,8 @@
 
 class Button;
 class GalleryImageView;
+class GalleryStore;
+class Keyring;
 class UserDefaults;
 
 // One painting of the gallery at full size, with paging to its neighbours, saving to the
@@ -28,15 +30,22 @@ public:
     static inline const QString kAppLink = QStringLiteral("https://vorla.example.org/app");
 
     // nibName: "GalleryDetailView" (the tall variant is chosen by the screen).
-    explicit GalleryDetailViewController(const QString &nibName, QObject *parent = nullptr);
+    // The entry shown comes from the gallery in documentsPath.
+    GalleryDetailViewController(const QString &nibName, const QString &documentsPath,
+                                QObject *parent = nullptr);
 
     QString filename() const { return m_filename; }
     void setFilename(const QString &name) { m_filename = name; }
     QStringList galleryArray() const { return m_galleryArray; }
 
     void setPaintingViewController(PaintingViewController *painting) { m_painting = painting; }
-    // The settings the mail composer takes its account from; the app's own when not set.
-    void setMailSettings(UserDefaults *settings) { m_mailSettings = settings; }
+    // The settings the mail composer takes its account from and the keyring it keeps the
+    // password in; without them no mail is sent from here.
+    void setMailSettings(UserDefaults *settings, Keyring *keyring)
+    {
+        m_mailSettings = settings;
+        m_keyring = keyring;
+    }
 
     GalleryImageView *paintingView() const { return m_paintingView; }
     QWidget *toolbar() const { return m_toolbar; }
@@ -52,7 +61,8 @@ public:
     // The painting with its background, as shown.
     static QImage createPaintingWithBgImage(const QImage &bgImage, const QImage &canvasImage);
     // A gallery entry's painting with its background, as a drag out of the app carries it.
-    static PictureDragSource::Picture draggedPicture(const QString &name);
+    static PictureDragSource::Picture draggedPicture(const GalleryStore &store,
+                                                     const QString &name);
     // Drags the painting shown out of the app.
     PictureDragSource *dragSource() const { return m_dragSource; }
     void rotateImageView();
@@ -90,6 +100,8 @@ private:
     QStringList m_galleryArray;
     QPointer<PaintingViewController> m_painting;
     UserDefaults *m_mailSettings = nullptr;
+    QString m_documentsPath;
+    Keyring *m_keyring = nullptr;
     GalleryImageView *m_paintingView = nullptr;
     QWidget *m_toolbar = nullptr;
     Button *m_actionItem = nullptr;

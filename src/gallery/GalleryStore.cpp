@@ -1,7 +1,6 @@
 #include "gallery/GalleryStore.h"
 
 #include "platform/AtomicFile.h"
-#include "platform/Documents.h"
 #include "platform/ImageDecoder.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
@@ -82,7 +81,7 @@ QImage readImage(const QString &path, qreal scale, qint64 maxPixels)
 } // namespace
 
 GalleryStore::GalleryStore(const QString &folder)
-    : m_folder(folder.isEmpty() ? Documents::path() : QDir::cleanPath(folder)),
+    : m_folder(QDir::cleanPath(folder)),
       m_random([] { return QRandomGenerator::global()->generate(); })
 {}
 

@@ -39,8 +39,8 @@ public:
     // 32-bit random numbers for new names; tests set their own.
     using RandomSource = std::function<quint32()>;
 
-    // folder: where the gallery lives; empty for the documents folder.
-    explicit GalleryStore(const QString &folder = QString());
+    // folder: where the gallery lives (the documents folder).
+    explicit GalleryStore(const QString &folder);
 
     QString folder() const { return m_folder; }
     QString indexPath() const;

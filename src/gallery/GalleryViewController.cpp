@@ -17,7 +17,8 @@
 #include <QScroller>
 #include <QVBoxLayout>
 
-GalleryViewController::GalleryViewController(QObject *parent) : GalleryScreen(QString(), parent)
+GalleryViewController::GalleryViewController(const QString &documentsPath, QObject *parent)
+    : GalleryScreen(QString(), parent), m_documentsPath(documentsPath)
 {}
 
 void GalleryViewController::loadView()
@@ -94,7 +95,7 @@ void GalleryViewController::setColumnsForOrientation(InterfaceOrientation orient
 
 void GalleryViewController::loadGalleryArray()
 {
-    const Result<std::optional<QStringList>> index = GalleryStore().readIndex();
+    const Result<std::optional<QStringList>> index = GalleryStore(m_documentsPath).readIndex();
     if (!index.warning().isEmpty())
         qWarning("gallery: %s", qPrintable(index.warning()));
     // A missing index leaves what was read before, as an empty gallery does.
@@ -125,7 +126,7 @@ void GalleryViewController::reloadData()
         delete cell;
     }
     while (m_cells.size() < rows) {
-        auto *cell = new PaintingCell(m_rowsView);
+        auto *cell = new PaintingCell(m_documentsPath, m_rowsView);
         cell->setObjectName(PaintingCell::kIdentifier);
         m_rowsLayout->insertWidget(int(m_cells.size()), cell);
         cell->show(); // at once, not when the layout gets round to it
@@ -190,10 +191,10 @@ PictureDragSource *GalleryViewController::dragSource()
 {
     if (!m_dragSource)
         m_dragSource = new PictureDragSource(
-            [](QWidget *widget) {
+            [folder = m_documentsPath](QWidget *widget) {
                 auto *thumb = qobject_cast<Button *>(widget);
                 return thumb ? GalleryDetailViewController::draggedPicture(
-                                   QString::asprintf("%i", thumb->tag()))
+                                   GalleryStore(folder), QString::asprintf("%i", thumb->tag()))
                              : PictureDragSource::Picture{};
             },
             this);
@@ -202,10 +203,11 @@ PictureDragSource *GalleryViewController::dragSource()
 
 void GalleryViewController::loadPainting(int name)
 {
-    auto *detail = new GalleryDetailViewController(QStringLiteral("GalleryDetailView"));
+    auto *detail =
+        new GalleryDetailViewController(QStringLiteral("GalleryDetailView"), m_documentsPath);
     detail->setFilename(QString::asprintf("%i", name));
     detail->setPaintingViewController(m_painting);
-    detail->setMailSettings(m_mailSettings);
+    detail->setMailSettings(m_mailSettings, m_keyring);
     if (!pushScreen(detail, true))
         delete detail;
 }
@@ -218,7 +220,7 @@ bool GalleryViewController::saveToGallery(PaintingViewController *painting, QWid
         auto *sheet = new ActionSheet(text, nullptr, QString(), QStringLiteral("确定"));
         sheet->showInView(sheetParent);
     };
-    if (GalleryStore().isFull()) {
+    if (GalleryStore(painting->documentsPath()).isFull()) {
         tell(QStringLiteral("沃拉画库已满!请先删除再保存新的沃拉。"));
         return false;
     }

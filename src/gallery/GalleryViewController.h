@@ -13,6 +13,7 @@
 
 class PaintingCell;
 class PictureDragSource;
+class Keyring;
 class UserDefaults;
 class QScrollArea;
 class QVBoxLayout;
@@ -28,13 +29,18 @@ public:
     // Narrower than the 7 points right of the last thumbnail, so that it covers none of them.
     static constexpr int kScrollBarWidth = 6;
 
-    explicit GalleryViewController(QObject *parent = nullptr);
+    // The gallery kept in documentsPath.
+    explicit GalleryViewController(const QString &documentsPath, QObject *parent = nullptr);
 
     // The painting screen that an entry edited again goes back to.
     void setPaintingViewController(PaintingViewController *painting) { m_painting = painting; }
     PaintingViewController *paintingViewController() const { return m_painting; }
-    // The settings the detail's mail composer takes its account from; the app's own when unset.
-    void setMailSettings(UserDefaults *settings) { m_mailSettings = settings; }
+    // The settings and keyring the detail's mail composer works with; no mail without them.
+    void setMailSettings(UserDefaults *settings, Keyring *keyring)
+    {
+        m_mailSettings = settings;
+        m_keyring = keyring;
+    }
 
     // Saves the painting into the gallery as the user asked: refused with a message when the
     // gallery is full, otherwise saved and confirmed, or the failure shown. Sheets appear in
@@ -84,5 +90,7 @@ private:
     QList<PaintingCell *> m_cells;
     QPointer<PaintingViewController> m_painting;
     UserDefaults *m_mailSettings = nullptr;
+    QString m_documentsPath;
+    Keyring *m_keyring = nullptr;
     PictureDragSource *m_dragSource = nullptr;
 };

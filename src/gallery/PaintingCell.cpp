@@ -6,7 +6,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/PictureDragSource.h"
 
-PaintingCell::PaintingCell(QWidget *parent) : QWidget(parent)
+PaintingCell::PaintingCell(const QString &documentsPath, QWidget *parent)
+    : QWidget(parent), m_documentsPath(documentsPath)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     m_contentView = new QWidget(this);
@@ -23,7 +24,7 @@ void PaintingCell::loadRow()
         old->setParent(nullptr);
         old->deleteLater();
     }
-    const GalleryStore store;
+    const GalleryStore store(m_documentsPath);
     const int count = std::min<int>(int(m_paintings.size()), m_columns);
     for (int i = 0; i < count; ++i) {
         const QString &name = m_paintings.at(i);

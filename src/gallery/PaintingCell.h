@@ -21,7 +21,8 @@ public:
     static constexpr int kThumbTop = 5;
     static inline const QString kIdentifier = QStringLiteral("GalleryViewIdentifier");
 
-    explicit PaintingCell(QWidget *parent = nullptr);
+    // The thumbnails come from the gallery in documentsPath.
+    explicit PaintingCell(const QString &documentsPath, QWidget *parent = nullptr);
 
     QStringList paintings() const { return m_paintings; }
     void setPaintings(const QStringList &names) { m_paintings = names; }
@@ -40,6 +41,7 @@ public:
 private:
     void buttonAction(Button *button);
 
+    QString m_documentsPath;
     QStringList m_paintings;
     int m_columns = 4;
     int m_screenWidth = 320;

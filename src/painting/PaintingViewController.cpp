@@ -9,8 +9,6 @@
 #include "painting/BoardItem.h"
 #include "painting/CanvasItem.h"
 #include "painting/EyeDropperView.h"
-#include "painting/Utility.h"
-#include "platform/Documents.h"
 #include "platform/MainScreen.h"
 #include "platform/PhotoLibrary.h"
 #include "platform/ui/Accessibility.h"
@@ -31,8 +29,9 @@
 #include <algorithm>
 #include <cmath>
 
-PaintingViewController::PaintingViewController(const QString &nibName, QObject *parent)
-    : ViewController(nibName, parent)
+PaintingViewController::PaintingViewController(const QString &nibName, const QString &documentsPath,
+                                               QObject *parent)
+    : ViewController(nibName, parent), m_documentsPath(documentsPath)
 {}
 
 PaintingViewController::~PaintingViewController() = default;
@@ -476,7 +475,7 @@ QImage PaintingViewController::createThumbWithImage(const QImage &image)
     QImage thumb = ViewRenderer::createImage(QSizeF(72, 108), MainScreen::scale());
     QPainter painter(&thumb);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF target = Utility::is568h() ? QRectF(0, -10, 72, 128) : QRectF(0, 0, 72, 108);
+    const QRectF target = MainScreen::is568h() ? QRectF(0, -10, 72, 128) : QRectF(0, 0, 72, 108);
     painter.drawImage(target, image);
     // The 1-point border lies inside the picture: a line centred on its edge would lose its
     // outer half, and at scale 1 the whole right and bottom edges.
@@ -507,7 +506,7 @@ Result<> PaintingViewController::saveToCameraRoll()
 Result<> PaintingViewController::saveToGallery()
 {
     resetScrollView(false);
-    GalleryStore store(Utility::DocumentsPath());
+    GalleryStore store(m_documentsPath);
     if (const Result<QString> added = store.addEntry(getCanvasImage(), m_bgImage, getThumbImage());
         !added) {
         qWarning("cannot save the painting into the gallery: %s", qPrintable(added.error()));
@@ -539,12 +538,12 @@ Result<> PaintingViewController::saveCurrentPainting()
     const std::optional<PaintingBackup::Content> content = backupContent();
     if (!content)
         return {};
-    return PaintingBackup(Utility::DocumentsPath()).save(*content);
+    return PaintingBackup(m_documentsPath).save(*content);
 }
 
 QStringList PaintingViewController::restorePainting(bool *historyLost, bool *pictureOnly)
 {
-    PaintingBackup backup(Utility::DocumentsPath());
+    PaintingBackup backup(m_documentsPath);
     PaintingBackup::Content content = backup.restore(PaintingRestorer::paintingOf(*m_canvasView));
     QStringList problems = content.problems;
     if (!content.background.isNull()) {

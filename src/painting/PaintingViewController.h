@@ -36,13 +36,16 @@ class PaintingViewController : public ViewController,
     Q_OBJECT
 public:
     // nibName: "PaintingView" or "PaintingView-568h".
-    explicit PaintingViewController(const QString &nibName, QObject *parent = nullptr);
+    // The backup and the gallery are kept in documentsPath.
+    PaintingViewController(const QString &nibName, const QString &documentsPath,
+                           QObject *parent = nullptr);
     ~PaintingViewController() override;
 
     ToolkitDelegate *toolkitDelegate() const { return m_toolkitDelegate.get(); }
     void setToolkitDelegate(ToolkitDelegate *delegate) { m_toolkitDelegate = delegate; }
 
     CanvasEditor *canvasView() const { return m_canvasView; }
+    QString documentsPath() const { return m_documentsPath; }
     ZoomingScrollView *scrollView() const { return m_scrollView; }
     EyeDropperView *eyeDropperView() const { return m_eyeDropperView; }
     int userAction() const { return m_userAction; }
@@ -165,4 +168,5 @@ private:
     float m_mScale = 1.0f;
     WeakDelegate<ToolkitDelegate> m_toolkitDelegate;
     std::vector<GestureRecognizer *> m_gestures;
+    QString m_documentsPath;
 };

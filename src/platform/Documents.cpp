@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QStandardPaths>
 
-QString Documents::path()
+QString Documents::path(const QString &chosen)
 {
-    QString folder = s_override;
+    QString folder = chosen;
     if (folder.isEmpty())
         folder = qEnvironmentVariable("VORLA_DOCUMENTS");
     if (folder.isEmpty())
@@ -14,14 +14,4 @@ QString Documents::path()
     folder = QDir::cleanPath(QDir(folder).absolutePath());
     QDir().mkpath(folder);
     return folder;
-}
-
-QString Documents::filePath(const QString &name)
-{
-    return path() + QLatin1Char('/') + name;
-}
-
-void Documents::setOverride(const QString &folder)
-{
-    s_override = folder;
 }

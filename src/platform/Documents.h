@@ -2,14 +2,11 @@
 
 #include <QString>
 
-// The application's documents folder: the data folder's Documents by default, or the folder
-// named by setOverride() (the --documents option) or by the VORLA_DOCUMENTS environment variable.
+// Where the application's documents folder is: the folder chosen on the command line (the
+// --documents option), else the one named by the VORLA_DOCUMENTS environment variable, else the
+// data folder's Documents. The app decides once at start and hands the path down.
 class Documents {
 public:
-    static QString path();
-    static QString filePath(const QString &name);
-    static void setOverride(const QString &folder);
-
-private:
-    static inline QString s_override;
+    // The absolute, clean path of the folder, made when it is missing and can be made.
+    static QString path(const QString &chosen = QString());
 };

@@ -10,6 +10,8 @@ public:
     static qreal width() { return s_bounds.width(); }
     static qreal height() { return s_bounds.height(); }
     static qreal scale() { return s_scale; }
+    // Whether it is the tall phone screen (568 points high).
+    static bool is568h() { return s_bounds.height() == 568.0; }
 
     static void configure(QSizeF boundsInPoints, qreal scale);
 

@@ -121,22 +121,10 @@ void UserDefaults::setAside(const QString &why)
 
 UserDefaults::~UserDefaults() = default;
 
-UserDefaults &UserDefaults::standardUserDefaults()
+QString UserDefaults::standardPath()
 {
-    if (!s_standard) {
-        QString path = s_standardPath;
-        if (path.isEmpty())
-            path = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
-                   QStringLiteral("/preferences.ini");
-        s_standard = std::make_unique<UserDefaults>(path);
-    }
-    return *s_standard;
-}
-
-void UserDefaults::setStandardPath(const QString &filePath)
-{
-    s_standardPath = filePath;
-    s_standard.reset();
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+           QStringLiteral("/preferences.ini");
 }
 
 void UserDefaults::registerDefaults(const QVariantMap &defaults)

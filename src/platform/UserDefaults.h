@@ -28,10 +28,9 @@ public:
     explicit UserDefaults(const QString &filePath);
     ~UserDefaults();
 
-    // The application's store: the file set by setStandardPath(), else the platform's default
-    // location for this application.
-    static UserDefaults &standardUserDefaults();
-    static void setStandardPath(const QString &filePath);
+    // Where the application keeps its settings when it is told no other file: the platform's
+    // configuration location for this application.
+    static QString standardPath();
 
     void registerDefaults(const QVariantMap &defaults);
 
@@ -67,7 +66,4 @@ private:
     std::unique_ptr<TemporaryClaim> m_claim;
     std::unique_ptr<QSettings> m_settings;
     QVariantMap m_registered;
-
-    static inline QString s_standardPath;
-    static inline std::unique_ptr<UserDefaults> s_standard;
 };

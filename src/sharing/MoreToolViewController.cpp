@@ -69,8 +69,11 @@ constexpr int kEmptyHeaderHeight = 16;
 
 } // namespace
 
-MoreToolViewController::MoreToolViewController(const QString &nibName, QObject *parent)
-    : ViewController(nibName, parent)
+MoreToolViewController::MoreToolViewController(UserDefaults &settings, Keyring &keyring,
+                                               UrlOpener &urlOpener, const QString &documentsPath,
+                                               const QString &nibName, QObject *parent)
+    : ViewController(nibName, parent), m_settings(settings), m_keyring(keyring),
+      m_urlOpener(urlOpener), m_documentsPath(documentsPath)
 {
     navigationItem()->setTitle(QStringLiteral("更多"));
 }
@@ -95,11 +98,6 @@ void MoreToolViewController::setPaintingDelegate(PaintingDelegate *delegate)
 PaintingDelegate *MoreToolViewController::painting() const
 {
     return m_paintingDelegateIsObject && !m_paintingDelegateGuard ? nullptr : m_paintingDelegate;
-}
-
-UserDefaults &MoreToolViewController::settings() const
-{
-    return m_settings ? *m_settings : UserDefaults::standardUserDefaults();
 }
 
 bool MoreToolViewController::shouldAutorotateToInterfaceOrientation(InterfaceOrientation) const
@@ -355,7 +353,7 @@ void MoreToolViewController::uploadToQQWeibo()
         return;
     const QImage thumb = painting->getThumbImage();
     const QImage image = painting->getCanvasImageWithBg();
-    auto *composer = new QQWeiboViewController(nullptr);
+    auto *composer = new QQWeiboViewController(m_settings, m_keyring, m_urlOpener, nullptr);
     composer->setParent(this);
     composer->setThumb(thumb);
     composer->setImage(image);
@@ -379,7 +377,8 @@ void MoreToolViewController::displayComposerSheet()
         return;
     if (m_composer && !m_composer->view()->isVisible())
         delete m_composer.data();
-    MailComposeViewController *composer = MailComposeViewController::create(settings(), this);
+    MailComposeViewController *composer =
+        MailComposeViewController::create(m_settings, m_keyring, this);
     // No way to send mail from here: the row does nothing.
     if (!composer)
         return;
@@ -423,7 +422,7 @@ void MoreToolViewController::saveToGallery()
     PaintingDelegate *painting = this->painting();
     if (!painting)
         return;
-    if (GalleryStore().isFull()) {
+    if (GalleryStore(m_documentsPath).isFull()) {
         tell(QStringLiteral("沃拉画库已满!请先删除再保存新的沃拉。"), false);
         return;
     }
@@ -469,8 +468,8 @@ void MoreToolViewController::openGallery(bool animated)
     if (!navigation)
         return;
     if (!m_galleryViewController) {
-        m_galleryViewController = new GalleryViewController(this);
-        m_galleryViewController->setMailSettings(m_settings);
+        m_galleryViewController = new GalleryViewController(m_documentsPath, this);
+        m_galleryViewController->setMailSettings(&m_settings, &m_keyring);
     }
     m_galleryViewController->setPaintingViewController(
         dynamic_cast<PaintingViewController *>(painting()));

@@ -15,6 +15,8 @@ class PaintingDelegate;
 class QScrollArea;
 class QVBoxLayout;
 
+class Keyring;
+class UrlOpener;
 class UserDefaults;
 
 // The More panel: a table of commands over the painting, in the toolkit's navigation container.
@@ -36,15 +38,17 @@ public:
     static inline const QString kStoreHostKey = QStringLiteral("AppStoreHost");
 
     // nibName: "MoreToolView-568h" on every screen.
-    explicit MoreToolViewController(const QString &nibName = QStringLiteral("MoreToolView-568h"),
-                                    QObject *parent = nullptr);
+    // The settings (mail, the about page, the networks), the keyring and the way to other
+    // applications must outlive the panel; the gallery is kept in documentsPath.
+    MoreToolViewController(UserDefaults &settings, Keyring &keyring, UrlOpener &urlOpener,
+                           const QString &documentsPath,
+                           const QString &nibName = QStringLiteral("MoreToolView-568h"),
+                           QObject *parent = nullptr);
     ~MoreToolViewController() override;
 
     PaintingDelegate *paintingDelegate() const { return m_paintingDelegate; }
     void setPaintingDelegate(PaintingDelegate *delegate);
-    // The settings for mail and the about page; the app's own when unset.
-    void setSettings(UserDefaults *settings) { m_settings = settings; }
-    UserDefaults &settings() const;
+    UserDefaults &settings() const { return m_settings; }
 
     Switch *sw() const { return m_sw; }
     bool eyedropperEnabled() const { return m_eyedropperEnabled; }
@@ -104,7 +108,10 @@ private:
     PaintingDelegate *m_paintingDelegate = nullptr;
     QPointer<QObject> m_paintingDelegateGuard;
     bool m_paintingDelegateIsObject = false;
-    UserDefaults *m_settings = nullptr;
+    UserDefaults &m_settings;
+    Keyring &m_keyring;
+    UrlOpener &m_urlOpener;
+    QString m_documentsPath;
     QPointer<Switch> m_sw;
     bool m_eyedropperEnabled = false;
     QPointer<GalleryViewController> m_galleryViewController;

@@ -26,7 +26,7 @@ AppLinkResult AppLink::open(const QString &scheme, const QString &host)
     QUrl url;
     url.setScheme(scheme);
     url.setHost(host);
-    UrlOpener &opener = UrlOpener::shared();
+    UrlOpener &opener = m_opener;
     if (!opener.canOpenURL(url))
         return AppLinkResult::NotInstalled;
     QUrlQuery query = m_query;

@@ -7,10 +7,14 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+class UrlOpener;
+
 // Hands a message to a network's application: its pictures go into this run's shared picture
 // folder, their paths into the URL's query, and the URL to the application registered for it.
 class AppLink {
 public:
+    explicit AppLink(UrlOpener &opener) : m_opener(opener) {}
+
     // A picture (already encoded) to hand over as a file of the given suffix, its path under key.
     void addPicture(const QString &key, const QByteArray &data, const QString &suffix);
     // The image as a PNG file; nothing for no image.
@@ -29,6 +33,7 @@ private:
         QByteArray data;
         QString suffix;
     };
+    UrlOpener &m_opener;
     QList<Picture> m_pictures;
     QUrlQuery m_query;
     QString m_error;

@@ -5,11 +5,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-std::optional<QVariantMap> QQWeiboAuthStore::load()
+std::optional<QVariantMap> QQWeiboAuthStore::load(Keyring &keyring)
 {
     if (s_runOnly)
         return s_runOnly;
-    const Result<std::optional<QString>> stored = Keyring::shared().readPassword(Key);
+    const Result<std::optional<QString>> stored = keyring.readPassword(Key);
     const QString text = stored ? stored->value_or(QString()) : QString();
     if (text.isEmpty())
         return std::nullopt;
@@ -19,11 +19,11 @@ std::optional<QVariantMap> QQWeiboAuthStore::load()
     return document.object().toVariantMap();
 }
 
-bool QQWeiboAuthStore::store(const QVariantMap &data)
+bool QQWeiboAuthStore::store(Keyring &keyring, const QVariantMap &data)
 {
     const QByteArray text =
         QJsonDocument(QJsonObject::fromVariantMap(data)).toJson(QJsonDocument::Compact);
-    const Result<> written = Keyring::shared().writePassword(Key, QString::fromUtf8(text));
+    const Result<> written = keyring.writePassword(Key, QString::fromUtf8(text));
     if (written) {
         s_runOnly.reset();
         return true;
@@ -35,10 +35,10 @@ bool QQWeiboAuthStore::store(const QVariantMap &data)
     return false;
 }
 
-void QQWeiboAuthStore::remove()
+void QQWeiboAuthStore::remove(Keyring &keyring)
 {
     s_runOnly.reset();
-    if (const Result<> removed = Keyring::shared().deletePassword(Key); !removed)
+    if (const Result<> removed = keyring.deletePassword(Key); !removed)
         qWarning("The Tencent Weibo login could not be removed from the keyring: %s",
                  qPrintable(removed.error()));
 }

@@ -37,8 +37,10 @@ QString firstCharacters(const QString &text, int count, bool *cut)
 
 } // namespace
 
-QQWeiboViewController::QQWeiboViewController(QWidget *parent)
-    : ViewController(QStringLiteral("QQWeiboView"), parent)
+QQWeiboViewController::QQWeiboViewController(const UserDefaults &settings, Keyring &keyring,
+                                             UrlOpener &urlOpener, QWidget *parent)
+    : ViewController(QStringLiteral("QQWeiboView"), parent), m_settings(settings),
+      m_keyring(keyring), m_urlOpener(urlOpener)
 {}
 
 QQWeiboViewController::~QQWeiboViewController() = default;
@@ -93,14 +95,14 @@ void QQWeiboViewController::viewDidLoad()
     connect(m_btnSend, &QPushButton::clicked, this, &QQWeiboViewController::send);
     connect(m_btnCancel, &QPushButton::clicked, this, &QQWeiboViewController::cancel);
 
-    const SocialSettings settings = SocialSettings::load();
+    const SocialSettings settings = SocialSettings::load(m_settings);
     if (!m_wbapi) {
         m_missingSettings = settings.missingQQWeiboSettings().join(QStringLiteral(", "));
         setWbapi(new WeiboApi(settings.qqWeiboAppKey, settings.qqWeiboAppSecret,
                               settings.qqWeiboRedirectUri,
                               {QUrl(settings.qqWeiboAuthorizeUrl), QUrl(settings.qqWeiboTokenUrl),
                                QUrl(settings.qqWeiboApiUrl)},
-                              this));
+                              m_urlOpener, this));
     }
     restoreAuthData();
     m_firstLoad = true;
@@ -112,7 +114,7 @@ void QQWeiboViewController::viewDidLoad()
 
 void QQWeiboViewController::restoreAuthData()
 {
-    const std::optional<QVariantMap> data = QQWeiboAuthStore::load();
+    const std::optional<QVariantMap> data = QQWeiboAuthStore::load(m_keyring);
     if (!data || !data->contains(kAccessToken) || !data->contains(kExpires) ||
         !data->contains(kOpenid))
         return;
@@ -281,7 +283,7 @@ void QQWeiboViewController::storeAuthData()
         {kExpires, QString::asprintf("%f", m_wbapi->expires())},
         {kOpenid, m_wbapi->openid()},
     };
-    if (!QQWeiboAuthStore::store(data)) {
+    if (!QQWeiboAuthStore::store(m_keyring, data)) {
         if (AppHub *hub = AppHub::shared())
             hub->notifyWithString(
                 QStringLiteral("本机没有系统钥匙串，腾讯微博的登录只保留到退出沃拉画板。"));
@@ -290,5 +292,5 @@ void QQWeiboViewController::storeAuthData()
 
 void QQWeiboViewController::removeAuthData()
 {
-    QQWeiboAuthStore::remove();
+    QQWeiboAuthStore::remove(m_keyring);
 }

@@ -12,6 +12,9 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class Keyring;
+class UrlOpener;
+class UserDefaults;
 
 // The Tencent Weibo screen: the share text to edit (at most 140 characters), the picture's
 // thumbnail, and send and cancel. It logs in through the browser when there is no valid login
@@ -25,7 +28,10 @@ class QQWeiboViewController : public ViewController,
 public:
     static constexpr int MaxLength = 140;
 
-    explicit QQWeiboViewController(QWidget *parent = nullptr);
+    // The settings name the network's client; the login is kept in the keyring; the login page
+    // opens through the opener. All three must outlive the screen.
+    QQWeiboViewController(const UserDefaults &settings, Keyring &keyring, UrlOpener &urlOpener,
+                          QWidget *parent = nullptr);
     ~QQWeiboViewController() override;
 
     void setThumb(const QImage &thumb);
@@ -77,6 +83,9 @@ private:
     // Why the screen cannot share (settings missing or unsafe); empty when it can.
     QString setupProblem() const;
 
+    const UserDefaults &m_settings;
+    Keyring &m_keyring;
+    UrlOpener &m_urlOpener;
     QPointer<WeiboApi> m_wbapi;
     QImage m_thumb;
     QImage m_image;

@@ -28,11 +28,6 @@ SocialSettings SocialSettings::load(const UserDefaults &store)
     return s;
 }
 
-SocialSettings SocialSettings::load()
-{
-    return load(UserDefaults::standardUserDefaults());
-}
-
 QStringList SocialSettings::missingQQWeiboSettings() const
 {
     QStringList missing;

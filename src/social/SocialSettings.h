@@ -33,7 +33,6 @@ struct SocialSettings {
     QString appStoreShortLink;
 
     static SocialSettings load(const UserDefaults &store);
-    static SocialSettings load(); // from the application's store
 
     // The names of the Tencent Weibo settings that are empty; none when it can be used.
     QStringList missingQQWeiboSettings() const;

@@ -4,17 +4,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-UrlOpener &UrlOpener::shared()
-{
-    static SystemUrlOpener system;
-    return s_shared ? *s_shared : system;
-}
-
-void UrlOpener::setShared(UrlOpener *opener)
-{
-    s_shared = opener;
-}
-
 bool SystemUrlOpener::canOpenURL(const QUrl &url)
 {
     const QString scheme = url.scheme();

@@ -14,13 +14,6 @@ public:
     virtual bool canOpenURL(const QUrl &url) = 0;
     // Hands the URL to that application; false when it could not be handed over.
     virtual bool openURL(const QUrl &url) = 0;
-
-    // The opener in use: the desktop's, unless another was set.
-    static UrlOpener &shared();
-    static void setShared(UrlOpener *opener);
-
-private:
-    static inline UrlOpener *s_shared = nullptr;
 };
 
 // The desktop's: the freedesktop MIME registry ("x-scheme-handler/<scheme>") says whether an

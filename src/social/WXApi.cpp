@@ -28,21 +28,21 @@ bool WXApi::registerApp(const QString &appId)
     return !s_appId.isEmpty();
 }
 
-AppLinkResult WXApi::sendReq(const SendMessageToWXReq &req)
+AppLinkResult WXApi::sendReq(const SendMessageToWXReq &req, UrlOpener &opener)
 {
     if (s_appId.isEmpty())
         return AppLinkResult::NotRegistered;
-    AppLink link;
+    AppLink link(opener);
     addMessage(link, req.message, req.bText);
     link.addItem(QStringLiteral("scene"), QString::number(req.scene));
     return link.open(Scheme, QStringLiteral("sendreq"));
 }
 
-AppLinkResult WXApi::sendResp(const GetMessageFromWXResp &resp)
+AppLinkResult WXApi::sendResp(const GetMessageFromWXResp &resp, UrlOpener &opener)
 {
     if (s_appId.isEmpty())
         return AppLinkResult::NotRegistered;
-    AppLink link;
+    AppLink link(opener);
     addMessage(link, resp.message, resp.bText);
     return link.open(Scheme, QStringLiteral("sendresp"));
 }

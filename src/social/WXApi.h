@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUrl>
 
+class UrlOpener;
 class WXApiDelegate;
 struct GetMessageFromWXResp;
 struct SendMessageToWXReq;
@@ -26,8 +27,8 @@ public:
     static bool registerApp(const QString &appId);
     static QString appId() { return s_appId; }
 
-    static AppLinkResult sendReq(const SendMessageToWXReq &req);
-    static AppLinkResult sendResp(const GetMessageFromWXResp &resp);
+    static AppLinkResult sendReq(const SendMessageToWXReq &req, UrlOpener &opener);
+    static AppLinkResult sendResp(const GetMessageFromWXResp &resp, UrlOpener &opener);
 
     // A URL WeChat opened this app with: the request or answer it carries goes to the delegate.
     // false when the URL is not WeChat's for this app.

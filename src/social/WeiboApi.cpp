@@ -39,9 +39,9 @@ QHttpPart textPart(const QString &name, const QByteArray &value)
 } // namespace
 
 WeiboApi::WeiboApi(const QString &appKey, const QString &appSecret, const QString &redirectUri,
-                   const Endpoints &endpoints, QObject *parent)
-    : QObject(parent), m_appKey(appKey), m_appSecret(appSecret), m_redirectUri(redirectUri),
-      m_endpoints(endpoints), m_network(new QNetworkAccessManager(this))
+                   const Endpoints &endpoints, UrlOpener &opener, QObject *parent)
+    : QObject(parent), m_opener(opener), m_appKey(appKey), m_appSecret(appSecret),
+      m_redirectUri(redirectUri), m_endpoints(endpoints), m_network(new QNetworkAccessManager(this))
 {
     // A redirect could take the login elsewhere: every request goes exactly where it was sent.
     m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -185,7 +185,7 @@ void WeiboApi::loginWithDelegate(WeiboAuthDelegate *delegate, QObject *rootContr
 
     connect(flow, &QAbstractOAuth::authorizeWithBrowser, this, [this](const QUrl &url) {
         m_pendingAuthorizationUrl = url;
-        if (!UrlOpener::shared().openURL(url)) {
+        if (!m_opener.openURL(url)) {
             endLogin();
             if (WeiboAuthDelegate *d = authDelegate())
                 d->DidAuthFailWithError(this, QStringLiteral("the browser could not be opened"));

@@ -9,6 +9,7 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 class QOAuth2AuthorizationCodeFlow;
+class UrlOpener;
 class WeiboAuthDelegate;
 class WeiboRequestDelegate;
 
@@ -27,8 +28,9 @@ public:
     };
 
     // initWithAppKey:andSecret:andRedirectUri:
+    // The login page opens in the browser through opener, which must outlive the client.
     WeiboApi(const QString &appKey, const QString &appSecret, const QString &redirectUri,
-             const Endpoints &endpoints, QObject *parent = nullptr);
+             const Endpoints &endpoints, UrlOpener &opener, QObject *parent = nullptr);
     ~WeiboApi() override;
 
     // Why the client cannot be used as configured (an address that is not safe); empty when it
@@ -72,6 +74,7 @@ private:
     void endLogin(bool now = false);
     WeiboAuthDelegate *authDelegate() const;
 
+    UrlOpener &m_opener;
     QString m_appKey;
     QString m_appSecret;
     QString m_redirectUri;

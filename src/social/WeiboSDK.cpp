@@ -23,20 +23,21 @@ bool WeiboSDK::registerApp(const QString &appKey)
     return !s_appKey.isEmpty();
 }
 
-AppLinkResult WeiboSDK::sendRequest(const WBSendMessageToWeiboRequest &request)
+AppLinkResult WeiboSDK::sendRequest(const WBSendMessageToWeiboRequest &request, UrlOpener &opener)
 {
     if (s_appKey.isEmpty())
         return AppLinkResult::NotRegistered;
-    AppLink link;
+    AppLink link(opener);
     addMessage(link, request.message);
     return link.open(Scheme, QStringLiteral("sendrequest"));
 }
 
-AppLinkResult WeiboSDK::sendResponse(const WBProvideMessageForWeiboResponse &response)
+AppLinkResult WeiboSDK::sendResponse(const WBProvideMessageForWeiboResponse &response,
+                                     UrlOpener &opener)
 {
     if (s_appKey.isEmpty())
         return AppLinkResult::NotRegistered;
-    AppLink link;
+    AppLink link(opener);
     addMessage(link, response.message);
     return link.open(Scheme, QStringLiteral("sendresponse"));
 }

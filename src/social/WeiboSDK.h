@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUrl>
 
+class UrlOpener;
 class WeiboSDKDelegate;
 struct WBProvideMessageForWeiboResponse;
 struct WBSendMessageToWeiboRequest;
@@ -25,8 +26,9 @@ public:
     static bool registerApp(const QString &appKey);
     static QString appKey() { return s_appKey; }
 
-    static AppLinkResult sendRequest(const WBSendMessageToWeiboRequest &request);
-    static AppLinkResult sendResponse(const WBProvideMessageForWeiboResponse &response);
+    static AppLinkResult sendRequest(const WBSendMessageToWeiboRequest &request, UrlOpener &opener);
+    static AppLinkResult sendResponse(const WBProvideMessageForWeiboResponse &response,
+                                      UrlOpener &opener);
 
     // A URL Sina Weibo opened this app with: the request or answer it carries goes to the
     // delegate. false when the URL is not Sina Weibo's for this app.

@@ -2,7 +2,6 @@
 #include "engine/CanvasEditor.h"
 #include "painting/BackupScheduler.h"
 #include "painting/PaintingViewController.h"
-#include "platform/Documents.h"
 #include "platform/MainScreen.h"
 #include "platform/TemporaryClaim.h"
 #include "platform/UserDefaults.h"
@@ -15,6 +14,7 @@
 #include "toolkit/ToolkitViewController.h"
 #include "toolkit/UndoToolViewController.h"
 
+#include "AppTest.h"
 #include "LockedFolder.h"
 #include "TestSupport.h"
 
@@ -36,34 +36,25 @@
 
 namespace {
 
-class Launch : public ::testing::Test {
+class Launch : public AppTest {
 protected:
     void start(qreal height = 480, bool show = true)
     {
         MainScreen::configure({320, height}, 1.0);
-        Documents::setOverride(dir.filePath(QStringLiteral("Documents")));
-        store = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("prefs.ini")));
-        AppDelegate::initialize(*store);
-        app = std::make_unique<AppDelegate>();
-        app->didFinishLaunching(*store, show);
-        if (show) {
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window()));
-        }
+        // The settings as the file holds them now.
+        quit();
+        settings.reset();
+        launch(show);
         QCoreApplication::processEvents();
     }
 
     void TearDown() override
     {
-        app.reset();
-        Documents::setOverride(QString());
+        AppTest::TearDown();
         MainScreen::configure({320, 480}, 1.0);
     }
 
     CanvasEditor *canvas() const { return app->paintingViewController()->canvasView(); }
-
-    QTemporaryDir dir;
-    std::unique_ptr<UserDefaults> store;
-    std::unique_ptr<AppDelegate> app;
 };
 
 qint64 modifiedNs(const QString &path)

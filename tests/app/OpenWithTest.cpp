@@ -1,6 +1,5 @@
 #include "app/AppDelegate.h"
 #include "painting/PaintingViewController.h"
-#include "platform/Documents.h"
 #include "platform/MainScreen.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserDefaults.h"
@@ -9,6 +8,7 @@
 #include "toolkit/BgImageViewController.h"
 #include "toolkit/ToolkitViewController.h"
 
+#include "AppTest.h"
 #include "HostilePictures.h"
 #include "TestSupport.h"
 
@@ -37,24 +37,13 @@ QImage filled(QSize size, QColor color)
     return image;
 }
 
-class OpenWith : public ::testing::Test {
+class OpenWith : public AppTest {
 protected:
     void SetUp() override
     {
         MainScreen::configure({320, 480}, 1.0);
-        Documents::setOverride(dir.filePath(QStringLiteral("Documents")));
-        store = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("prefs.ini")));
-        AppDelegate::initialize(*store);
-        app = std::make_unique<AppDelegate>();
-        app->didFinishLaunching(*store);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window()));
+        launch();
         QCoreApplication::processEvents();
-    }
-
-    void TearDown() override
-    {
-        app.reset();
-        Documents::setOverride(QString());
     }
 
     QJsonObject openFile(const QString &path) const
@@ -70,10 +59,6 @@ protected:
                 return sheet;
         return nullptr;
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<UserDefaults> store;
-    std::unique_ptr<AppDelegate> app;
 };
 
 TEST_F(OpenWith, AHandedOverPictureOpensTheBackgroundEditorAndOkLaysItUnderThePainting)

@@ -7,13 +7,14 @@
 #include "gallery/GalleryDetailViewController.h"
 #include "gallery/GalleryStore.h"
 #include "painting/PaintingViewController.h"
-#include "platform/Documents.h"
 #include "platform/MainScreen.h"
 #include "platform/PhotoLibrary.h"
 #include "platform/UserDefaults.h"
 #include "platform/mail/MailComposeViewController.h"
 #include "sharing/MoreToolViewController.h"
 #include "toolkit/ToolkitViewController.h"
+
+#include "AppTest.h"
 
 #include <gtest/gtest.h>
 
@@ -67,38 +68,30 @@ ReadBack wholeScreen(const QImage &image)
     return {image, [sx, sy](QPointF p) { return QPointF(p.x() * sx, p.y() * sy); }};
 }
 
-class PictureRoundTrip : public ::testing::TestWithParam<std::pair<qreal, qreal>> {
+class PictureRoundTrip : public AppFixture<::testing::TestWithParam<std::pair<qreal, qreal>>> {
 public:
     void SetUp() override
     {
         const auto [height, scale] = GetParam();
         MainScreen::configure({320, height}, scale);
-        Documents::setOverride(documentsPath());
         qputenv("VORLA_PHOTOS", dir.filePath(QStringLiteral("Photos")).toLocal8Bit());
-        store = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("prefs.ini")));
-        AppDelegate::initialize(*store);
         // An account to mail through, so that the composer can be made; nothing is sent.
-        store->setObject(QStringLiteral("smtp.invalid"), QStringLiteral("MailSmtpServer"));
-        store->setObject(QStringLiteral("painter@example.com"), QStringLiteral("MailFrom"));
+        prepareSettings().setObject(QStringLiteral("smtp.invalid"),
+                                    QStringLiteral("MailSmtpServer"));
+        settings->setObject(QStringLiteral("painter@example.com"), QStringLiteral("MailFrom"));
         launch();
     }
 
     void TearDown() override
     {
-        app.reset();
+        AppFixture::TearDown();
         qunsetenv("VORLA_PHOTOS");
-        Documents::setOverride(QString());
         MainScreen::configure({320, 480}, 1.0);
     }
 
-    QString documentsPath() const { return dir.filePath(QStringLiteral("Documents")); }
-
     void launch()
     {
-        app.reset();
-        app = std::make_unique<AppDelegate>();
-        app->didFinishLaunching(*store, true);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window()));
+        TestApp::launch(true);
         QCoreApplication::processEvents();
         ASSERT_TRUE(canvas()->canvas().hasLayers());
     }
@@ -139,10 +132,6 @@ public:
             QDir(folder).entryInfoList({pattern}, QDir::Files, QDir::Time);
         return files.isEmpty() ? QImage() : QImage(files.first().filePath());
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<UserDefaults> store;
-    std::unique_ptr<AppDelegate> app;
 };
 
 // Pictures kept in memory after a restart must also say the right size in points.

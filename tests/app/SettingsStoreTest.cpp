@@ -2,6 +2,8 @@
 #include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
 
+#include "AppTest.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -11,7 +13,7 @@
 
 namespace {
 
-class SettingsStore : public ::testing::Test {
+class SettingsStore : public AppTest {
 protected:
     void SetUp() override { MainScreen::configure({320, 480}, 1.0); }
     void TearDown() override { MainScreen::configure({320, 480}, 1.0); }
@@ -23,7 +25,7 @@ protected:
     {
         UserDefaults store(storePath());
         AppDelegate::initialize(store);
-        auto app = std::make_unique<AppDelegate>();
+        auto app = std::make_unique<AppDelegate>(prepareEnvironment());
         app->loadStoredValues(store);
         return app;
     }
@@ -35,6 +37,7 @@ protected:
         ASSERT_TRUE(s.synchronize());
     }
 
+    // The settings under test, apart from the environment's.
     QTemporaryDir dir;
 };
 
@@ -131,7 +134,7 @@ TEST_F(SettingsStore, DefaultsAreRegisteredOnlyUntilTheFirstSave)
     AppDelegate::initialize(s);
     EXPECT_FALSE(s.objectForKey(QStringLiteral("AppOpacity")).isValid());
     // Nothing under the eye-dropper key then reads as off.
-    AppDelegate app;
+    AppDelegate app(prepareEnvironment());
     app.loadStoredValues(s);
     EXPECT_FALSE(app.eyeDropperEnabled());
     EXPECT_EQ(app.opacity(), 90);

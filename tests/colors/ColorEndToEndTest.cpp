@@ -1,3 +1,4 @@
+#include "AppTest.h"
 #include "TestSupport.h"
 
 #include "app/AppDelegate.h"
@@ -10,7 +11,6 @@
 #include "colors/ColorToolViewController.h"
 #include "engine/CanvasEditor.h"
 #include "painting/PaintingViewController.h"
-#include "platform/Documents.h"
 #include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Button.h"
@@ -27,28 +27,22 @@
 namespace {
 
 // The whole application, as main() builds it, in a window of a 320 x 480 screen.
-class ColorsInTheApp : public ::testing::Test {
+class ColorsInTheApp : public AppTest {
 protected:
     void start(int screenHeight = 480)
     {
         MainScreen::configure({320, qreal(screenHeight)}, 1.0);
-        Documents::setOverride(dir.filePath(QStringLiteral("Documents")));
-        store = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("prefs.ini")));
-        AppDelegate::initialize(*store);
-        app = std::make_unique<AppDelegate>();
-        app->didFinishLaunching(*store, true);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window()));
+        launch(true);
         QCoreApplication::processEvents();
     }
     void stop()
     {
-        app.reset();
-        store.reset();
+        quit();
+        settings.reset();
     }
     void TearDown() override
     {
         stop();
-        Documents::setOverride(QString());
         MainScreen::configure({320, 480}, 1.0);
     }
 
@@ -87,10 +81,6 @@ protected:
     {
         EXPECT_TRUE(QTest::qWaitFor([picker] { return !picker->view()->isVisible(); }));
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<UserDefaults> store;
-    std::unique_ptr<AppDelegate> app;
 };
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "gallery/GalleryDetailViewController.h"
 #include "gallery/GalleryViewController.h"
 #include "gallery/PaintingCell.h"
-#include "platform/Documents.h"
 #include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ActionSheet.h"
@@ -16,6 +15,8 @@
 #include "stamps/UIStampButton.h"
 #include "toolkit/BgToolViewController.h"
 #include "toolkit/ToolkitViewController.h"
+
+#include "AppTest.h"
 
 #include <gtest/gtest.h>
 
@@ -108,26 +109,20 @@ QStringList problems(QWidget *root)
     return found;
 }
 
-class Screens : public ::testing::Test {
+class Screens : public AppTest {
 public:
     void SetUp() override
     {
         MainScreen::configure({320, 480}, 1.0);
-        Documents::setOverride(dir.filePath(QStringLiteral("Documents")));
         qputenv("VORLA_PHOTOS", dir.filePath(QStringLiteral("Photos")).toLocal8Bit());
-        store = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("prefs.ini")));
-        AppDelegate::initialize(*store);
-        app = std::make_unique<AppDelegate>();
-        app->didFinishLaunching(*store);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window()));
+        launch();
         QCoreApplication::processEvents();
     }
 
     void TearDown() override
     {
-        app.reset();
+        AppTest::TearDown();
         qunsetenv("VORLA_PHOTOS");
-        Documents::setOverride(QString());
     }
 
     ToolkitViewController *toolkit() const { return app->toolkitViewController(); }
@@ -195,10 +190,6 @@ public:
         QCoreApplication::processEvents();
         return qobject_cast<GalleryDetailViewController *>(navigation->topViewController());
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<UserDefaults> store;
-    std::unique_ptr<AppDelegate> app;
 };
 
 struct ScreenRow {

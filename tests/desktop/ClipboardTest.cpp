@@ -4,7 +4,6 @@
 #include "gallery/GalleryViewController.h"
 #include "gallery/PaintingCell.h"
 #include "painting/PaintingViewController.h"
-#include "platform/Documents.h"
 #include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Button.h"
@@ -16,6 +15,7 @@
 #include "stamps/StampViewController.h"
 #include "toolkit/ToolkitViewController.h"
 
+#include "AppTest.h"
 #include "HostilePictures.h"
 #include "TestSupport.h"
 
@@ -72,17 +72,13 @@ bool sameColor(const QImage &image, QPoint at, QColor color, int tolerance = 2)
            std::abs(c.blue() - color.blue()) <= tolerance;
 }
 
-class Clipboard : public ::testing::Test {
+class Clipboard : public AppTest {
 public:
     void SetUp() override
     {
         // Scale 2: the copied painting has twice the screen's points in pixels.
         MainScreen::configure({320, 480}, 2.0);
-        Documents::setOverride(dir.filePath(QStringLiteral("Documents")));
-        store = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("prefs.ini")));
-        AppDelegate::initialize(*store);
-        app = std::make_unique<AppDelegate>();
-        app->didFinishLaunching(*store);
+        launch();
         ASSERT_TRUE(QTest::qWaitForWindowActive(app->window()));
         QGuiApplication::clipboard()->clear();
         QCoreApplication::processEvents();
@@ -90,9 +86,8 @@ public:
 
     void TearDown() override
     {
-        app.reset();
+        AppTest::TearDown();
         QGuiApplication::clipboard()->clear();
-        Documents::setOverride(QString());
         MainScreen::configure({320, 480}, 1.0);
     }
 
@@ -136,10 +131,6 @@ public:
         const QPixmap pixmap = overlay()->imageView()->pixmap();
         return QSizeF(pixmap.size()) / pixmap.devicePixelRatio();
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<UserDefaults> store;
-    std::unique_ptr<AppDelegate> app;
 };
 
 // Ctrl+C copies the painting as the board shows it, pixel for pixel, at whatever zoom, and leaves

@@ -1,6 +1,5 @@
 #include "app/AppDelegate.h"
 #include "painting/PaintingViewController.h"
-#include "platform/Documents.h"
 #include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Button.h"
@@ -13,6 +12,7 @@
 #include "toolkit/BgToolViewController.h"
 #include "toolkit/ToolkitViewController.h"
 
+#include "AppTest.h"
 #include "HostilePictures.h"
 #include "TestSupport.h"
 
@@ -69,23 +69,18 @@ struct Dragged {
     Qt::DropAction dropAction = Qt::IgnoreAction;
 };
 
-class DragDrop : public ::testing::Test {
+class DragDrop : public AppTest {
 public:
     void SetUp() override
     {
         MainScreen::configure({320, 480}, 2.0);
-        Documents::setOverride(dir.filePath(QStringLiteral("Documents")));
-        store = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("prefs.ini")));
-        AppDelegate::initialize(*store);
-        app = std::make_unique<AppDelegate>();
-        app->didFinishLaunching(*store);
+        launch();
         ASSERT_TRUE(QTest::qWaitForWindowActive(app->window()));
     }
 
     void TearDown() override
     {
-        app.reset();
-        Documents::setOverride(QString());
+        AppTest::TearDown();
         MainScreen::configure({320, 480}, 1.0);
     }
 
@@ -155,10 +150,6 @@ public:
     {
         return widget->mapTo(app->window(), QRectF(widget->rect()).center().toPoint());
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<UserDefaults> store;
-    std::unique_ptr<AppDelegate> app;
 };
 
 // A picture dropped on the board opens the stamp placement centred where it was let go, as a

@@ -7,7 +7,6 @@
 #include "colors/ColorToolViewController.h"
 #include "colors/UIColorButton.h"
 #include "help/HelpPageViewController.h"
-#include "platform/Documents.h"
 #include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ActionSheet.h"
@@ -21,6 +20,7 @@
 #include "toolkit/PaintToolViewController.h"
 #include "toolkit/ToolkitViewController.h"
 
+#include "AppTest.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -45,24 +45,14 @@
 // the window system, as a user's do, so shortcuts and focus handling all take part.
 namespace {
 
-class Keyboard : public ::testing::Test {
+class Keyboard : public AppTest {
 protected:
     void SetUp() override
     {
         MainScreen::configure({320, 480}, 1.0);
-        Documents::setOverride(dir.filePath(QStringLiteral("Documents")));
-        store = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("prefs.ini")));
-        AppDelegate::initialize(*store);
-        app = std::make_unique<AppDelegate>();
-        app->didFinishLaunching(*store);
+        launch();
         ASSERT_TRUE(QTest::qWaitForWindowActive(app->window()));
         QCoreApplication::processEvents();
-    }
-
-    void TearDown() override
-    {
-        app.reset();
-        Documents::setOverride(QString());
     }
 
     ToolkitViewController *toolkit() const { return app->toolkitViewController(); }
@@ -95,10 +85,6 @@ protected:
         }
         return visited;
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<UserDefaults> store;
-    std::unique_ptr<AppDelegate> app;
 };
 
 TEST_F(Keyboard, TabReachesEveryTabTheToggleAndTheBoard)

@@ -4,7 +4,6 @@
 #include "gallery/GalleryStore.h"
 #include "gallery/GalleryViewController.h"
 #include "gallery/PaintingCell.h"
-#include "platform/Documents.h"
 #include "platform/DraggedPicture.h"
 #include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/PictureDragSource.h"
 #include "toolkit/ToolkitViewController.h"
 
+#include "AppTest.h"
 #include "GalleryFixture.h"
 #include "ManualGestureClock.h"
 #include "TestSupport.h"
@@ -43,18 +43,13 @@ QImage paintingWithSquare()
     return canvas;
 }
 
-class GalleryDrag : public ::testing::Test {
+class GalleryDrag : public AppTest {
 protected:
     void SetUp() override
     {
         MainScreen::configure({320, 480}, 1.0);
-        Documents::setOverride(dir.filePath(QStringLiteral("Documents")));
-        settings = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("prefs.ini")));
-        AppDelegate::initialize(*settings);
-        app = std::make_unique<AppDelegate>();
-        app->didFinishLaunching(*settings);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window()));
-        GalleryStore store;
+        launch();
+        GalleryStore store(documentsPath());
         QImage bg(32, 48, QImage::Format_ARGB32_Premultiplied);
         bg.fill(Qt::blue);
         for (int i = 0; i < 2; ++i) {
@@ -72,12 +67,6 @@ protected:
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return navigation->isAppeared() && list->isAppeared(); }));
         list->dragSource()->setStarter(record());
-    }
-
-    void TearDown() override
-    {
-        app.reset();
-        Documents::setOverride(QString());
     }
 
     // Keeps what a drag would hand the platform, instead of running the platform's drag.
@@ -122,9 +111,6 @@ protected:
     }
 
     ManualGestureClock clock;
-    QTemporaryDir dir;
-    std::unique_ptr<UserDefaults> settings;
-    std::unique_ptr<AppDelegate> app;
     QStringList names;
     NavigationController *navigation = nullptr;
     GalleryViewController *list = nullptr;
@@ -140,7 +126,8 @@ TEST_F(GalleryDrag, ADragCarriesThePaintingAsPngDataAndAsAReadableFile)
     ASSERT_EQ(dragged.size(), 1u);
     const QMimeData &data = *dragged.front();
     const QImage expected = GalleryDetailViewController::createPaintingWithBgImage(
-        GalleryStore().background(names[1]), GalleryStore().painting(names[1]));
+        GalleryStore(documentsPath()).background(names[1]),
+        GalleryStore(documentsPath()).painting(names[1]));
 
     const QImage png = QImage::fromData(data.data(QStringLiteral("image/png")), "PNG");
     ASSERT_EQ(png.size(), QSize(32, 48));

@@ -6,7 +6,6 @@
 #include "gallery/GalleryViewController.h"
 #include "gallery/PaintingCell.h"
 #include "painting/PaintingViewController.h"
-#include "platform/Documents.h"
 #include "platform/MainScreen.h"
 #include "platform/PhotoLibrary.h"
 #include "platform/UserDefaults.h"
@@ -17,6 +16,7 @@
 #include "sharing/MoreToolViewController.h"
 #include "toolkit/ToolkitViewController.h"
 
+#include "AppTest.h"
 #include "GalleryFixture.h"
 #include "TestSupport.h"
 
@@ -47,32 +47,26 @@ bool near(QColor a, QColor b, int tolerance = 3)
 
 // The whole app in its window, its documents in a temporary folder, with the gallery open
 // over the toolkit.
-class GalleryScreens : public ::testing::Test {
+class GalleryScreens : public AppTest {
 protected:
     void SetUp() override
     {
         MainScreen::configure({320, 480}, 1.0);
-        Documents::setOverride(dir.filePath(QStringLiteral("Documents")));
         qputenv("VORLA_PHOTOS", dir.filePath(QStringLiteral("Photos")).toLocal8Bit());
-        settings = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("prefs.ini")));
-        AppDelegate::initialize(*settings);
-        app = std::make_unique<AppDelegate>();
-        app->didFinishLaunching(*settings);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window()));
+        launch();
         QCoreApplication::processEvents();
     }
 
     void TearDown() override
     {
-        app.reset();
+        AppTest::TearDown();
         qunsetenv("VORLA_PHOTOS");
-        Documents::setOverride(QString());
         MainScreen::configure({320, 480}, 1.0);
     }
 
     QStringList addEntries(int count)
     {
-        GalleryStore store;
+        GalleryStore store(documentsPath());
         return fill(store, count);
     }
 
@@ -84,7 +78,7 @@ protected:
         ASSERT_TRUE(navigation);
         list = qobject_cast<GalleryViewController *>(navigation->topViewController());
         ASSERT_TRUE(list);
-        list->setMailSettings(settings.get());
+        list->setMailSettings(settings.get(), &keyring);
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return navigation->isAppeared() && list->isAppeared(); }));
     }
@@ -143,9 +137,6 @@ protected:
         FAIL() << "no button " << title.toStdString();
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<UserDefaults> settings;
-    std::unique_ptr<AppDelegate> app;
     NavigationController *navigation = nullptr;
     GalleryViewController *list = nullptr;
 };
@@ -243,7 +234,7 @@ TEST_F(GalleryScreens, DetailPagesWithTitleAndEnabledArrows)
 
 TEST_F(GalleryScreens, DetailComposesThePaintingOverItsBackgroundAndTurnsWithTheDevice)
 {
-    GalleryStore store;
+    GalleryStore store(documentsPath());
     store.setRandomSource(sequence({1, 2}));
     QImage painting(320, 480, QImage::Format_ARGB32_Premultiplied);
     painting.fill(Qt::transparent);
@@ -344,7 +335,7 @@ TEST_F(GalleryScreens, DeletingMovesToTheNextOrPreviousAndTheOnlyOneReturnsToThe
     answerSheet(QStringLiteral("删除"));
     EXPECT_EQ(detail()->filename(), names[2]) << "a deleted middle entry shows the one after it";
     EXPECT_EQ(detail()->title(), QStringLiteral("2 / 2"));
-    EXPECT_FALSE(QFile::exists(GalleryStore().paintingPath(names[1])));
+    EXPECT_FALSE(QFile::exists(GalleryStore(documentsPath()).paintingPath(names[1])));
 
     clickOn(detail()->deleteItem());
     answerSheet(QStringLiteral("删除"));
@@ -353,18 +344,19 @@ TEST_F(GalleryScreens, DeletingMovesToTheNextOrPreviousAndTheOnlyOneReturnsToThe
 
     clickOn(detail()->deleteItem());
     answerSheet(QStringLiteral("取消"));
-    EXPECT_EQ(GalleryStore().entries(), QStringList{names[0]});
+    EXPECT_EQ(GalleryStore(documentsPath()).entries(), QStringList{names[0]});
     tapOn(detail()->deleteItem());
     answerSheet(QStringLiteral("删除"));
     EXPECT_EQ(navigation->topViewController(), list);
     EXPECT_EQ(list->lbPaintingCount()->text(), QStringLiteral("0 个沃拉"));
     EXPECT_EQ(list->numberOfRows(), 0);
-    EXPECT_TRUE(GalleryStore().readIndex()->has_value()) << "an index of no names stays";
+    EXPECT_TRUE(GalleryStore(documentsPath()).readIndex()->has_value())
+        << "an index of no names stays";
 }
 
 TEST_F(GalleryScreens, EditHandsThePicturesBackToThePaintingScreenUnlessCancelled)
 {
-    GalleryStore store;
+    GalleryStore store(documentsPath());
     QImage painting(320, 480, QImage::Format_ARGB32_Premultiplied);
     painting.fill(Qt::transparent);
     painting.setPixelColor(100, 100, Qt::green);
@@ -390,7 +382,8 @@ TEST_F(GalleryScreens, EditHandsThePicturesBackToThePaintingScreenUnlessCancelle
     EXPECT_TRUE(QTest::qWaitFor([&] { return !navigation->view()->isVisible(); }))
         << "the gallery closes onto the painting screen";
     EXPECT_FALSE(app->toolkitViewController()->modalViewController());
-    EXPECT_EQ(GalleryStore().entries().size(), 1) << "the entry stays in the gallery";
+    EXPECT_EQ(GalleryStore(documentsPath()).entries().size(), 1)
+        << "the entry stays in the gallery";
 }
 
 TEST_F(GalleryScreens, SavingIntoTheGalleryChecksCapacityAndReportsFailure)
@@ -405,7 +398,7 @@ TEST_F(GalleryScreens, SavingIntoTheGalleryChecksCapacityAndReportsFailure)
 
     ASSERT_TRUE(app->saveToGallery());
     EXPECT_EQ(lastSheetTitle(), QStringLiteral("沃拉已成功保存至沃拉画库!"));
-    GalleryStore store;
+    GalleryStore store(documentsPath());
     const QStringList index = store.entries();
     ASSERT_EQ(index.size(), 1);
     EXPECT_EQ(store.thumbnail(index[0]).size(), QSize(72, 108));

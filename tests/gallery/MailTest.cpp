@@ -3,7 +3,6 @@
 #include "gallery/GalleryStore.h"
 #include "gallery/GalleryViewController.h"
 #include "gallery/PaintingCell.h"
-#include "platform/Documents.h"
 #include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
 #include "platform/keyring/Keyring.h"
@@ -14,6 +13,7 @@
 #include "platform/ui/NavigationController.h"
 #include "toolkit/ToolkitViewController.h"
 
+#include "AppTest.h"
 #include "GalleryFixture.h"
 #include "TestSupport.h"
 
@@ -96,24 +96,6 @@ print(json.dumps({
 }))
 )PY";
 
-class MemoryKeyring : public Keyring {
-public:
-    Result<std::optional<QString>> readPassword(const QString &key) override
-    {
-        ++reads;
-        if (!passwords.contains(key))
-            return std::optional<QString>();
-        return std::optional<QString>(passwords.value(key));
-    }
-    Result<> writePassword(const QString &key, const QString &password) override
-    {
-        passwords.insert(key, password);
-        return {};
-    }
-    QHash<QString, QString> passwords;
-    int reads = 0;
-};
-
 // A Python that has aiosmtpd; empty when there is none.
 QString pythonWithAiosmtpd()
 {
@@ -140,25 +122,17 @@ QString writeScript(const QTemporaryDir &dir, const QString &name, const char *t
     return path;
 }
 
-class Mail : public ::testing::Test {
+class Mail : public AppTest {
 protected:
     void SetUp() override
     {
         MainScreen::configure({320, 480}, 1.0);
-        Documents::setOverride(dir.filePath(QStringLiteral("Documents")));
-        settings = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("prefs.ini")));
-        AppDelegate::initialize(*settings);
-        Keyring::setShared(&keyring);
-        app = std::make_unique<AppDelegate>();
-        app->didFinishLaunching(*settings);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window()));
+        launch();
     }
 
     void TearDown() override
     {
-        app.reset();
-        Keyring::setShared(nullptr);
-        Documents::setOverride(QString());
+        AppTest::TearDown();
         if (server.state() != QProcess::NotRunning) {
             server.kill();
             server.waitForFinished(5000);
@@ -183,7 +157,7 @@ protected:
         auto *navigation = qobject_cast<NavigationController *>(
             app->toolkitViewController()->modalViewController());
         auto *list = qobject_cast<GalleryViewController *>(navigation->topViewController());
-        list->setMailSettings(settings.get());
+        list->setMailSettings(settings.get(), &keyring);
         EXPECT_TRUE(QTest::qWaitFor([&] { return navigation->isAppeared(); }));
         click(list->cellForRow(0)->buttons().value(0));
         auto *detail = qobject_cast<GalleryDetailViewController *>(navigation->topViewController());
@@ -202,10 +176,6 @@ protected:
         return navigation;
     }
 
-    QTemporaryDir dir;
-    std::unique_ptr<UserDefaults> settings;
-    std::unique_ptr<AppDelegate> app;
-    MemoryKeyring keyring;
     QProcess server;
 };
 
@@ -235,7 +205,7 @@ TEST_F(Mail, ThePaintingIsMailedAsAStandardMessageThroughTheSmtpAccount)
     settings->setObject(QStringLiteral("painter"), QStringLiteral("MailSmtpUser"));
     settings->setObject(QStringLiteral("painter@example.com"), QStringLiteral("MailFrom"));
 
-    GalleryStore store;
+    GalleryStore store(documentsPath());
     QImage painting(320, 480, QImage::Format_ARGB32_Premultiplied);
     painting.fill(Qt::transparent);
     for (int y = 30; y < 50; ++y)
@@ -282,7 +252,7 @@ TEST_F(Mail, ThePaintingIsMailedAsAStandardMessageThroughTheSmtpAccount)
     EXPECT_TRUE(composer->passwordField()->isVisible());
     EXPECT_TRUE(composer->passwordField()->text().isEmpty());
     EXPECT_EQ(composer->toField()->text(), QStringLiteral("friend@example.com"));
-    EXPECT_TRUE(keyring.passwords.isEmpty());
+    EXPECT_TRUE(keyring.secrets.isEmpty());
     QTest::keyClicks(composer->passwordField(), QStringLiteral("s3cret"));
     click(composer->sendButton());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !navigation->modalViewController(); }, 60000))
@@ -292,7 +262,7 @@ TEST_F(Mail, ThePaintingIsMailedAsAStandardMessageThroughTheSmtpAccount)
     ASSERT_TRUE(server.waitForFinished(30000));
     EXPECT_EQ(server.exitCode(), 0);
     // The password that worked is kept in the keyring, and nowhere in the settings.
-    EXPECT_EQ(keyring.passwords.value(QStringLiteral("painter@127.0.0.1:%1").arg(port)),
+    EXPECT_EQ(keyring.secrets.value(QStringLiteral("painter@127.0.0.1:%1").arg(port)),
               QStringLiteral("s3cret"));
     settings->synchronize();
     QFile prefs(settings->filePath());
@@ -333,14 +303,14 @@ TEST_F(Mail, WithoutAccountOrMailClientTheComposerCannotBeCreatedAndTheChoiceDoe
 {
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", dir.path().toLocal8Bit()); // no xdg-email anywhere
-    EXPECT_EQ(MailComposeViewController::create(*settings), nullptr);
+    EXPECT_EQ(MailComposeViewController::create(*settings, keyring), nullptr);
     // An account that would send a password in the clear to another machine is no account.
     settings->setObject(QStringLiteral("mail.example.com"), QStringLiteral("MailSmtpServer"));
     settings->setObject(QStringLiteral("none"), QStringLiteral("MailSmtpSecurity"));
     settings->setObject(QStringLiteral("painter@example.com"), QStringLiteral("MailFrom"));
-    EXPECT_EQ(MailComposeViewController::create(*settings), nullptr);
+    EXPECT_EQ(MailComposeViewController::create(*settings, keyring), nullptr);
 
-    GalleryStore store;
+    GalleryStore store(documentsPath());
     ASSERT_TRUE(
         store.addEntry(picture({320, 480}, Qt::red), QImage(), picture({72, 108}, Qt::gray)));
     NavigationController *navigation = chooseEmail();

@@ -6,7 +6,6 @@
 #include "painting/BoardItem.h"
 #include "painting/EyeDropperView.h"
 #include "painting/PaintingViewController.h"
-#include "platform/Documents.h"
 #include "platform/MainScreen.h"
 #include "platform/PlistDict.h"
 #include "platform/PlistUid.h"
@@ -95,10 +94,10 @@ protected:
     void open(qreal height = 480, qreal scale = 1.0)
     {
         MainScreen::configure({320, height}, scale);
-        Documents::setOverride(documents.path());
         AppHub::setShared(&hub);
         screen = std::make_unique<PaintingViewController>(
-            height == 568 ? QStringLiteral("PaintingView-568h") : QStringLiteral("PaintingView"));
+            height == 568 ? QStringLiteral("PaintingView-568h") : QStringLiteral("PaintingView"),
+            documents.path());
         screen->setToolkitDelegate(&toolkit);
         hub.screen = screen.get();
         screen->view();
@@ -113,7 +112,6 @@ protected:
     {
         screen.reset();
         AppHub::setShared(nullptr);
-        Documents::setOverride(QString());
         MainScreen::configure({320, 480}, 1.0);
     }
 
@@ -408,7 +406,7 @@ TEST_F(PaintingScreen, NoBackupStartsEmptyAndAnUndisplayedCanvasNeverOverwritesT
         return f.readAll();
     }();
     // A screen whose canvas was never shown has not read the backup: it must not save over it.
-    PaintingViewController unshown(QStringLiteral("PaintingView"));
+    PaintingViewController unshown(QStringLiteral("PaintingView"), documents.path());
     unshown.view();
     EXPECT_TRUE(unshown.saveCurrentPainting());
     QFile f(documents.filePath(QStringLiteral("Vorla_Backup.plist")));

@@ -1,5 +1,4 @@
 #include "painting/EyeDropperView.h"
-#include "painting/Utility.h"
 #include "painting/ZoomPreview.h"
 #include "platform/MainScreen.h"
 
@@ -37,10 +36,10 @@ TEST(EyeDropperView, RingShowsTheDropperColourAndTheCentreStaysClear)
     EXPECT_EQ(testsupport::pixelAt(image, 75, 70), (testsupport::Argb{255, 255, 255, 255}));
 }
 
-TEST(Utility, TallScreen)
+TEST(MainScreen, TallScreen)
 {
     MainScreen::configure({320, 568}, 2.0);
-    EXPECT_TRUE(Utility::is568h());
+    EXPECT_TRUE(MainScreen::is568h());
     MainScreen::configure({320, 480}, 2.0);
-    EXPECT_FALSE(Utility::is568h());
+    EXPECT_FALSE(MainScreen::is568h());
 }

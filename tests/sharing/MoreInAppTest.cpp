@@ -4,7 +4,6 @@
 #include "gallery/GalleryViewController.h"
 #include "painting/EyeDropperView.h"
 #include "painting/PaintingViewController.h"
-#include "platform/Documents.h"
 #include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Button.h"
@@ -14,6 +13,7 @@
 #include "sharing/MoreToolViewController.h"
 #include "toolkit/ToolkitViewController.h"
 
+#include "AppTest.h"
 #include "FakeMailDesktop.h"
 #include "ManualGestureClock.h"
 #include "PrintCapture.h"
@@ -34,28 +34,22 @@
 namespace {
 
 // The whole app, as the user starts it, on a settings file that outlives a restart.
-class MoreInApp : public ::testing::Test {
+class MoreInApp : public AppTest {
 protected:
-    void SetUp() override
-    {
-        MainScreen::configure({320, 568}, 1.0);
-        Documents::setOverride(dir.filePath(QStringLiteral("Documents")));
-    }
+    void SetUp() override { MainScreen::configure({320, 568}, 1.0); }
     void TearDown() override
     {
-        app.reset();
-        store.reset();
-        Documents::setOverride(QString());
+        AppTest::TearDown();
+        settings.reset();
         MainScreen::configure({320, 480}, 1.0);
     }
 
     void start()
     {
-        store = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("prefs.ini")));
-        AppDelegate::initialize(*store);
-        app = std::make_unique<AppDelegate>();
-        app->didFinishLaunching(*store, true);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window()));
+        // The settings as the file holds them now.
+        quit();
+        settings.reset();
+        launch(true);
     }
 
     void tap(QWidget *widget, QPoint point)
@@ -96,9 +90,6 @@ protected:
     }
 
     ManualGestureClock clock;
-    QTemporaryDir dir;
-    std::unique_ptr<UserDefaults> store;
-    std::unique_ptr<AppDelegate> app;
 };
 
 } // namespace
@@ -166,7 +157,7 @@ TEST_F(MoreInApp, TheEyeDropperSwitchTakesEffectAtOnceAndSurvivesARestart)
     // To the background (the settings are written), then a new start on the same settings.
     app->applicationDidEnterBackground();
     app.reset();
-    store.reset();
+    settings.reset();
     start();
     EXPECT_FALSE(app->eyeDropperEnabled());
     more = openMore();
@@ -256,7 +247,8 @@ TEST_F(MoreInApp, CtrlPPrintsThePaintingOrTheGalleryPaintingShown)
     ASSERT_TRUE(more && more->galleryViewController());
     NavigationController *navigation = toolkit->moreNavigationController();
     ASSERT_TRUE(QTest::qWaitFor([&] { return navigation->isAppeared(); }));
-    more->galleryViewController()->loadPainting(GalleryStore().entries().value(0).toInt());
+    more->galleryViewController()->loadPainting(
+        GalleryStore(documentsPath()).entries().value(0).toInt());
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return qobject_cast<GalleryDetailViewController *>(navigation->topViewController()) &&
                navigation->topViewController()->isAppeared();

@@ -8,7 +8,6 @@
 #include "help/AboutViewController.h"
 #include "interfaces/AppHub.h"
 #include "interfaces/PaintingDelegate.h"
-#include "platform/Documents.h"
 #include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
 #include "platform/mail/MailClientLauncher.h"
@@ -19,7 +18,9 @@
 #include "platform/ui/NavigationController.h"
 
 #include "FakeMailDesktop.h"
+#include "MemoryKeyring.h"
 #include "PrintCapture.h"
+#include "RecordingUrlOpener.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -131,13 +132,11 @@ protected:
     void SetUp() override
     {
         MainScreen::configure({320, 568}, 1.0);
-        Documents::setOverride(dir.filePath(QStringLiteral("Documents")));
-        QDir().mkpath(Documents::path());
+        QDir().mkpath(documentsPath());
         AboutViewController::setCacheDirectory(dir.filePath(QStringLiteral("cache")));
         store = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("prefs.ini")));
         AppHub::setShared(&hub);
-        panel = new MoreToolViewController;
-        panel->setSettings(store.get());
+        panel = new MoreToolViewController(*store, keyring, opener, documentsPath());
         panel->setPaintingDelegate(&painting);
         navigation = std::make_unique<NavigationController>(panel);
         navigation->view()->show();
@@ -148,7 +147,6 @@ protected:
         navigation.reset();
         AppHub::setShared(nullptr);
         AboutViewController::setCacheDirectory(QString());
-        Documents::setOverride(QString());
         MainScreen::configure({320, 480}, 1.0);
     }
 
@@ -198,8 +196,12 @@ protected:
         return navigation->view()->findChild<ActionSheet *>(QStringLiteral("moreMessage"));
     }
 
+    QString documentsPath() const { return dir.filePath(QStringLiteral("Documents")); }
+
     QTemporaryDir dir;
     std::unique_ptr<UserDefaults> store;
+    MemoryKeyring keyring;
+    RecordingUrlOpener opener;
     RecordingHub hub;
     FakePainting painting;
     MoreToolViewController *panel = nullptr;
@@ -303,9 +305,9 @@ TEST_F(MorePanel, TheSaveRowsConfirmOrSayWhyNothingWasSaved)
         for (int i = 0; i < c.galleryEntries; ++i)
             names << QString::number(10000 + i);
         if (c.galleryEntries > 0) {
-            ASSERT_TRUE(GalleryStore().writeIndex(names));
+            ASSERT_TRUE(GalleryStore(documentsPath()).writeIndex(names));
         } else {
-            QFile::remove(GalleryStore().indexPath());
+            QFile::remove(GalleryStore(documentsPath()).indexPath());
         }
         painting.failure = QString::fromUtf8(c.failure);
         painting.cameraRollSaves = painting.gallerySaves = 0;

@@ -1,7 +1,7 @@
+#include "AppTest.h"
 #include "SocialTestSupport.h"
 
 #include "app/AppDelegate.h"
-#include "platform/Documents.h"
 #include "platform/MainScreen.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserDefaults.h"
@@ -31,37 +31,18 @@ namespace {
 const QString kAppId = QStringLiteral("wxd0a1b2c3");
 const QString kAppKey = QStringLiteral("2045436852");
 
-class AppSharing : public ::testing::Test {
+class AppSharing : public AppTest {
 protected:
     void SetUp() override
     {
         MainScreen::configure({320, 480}, 1.0);
-        Documents::setOverride(dir.filePath(QStringLiteral("Documents")));
-        UserDefaults::setStandardPath(dir.filePath(QStringLiteral("prefs.ini")));
-        settings = &UserDefaults::standardUserDefaults();
+        prepareSettings();
         settings->setObject(kAppId, SocialSettings::WechatAppIdKey);
         settings->setObject(kAppKey, SocialSettings::WeiboAppKeyKey);
         settings->setObject(QStringLiteral("https://example.com/vorla"),
                             SocialSettings::AppStoreShortLinkKey);
-        AppDelegate::initialize(*settings);
         opener.installed = {WXApi::Scheme, WeiboSDK::Scheme};
-        UrlOpener::setShared(&opener);
         launch();
-    }
-
-    void launch()
-    {
-        app = std::make_unique<AppDelegate>();
-        app->didFinishLaunching(*settings);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window()));
-    }
-
-    void TearDown() override
-    {
-        app.reset();
-        UrlOpener::setShared(nullptr);
-        UserDefaults::setStandardPath(QString());
-        Documents::setOverride(QString());
     }
 
     // The last URL handed to an application, and its query.
@@ -87,10 +68,7 @@ protected:
         return texts;
     }
 
-    QTemporaryDir dir;
-    UserDefaults *settings = nullptr;
-    RecordingUrlOpener opener;
-    std::unique_ptr<AppDelegate> app;
+    RecordingUrlOpener &opener = urlOpener;
 };
 
 } // namespace

@@ -45,8 +45,7 @@ protected:
     void SetUp() override
     {
         MainScreen::configure({320, 480}, 1.0);
-        UserDefaults::setStandardPath(dir.filePath(QStringLiteral("prefs.ini")));
-        settings = &UserDefaults::standardUserDefaults();
+        settings = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("prefs.ini")));
         redirect = QStringLiteral("http://127.0.0.1:%1/callback").arg(freePort());
         settings->setObject(QStringLiteral("801234567"), SocialSettings::QQWeiboAppKeyKey);
         settings->setObject(QStringLiteral("app-secret"), SocialSettings::QQWeiboAppSecretKey);
@@ -57,8 +56,6 @@ protected:
                             SocialSettings::QQWeiboTokenUrlKey);
         settings->setObject(server.url(QStringLiteral("/api/")).toString(),
                             SocialSettings::QQWeiboApiUrlKey);
-        Keyring::setShared(&keyring);
-        UrlOpener::setShared(&opener);
         picture = QImage(320, 480, QImage::Format_ARGB32_Premultiplied);
         picture.fill(Qt::red);
         thumb = QImage(72, 108, QImage::Format_ARGB32_Premultiplied);
@@ -71,10 +68,7 @@ protected:
     {
         host.dismissModalViewControllerAnimated(false);
         delete screen;
-        QQWeiboAuthStore::remove();
-        Keyring::setShared(nullptr);
-        UrlOpener::setShared(nullptr);
-        UserDefaults::setStandardPath(QString());
+        QQWeiboAuthStore::remove(keyring);
     }
 
     void storeLogin(const QString &expires)
@@ -93,7 +87,7 @@ protected:
 
     QQWeiboViewController *present()
     {
-        screen = new QQWeiboViewController;
+        screen = new QQWeiboViewController(*settings, keyring, opener);
         screen->setThumb(thumb);
         screen->setImage(picture);
         host.presentModalViewController(screen, false);
@@ -140,7 +134,7 @@ protected:
 
     QTemporaryDir dir;
     LoopbackHttpServer server;
-    UserDefaults *settings = nullptr;
+    std::unique_ptr<UserDefaults> settings;
     QString redirect;
     MemoryKeyring keyring;
     RecordingUrlOpener opener;
@@ -419,7 +413,7 @@ TEST_F(QQWeibo, WithoutAKeyringTheLoginIsKeptForTheRunOnly)
     EXPECT_EQ(screen->wbapi()->accessToken(), QStringLiteral("tok-run"));
     EXPECT_TRUE(screen->wbapi()->isAuthValid());
     screen->removeAuthData();
-    EXPECT_FALSE(QQWeiboAuthStore::load().has_value());
+    EXPECT_FALSE(QQWeiboAuthStore::load(keyring).has_value());
 }
 
 TEST(SystemKeyring, TheLoginGoesIntoTheSystemKeyringAndOutAgain)

@@ -35,44 +35,6 @@ void LogCapture::handle(QtMsgType type, const QMessageLogContext &context, const
         qt_message_output(type, context, message);
 }
 
-bool RecordingUrlOpener::canOpenURL(const QUrl &url)
-{
-    return url.scheme().startsWith(QLatin1String("http")) || installed.contains(url.scheme());
-}
-
-bool RecordingUrlOpener::openURL(const QUrl &url)
-{
-    if (!canOpenURL(url))
-        return false;
-    opened << url;
-    return true;
-}
-
-Result<std::optional<QString>> MemoryKeyring::readPassword(const QString &key)
-{
-    if (broken)
-        return fail(QStringLiteral("no keyring"));
-    if (!secrets.contains(key))
-        return std::optional<QString>();
-    return std::optional<QString>(secrets.value(key));
-}
-
-Result<> MemoryKeyring::writePassword(const QString &key, const QString &password)
-{
-    if (broken)
-        return fail(QStringLiteral("no keyring"));
-    secrets.insert(key, password);
-    return {};
-}
-
-Result<> MemoryKeyring::deletePassword(const QString &key)
-{
-    if (broken)
-        return fail(QStringLiteral("no keyring"));
-    secrets.remove(key);
-    return {};
-}
-
 QMap<QString, FormField> formFields(const HttpRequest &request)
 {
     QMap<QString, FormField> fields;

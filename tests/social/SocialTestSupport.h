@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/keyring/Keyring.h"
-#include "social/UrlOpener.h"
+#include "MemoryKeyring.h"
+#include "RecordingUrlOpener.h"
 
 #include <QByteArray>
 #include <QList>
@@ -31,27 +31,6 @@ private:
     QtMessageHandler m_previous;
     static inline QStringList s_messages;
     static inline QtMessageHandler s_previous = nullptr;
-};
-
-// Records the URLs the app would have opened; the applications "installed" are the schemes given.
-class RecordingUrlOpener : public UrlOpener {
-public:
-    bool canOpenURL(const QUrl &url) override;
-    bool openURL(const QUrl &url) override;
-
-    QSet<QString> installed;
-    QList<QUrl> opened;
-};
-
-// A keyring in memory; a broken one fails every call, as where no secret service runs.
-class MemoryKeyring : public Keyring {
-public:
-    Result<std::optional<QString>> readPassword(const QString &key) override;
-    Result<> writePassword(const QString &key, const QString &password) override;
-    Result<> deletePassword(const QString &key) override;
-
-    QMap<QString, QString> secrets;
-    bool broken = false;
 };
 
 struct HttpRequest {

@@ -4,7 +4,6 @@
 
 #include "engine/CanvasEditor.h"
 #include "painting/PaintingViewController.h"
-#include "platform/Documents.h"
 #include "platform/MainScreen.h"
 #include "platform/ui/ZoomingScrollView.h"
 #include "stamps/StampToolViewController.h"
@@ -38,14 +37,12 @@ void StampFixture::TearDown()
     toolkit.reset();
     window.reset();
     AppHub::setShared(nullptr);
-    Documents::setOverride(QString());
     MainScreen::configure({320, 480}, 1.0);
 }
 
 void StampFixture::open(qreal scale, const QString &catalogue)
 {
     MainScreen::configure({320, 480}, scale);
-    Documents::setOverride(documents.path());
     AppHub::setShared(&hub);
     window = std::make_unique<QWidget>();
     window->setGeometry(0, 0, 320, 480);
@@ -56,7 +53,8 @@ void StampFixture::open(qreal scale, const QString &catalogue)
     if (!catalogue.isEmpty())
         panel()->setCataloguePath(catalogue);
 
-    painting = std::make_unique<PaintingViewController>(QStringLiteral("PaintingView"));
+    painting =
+        std::make_unique<PaintingViewController>(QStringLiteral("PaintingView"), documents.path());
     painting->setToolkitDelegate(toolkit.get());
     hub.screen = painting.get();
     QWidget *paintingView = painting->view();
@@ -86,7 +84,8 @@ void StampFixture::reopenPainting()
 {
     overlay->setPaintingDelegate(nullptr);
     painting.reset();
-    painting = std::make_unique<PaintingViewController>(QStringLiteral("PaintingView"));
+    painting =
+        std::make_unique<PaintingViewController>(QStringLiteral("PaintingView"), documents.path());
     hub.screen = painting.get();
     QWidget *view = painting->view();
     painting->canvasView()->setDelegate(&hub);

@@ -2,7 +2,6 @@
 
 #include "engine/CanvasEditor.h"
 #include "painting/PaintingViewController.h"
-#include "platform/Documents.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/ZoomingScrollView.h"
@@ -31,7 +30,6 @@ void BackgroundFixture::SetUp()
     ASSERT_TRUE(photos.isValid());
     ASSERT_TRUE(documents.isValid());
     qputenv("VORLA_PHOTOS", photos.path().toLocal8Bit());
-    Documents::setOverride(documents.path());
     // Each test starts as a first run: no folder remembered from an earlier pick.
     ImagePickerController::setLastFolder(QString());
 }
@@ -39,7 +37,6 @@ void BackgroundFixture::SetUp()
 void BackgroundFixture::TearDown()
 {
     ToolkitFixture::TearDown();
-    Documents::setOverride(QString());
     qunsetenv("VORLA_PHOTOS");
 }
 

@@ -62,6 +62,5 @@ protected:
 
     ManualGestureClock clock;
     QTemporaryDir photos;
-    QTemporaryDir documents;
     RestoringDelegate restorer;
 };

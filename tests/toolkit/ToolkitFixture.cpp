@@ -79,7 +79,8 @@ void ToolkitFixture::buildScreen(int screenHeight)
     underneath = new UnderneathWidget(window.get());
     underneath->setGeometry(0, 0, 320, screenHeight);
 
-    painting = std::make_unique<PaintingViewController>(QStringLiteral("PaintingView"));
+    painting =
+        std::make_unique<PaintingViewController>(QStringLiteral("PaintingView"), documents.path());
     painting->view();
     painting->updateUserAction(UserActionEraser); // the toolkit must set the brush at launch
 

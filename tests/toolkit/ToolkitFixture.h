@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <memory>
@@ -77,6 +78,8 @@ protected:
     FakeHub hub;
     std::unique_ptr<QWidget> window;
     UnderneathWidget *underneath = nullptr;
+    // The painting screen keeps its backup here.
+    QTemporaryDir documents;
     std::unique_ptr<PaintingViewController> painting;
     std::unique_ptr<ToolkitViewController> toolkit;
     QPointingDevice *touchScreen = nullptr;

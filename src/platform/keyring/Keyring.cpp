@@ -4,17 +4,6 @@
 
 #include <QEventLoop>
 
-Keyring &Keyring::shared()
-{
-    static SystemKeyring system;
-    return s_shared ? *s_shared : system;
-}
-
-void Keyring::setShared(Keyring *keyring)
-{
-    s_shared = keyring;
-}
-
 namespace {
 
 // Runs a keychain job to its end.

@@ -26,13 +26,6 @@ public:
         Q_UNUSED(key)
         return fail(QStringLiteral("this keyring cannot remove secrets"));
     }
-
-    // The keyring in use: the system's, unless another was set (tests set an in-memory one).
-    static Keyring &shared();
-    static void setShared(Keyring *keyring);
-
-private:
-    static inline Keyring *s_shared = nullptr;
 };
 
 // The desktop's keyring through QtKeychain. Its calls wait for the answer while the event loop

@@ -20,22 +20,17 @@
 #include <QVBoxLayout>
 
 MailComposeViewController *MailComposeViewController::create(UserDefaults &settings,
-                                                             QObject *parent)
+                                                             Keyring &keyring, QObject *parent)
 {
     const Result<std::optional<SmtpAccount>> account = SmtpAccount::fromSettings(settings);
     if (!account.error().isEmpty())
         qWarning("mail: the SMTP account of the settings cannot be used: %s",
                  qPrintable(account.error()));
     if (account && account->has_value())
-        return new MailComposeViewController(Route::Smtp, *account, parent);
+        return new MailComposeViewController(Route::Smtp, *account, keyring, parent);
     if (MailClientLauncher::isAvailable())
-        return new MailComposeViewController(Route::MailClient, std::nullopt, parent);
+        return new MailComposeViewController(Route::MailClient, std::nullopt, keyring, parent);
     return nullptr;
-}
-
-MailComposeViewController *MailComposeViewController::create(QObject *parent)
-{
-    return create(UserDefaults::standardUserDefaults(), parent);
 }
 
 bool MailComposeViewController::canSendMail(const UserDefaults &settings)
@@ -46,8 +41,9 @@ bool MailComposeViewController::canSendMail(const UserDefaults &settings)
 
 MailComposeViewController::MailComposeViewController(Route route,
                                                      std::optional<SmtpAccount> account,
-                                                     QObject *parent)
-    : ViewController(QString(), parent), m_route(route), m_account(std::move(account))
+                                                     Keyring &keyring, QObject *parent)
+    : ViewController(QString(), parent), m_route(route), m_account(std::move(account)),
+      m_keyring(keyring)
 {
     m_message.bodyIsHtml = true;
     if (m_account)
@@ -281,7 +277,7 @@ void MailComposeViewController::send()
             // a second send nor a cancel may come in between.
             setBusy(true);
             const Result<std::optional<QString>> stored =
-                Keyring::shared().readPassword(m_account->keyringKey());
+                m_keyring.readPassword(m_account->keyringKey());
             setBusy(false);
             const QString storedPassword = stored ? stored->value_or(QString()) : QString();
             if (storedPassword.isEmpty()) {
@@ -307,8 +303,7 @@ void MailComposeViewController::send()
                     return;
                 }
                 if (!typed.isEmpty()) {
-                    const Result<> kept =
-                        Keyring::shared().writePassword(m_account->keyringKey(), typed);
+                    const Result<> kept = m_keyring.writePassword(m_account->keyringKey(), typed);
                     if (!kept)
                         qWarning("mail: the password could not be kept in the keyring: %s",
                                  qPrintable(kept.error()));

@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTextBrowser;
+class Keyring;
 class UserDefaults;
 
 // The mail composer: a screen with the recipients, the subject, the HTML body and the
@@ -29,8 +30,9 @@ public:
     enum class Route { Smtp, MailClient };
 
     // The composer, or nothing when mail cannot be sent from here.
-    static MailComposeViewController *create(UserDefaults &settings, QObject *parent = nullptr);
-    static MailComposeViewController *create(QObject *parent = nullptr);
+    // A password asked for is kept in keyring, which must outlive the composer.
+    static MailComposeViewController *create(UserDefaults &settings, Keyring &keyring,
+                                             QObject *parent = nullptr);
     static bool canSendMail(const UserDefaults &settings);
 
     ~MailComposeViewController() override;
@@ -64,7 +66,8 @@ protected:
     void loadView() override;
 
 private:
-    MailComposeViewController(Route route, std::optional<SmtpAccount> account, QObject *parent);
+    MailComposeViewController(Route route, std::optional<SmtpAccount> account, Keyring &keyring,
+                              QObject *parent);
     void finish(MailComposeResult result);
     void sendFailed(SmtpSender::Failure failure, const QString &error);
     void askForPassword(const QString &text, bool error);
@@ -75,6 +78,7 @@ private:
 
     Route m_route;
     std::optional<SmtpAccount> m_account;
+    Keyring &m_keyring;
     MailMessage m_message;
     MailComposeViewControllerDelegate *m_delegate = nullptr;
     QPointer<QObject> m_delegateGuard;

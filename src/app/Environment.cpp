@@ -1,0 +1,11 @@
+#include "app/Environment.h"
+
+#include <QDir>
+
+Environment::Environment(const QString &documentsPath, UserDefaults &settings, GestureClock &clock,
+                         Keyring &keyring, UrlOpener &urlOpener)
+    : m_documentsPath(QDir::cleanPath(QDir(documentsPath).absolutePath())), m_settings(&settings),
+      m_clock(&clock), m_keyring(&keyring), m_urlOpener(&urlOpener)
+{
+    QDir().mkpath(m_documentsPath);
+}

@@ -1,0 +1,58 @@
+#include "TestApp.h"
+
+#include "platform/ui/SystemGestureClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTest>
+
+TestApp::~TestApp()
+{
+    quit();
+}
+
+QString TestApp::documentsPath() const
+{
+    return dir.filePath(QStringLiteral("Documents"));
+}
+
+QString TestApp::settingsPath() const
+{
+    return dir.filePath(QStringLiteral("prefs.ini"));
+}
+
+UserDefaults &TestApp::prepareSettings()
+{
+    if (!settings) {
+        settings = std::make_unique<UserDefaults>(settingsPath());
+        AppDelegate::initialize(*settings);
+    }
+    return *settings;
+}
+
+const Environment &TestApp::prepareEnvironment()
+{
+    if (!environment)
+        environment = std::make_unique<Environment>(
+            documentsPath(), prepareSettings(), clock ? *clock : *SystemGestureClock::instance(),
+            keyring, urlOpener);
+    return *environment;
+}
+
+void TestApp::launch(bool show)
+{
+    quit();
+    // What the test changed since the last launch (the settings, the clock) is taken again.
+    environment.reset();
+    app = std::make_unique<AppDelegate>(prepareEnvironment());
+    app->didFinishLaunching(show);
+    if (show) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window()));
+    }
+}
+
+void TestApp::quit()
+{
+    app.reset();
+}
