@@ -8,6 +8,7 @@
 #include "gallery/GalleryViewController.h"
 #include "painting/BackupScheduler.h"
 #include "painting/PaintingBackup.h"
+#include "platform/PictureLoader.h"
 #include "painting/PaintingViewController.h"
 #include "painting/Utility.h"
 #include "platform/ClipboardPicture.h"
@@ -26,6 +27,7 @@
 #include "platform/ui/NotificationBanner.h"
 #include "platform/ui/PictureDropTarget.h"
 #include "platform/ui/PicturePrinter.h"
+#include "sharing/ActivityView.h"
 #include "sharing/MoreToolViewController.h"
 #include "social/AppLinkResult.h"
 #include "social/SharedPictureFolder.h"
@@ -40,13 +42,16 @@
 #include "toolkit/ToolkitView.h"
 #include "toolkit/ToolkitViewController.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QJsonObject>
 #include <QKeySequence>
+#include <QPointer>
 #include <QShortcut>
 #include <QTimer>
 #include <QUrl>
@@ -223,7 +228,7 @@ void AppDelegate::installShortcuts()
     add(QKeySequence(QStringLiteral("Ctrl+-")), [zoomBy] { zoomBy(0.8); });
     add(QKeySequence(QStringLiteral("Ctrl+R")), [this] { rotate(); });
     add(QKeySequence(QStringLiteral("Ctrl+G")), [this] { openGallery(); });
-    add(QKeySequence(QStringLiteral("Ctrl+S")), [this] { saveToGallery(); });
+    add(QKeySequence(QStringLiteral("Ctrl+S")), [this] { saveToGalleryInBackground(); });
     // A text field in focus keeps these keys for its own text.
     add(QKeySequence::Copy, [this] { copyPicture(); });
     add(QKeySequence::Paste, [this] { pastePicture(); });
@@ -293,6 +298,23 @@ bool AppDelegate::saveToGallery()
     ViewController *top = m_toolkitViewController->modalViewController();
     return GalleryViewController::saveToGallery(
         m_paintingViewController.get(), top ? top->view() : m_toolkitViewController->view());
+}
+
+void AppDelegate::saveToGalleryInBackground()
+{
+    ViewController *top = m_toolkitViewController->modalViewController();
+    const QPointer<QWidget> sheetParent = top ? top->view() : m_toolkitViewController->view();
+    if (GalleryViewController::refuseWhenFull(sheetParent))
+        return;
+    ActivityView::activityViewForView(sheetParent, QStringLiteral("正在保存……"));
+    m_paintingViewController->saveToGalleryInBackground([this, sheetParent](const Result<> &saved) {
+        if (!sheetParent)
+            return;
+        // The sign stays while another save asked for meanwhile still runs.
+        if (!m_paintingViewController || !m_paintingViewController->isSaving())
+            ActivityView::removeView(sheetParent);
+        GalleryViewController::tellSaved(saved, sheetParent);
+    });
 }
 
 bool AppDelegate::copyPicture()
@@ -552,11 +574,44 @@ Result<> AppDelegate::openPictureFile(const QString &path)
             : nullptr;
     if (!background)
         return fail(QStringLiteral("the window is not ready for a picture"));
-    const Result<QImage, ImageDecoder::Failure> picture = ImagePickerController::readPicture(path);
+    // The user named this path: a link is followed to the file it names.
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (!m_pictureLoader) {
+        m_pictureLoader = new PictureLoader(this);
+        const auto panel = [this] {
+            return m_toolkitViewController ? qobject_cast<BgToolViewController *>(
+                                                 m_toolkitViewController->bgToolViewController())
+                                           : nullptr;
+        };
+        connect(m_pictureLoader, &PictureLoader::preview, this, [panel](const QImage &standIn) {
+            if (BgToolViewController *bg = panel())
+                bg->loadBgPreview(standIn);
+        });
+        connect(m_pictureLoader, &PictureLoader::loaded, this, [panel](const QImage &picture) {
+            QApplication::restoreOverrideCursor();
+            if (BgToolViewController *bg = panel())
+                bg->showWholeBgImage(picture);
+        });
+        connect(m_pictureLoader, &PictureLoader::failed, this,
+                [this](ImageDecoder::Failure failure, const QString &error) {
+                    QApplication::restoreOverrideCursor();
+                    qWarning("open with: cannot use the picture: %s", qPrintable(error));
+                    showAlert(ImagePickerController::messageForFailure(failure));
+                });
+    }
+    if (m_pictureLoader->isLoading())
+        QApplication::restoreOverrideCursor();
+    const Result<QImage, ImageDecoder::Failure> picture =
+        m_pictureLoader->load(target.isEmpty() ? path : target);
     if (!picture.ok()) {
         qWarning("open with: cannot use %s: %s", qPrintable(path), qPrintable(picture.error()));
         showAlert(ImagePickerController::messageForFailure(picture.kind()));
         return fail(picture.error());
+    }
+    if (picture->isNull()) {
+        // On its way: the window stays usable, the pointer says it is busy.
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        return {};
     }
     background->loadBgPreview(*picture);
     return {};
