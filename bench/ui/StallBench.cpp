@@ -21,6 +21,7 @@
 #include "platform/ui/ApplicationSetup.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
+#include "sharing/MoreToolViewController.h"
 #include "toolkit/BgImageItem.h"
 #include "toolkit/BgImageViewController.h"
 #include "toolkit/BgToolViewController.h"
@@ -362,7 +363,8 @@ void BM_OpenPhoto24MP(benchmark::State &state)
         QTimer::singleShot(0, [&] {
             start = monitor.nowNs();
             monitor.reset();
-            app.delegate->openPictureFile(path);
+            if (!app.delegate->openPictureFile(path))
+                state.SkipWithError("the photo was refused");
         });
         runUntil([&] {
             if (!editor)
@@ -392,12 +394,18 @@ void BM_SaveIntoGallery(benchmark::State &state)
     for (auto _ : state) {
         App app(GalleryStore::Capacity - 1);
         app.launchAndSettle();
+        // As the user saves: the More panel's row.
+        ToolkitViewController *toolkit = app.delegate->toolkitViewController();
+        toolkit->otherAction();
+        auto *more = qobject_cast<MoreToolViewController *>(toolkit->moreToolViewController());
+        runUntil([more] { return more && more->isAppeared(); });
+        runFor(300);
         StallMonitor monitor;
         qint64 start = 0;
         QTimer::singleShot(0, [&] {
             start = monitor.nowNs();
             monitor.reset();
-            app.delegate->saveToGallery();
+            more->didSelectRowAtIndexPath(MoreToolViewController::SectionSave, 1);
         });
         const auto told = [&] {
             return app.delegate->window()->findChild<ActionSheet *>() != nullptr;

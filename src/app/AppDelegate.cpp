@@ -27,7 +27,6 @@
 #include "platform/ui/NotificationBanner.h"
 #include "platform/ui/PictureDropTarget.h"
 #include "platform/ui/PicturePrinter.h"
-#include "sharing/ActivityView.h"
 #include "sharing/MoreToolViewController.h"
 #include "social/AppLinkResult.h"
 #include "social/SharedPictureFolder.h"
@@ -51,7 +50,6 @@
 #include <QIcon>
 #include <QJsonObject>
 #include <QKeySequence>
-#include <QPointer>
 #include <QShortcut>
 #include <QTimer>
 #include <QUrl>
@@ -228,7 +226,7 @@ void AppDelegate::installShortcuts()
     add(QKeySequence(QStringLiteral("Ctrl+-")), [zoomBy] { zoomBy(0.8); });
     add(QKeySequence(QStringLiteral("Ctrl+R")), [this] { rotate(); });
     add(QKeySequence(QStringLiteral("Ctrl+G")), [this] { openGallery(); });
-    add(QKeySequence(QStringLiteral("Ctrl+S")), [this] { saveToGalleryInBackground(); });
+    add(QKeySequence(QStringLiteral("Ctrl+S")), [this] { saveToGallery(); });
     // A text field in focus keeps these keys for its own text.
     add(QKeySequence::Copy, [this] { copyPicture(); });
     add(QKeySequence::Paste, [this] { pastePicture(); });
@@ -298,23 +296,6 @@ bool AppDelegate::saveToGallery()
     ViewController *top = m_toolkitViewController->modalViewController();
     return GalleryViewController::saveToGallery(
         m_paintingViewController.get(), top ? top->view() : m_toolkitViewController->view());
-}
-
-void AppDelegate::saveToGalleryInBackground()
-{
-    ViewController *top = m_toolkitViewController->modalViewController();
-    const QPointer<QWidget> sheetParent = top ? top->view() : m_toolkitViewController->view();
-    if (GalleryViewController::refuseWhenFull(sheetParent))
-        return;
-    ActivityView::activityViewForView(sheetParent, QStringLiteral("正在保存……"));
-    m_paintingViewController->saveToGalleryInBackground([this, sheetParent](const Result<> &saved) {
-        if (!sheetParent)
-            return;
-        // The sign stays while another save asked for meanwhile still runs.
-        if (!m_paintingViewController || !m_paintingViewController->isSaving())
-            ActivityView::removeView(sheetParent);
-        GalleryViewController::tellSaved(saved, sheetParent);
-    });
 }
 
 bool AppDelegate::copyPicture()

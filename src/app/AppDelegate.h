@@ -94,9 +94,6 @@ public:
     // saving the painting into it (Ctrl+S).
     void openGallery();
     bool saveToGallery();
-    // The same as the user asks for it (Ctrl+S): encoded and written beside the window under
-    // the activity sign, the message when it has ended.
-    void saveToGalleryInBackground();
     InterfaceOrientation orientation() const { return m_orientation; }
     // Ctrl+P: the print dialog on the painting in the gallery's detail when it is shown, else on
     // the painting screen's painting with its background (under the More panel too); nothing

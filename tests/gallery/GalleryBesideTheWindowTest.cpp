@@ -11,6 +11,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PictureDragSource.h"
 #include "sharing/ActivityView.h"
+#include "sharing/MoreToolViewController.h"
 #include "toolkit/ToolkitViewController.h"
 
 #include "GalleryFixture.h"
@@ -49,13 +50,29 @@ protected:
         Documents::setOverride(QString());
     }
 
-    QWidget *sheets() const { return app->toolkitViewController()->view(); }
+    QWidget *sheets() const { return app->window(); }
     QString lastSheetTitle() const
     {
         const QList<ActionSheet *> shown = sheets()->findChildren<ActionSheet *>();
         return shown.isEmpty() ? QString() : shown.last()->title();
     }
-    bool saving() const { return ActivityView::currentActivityView(sheets()) != nullptr; }
+    bool saving() const
+    {
+        for (ActivityView *sign : sheets()->findChildren<ActivityView *>())
+            if (sign->isVisible())
+                return true;
+        return false;
+    }
+    // The More panel over the painting, as the user opens it.
+    MoreToolViewController *openMore()
+    {
+        ToolkitViewController *toolkit = app->toolkitViewController();
+        toolkit->otherAction();
+        auto *more = qobject_cast<MoreToolViewController *>(toolkit->moreToolViewController());
+        if (more && !QTest::qWaitFor([more] { return more->isAppeared(); }))
+            return nullptr;
+        return more;
+    }
 
     QTemporaryDir dir;
     std::unique_ptr<UserDefaults> settings;
@@ -101,13 +118,18 @@ TEST_F(GalleryBesideTheWindow, TheListShowsBeforeItsFarThumbnails)
     }
 }
 
-// Ctrl+S saves beside the window under the activity sign; two saves in a row are two entries
-// (one written after the other); a save that fails there is still said, in Chinese.
+// The More panel's save runs beside the window under the activity sign; two saves in a row
+// are two entries (one written after the other); a save that fails there is still said, in
+// Chinese.
 TEST_F(GalleryBesideTheWindow, SavesRunUnderTheActivitySignAndTheirEndIsSaid)
 {
-    app->saveToGalleryInBackground();
+    MoreToolViewController *more = openMore();
+    ASSERT_TRUE(more);
+    more->saveToGallery();
     EXPECT_TRUE(saving());
-    app->saveToGalleryInBackground();
+    EXPECT_EQ(lastSheetTitle(), QString()) << "no message before the save has ended";
+    app->paintingViewController()->saveToGalleryInBackground([](const Result<> &) {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->paintingViewController()->isSaving(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !saving(); }, 10000));
     EXPECT_EQ(lastSheetTitle(), QStringLiteral("沃拉已成功保存至沃拉画库!"));
     GalleryStore store;
@@ -122,7 +144,7 @@ TEST_F(GalleryBesideTheWindow, SavesRunUnderTheActivitySignAndTheirEndIsSaid)
         GTEST_SKIP() << "this file system cannot make a folder read-only for this user";
     for (ActionSheet *sheet : sheets()->findChildren<ActionSheet *>())
         delete sheet;
-    app->saveToGalleryInBackground();
+    more->saveToGallery();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !saving(); }, 10000));
     EXPECT_EQ(lastSheetTitle(), GalleryStore::SaveFailedMessage);
     EXPECT_EQ(filesIn(store.folder()), before);
