@@ -9,6 +9,7 @@
 #include "gallery/GalleryViewController.h"
 #include "painting/BackupScheduler.h"
 #include "painting/PaintingBackup.h"
+#include "platform/PictureLoader.h"
 #include "painting/PaintingViewController.h"
 #include "platform/ClipboardPicture.h"
 #include "platform/DraggedPicture.h"
@@ -40,9 +41,11 @@
 #include "toolkit/ToolkitView.h"
 #include "toolkit/ToolkitViewController.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QJsonObject>
@@ -553,11 +556,44 @@ Result<> AppDelegate::openPictureFile(const QString &path)
             : nullptr;
     if (!background)
         return fail(QStringLiteral("the window is not ready for a picture"));
-    const Result<QImage, ImageDecoder::Failure> picture = ImagePickerController::readPicture(path);
+    // The user named this path: a link is followed to the file it names.
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (!m_pictureLoader) {
+        m_pictureLoader = new PictureLoader(this);
+        const auto panel = [this] {
+            return m_toolkitViewController ? qobject_cast<BgToolViewController *>(
+                                                 m_toolkitViewController->bgToolViewController())
+                                           : nullptr;
+        };
+        connect(m_pictureLoader, &PictureLoader::preview, this, [panel](const QImage &standIn) {
+            if (BgToolViewController *bg = panel())
+                bg->loadBgPreview(standIn);
+        });
+        connect(m_pictureLoader, &PictureLoader::loaded, this, [panel](const QImage &picture) {
+            QApplication::restoreOverrideCursor();
+            if (BgToolViewController *bg = panel())
+                bg->showWholeBgImage(picture);
+        });
+        connect(m_pictureLoader, &PictureLoader::failed, this,
+                [this](ImageDecoder::Failure failure, const QString &error) {
+                    QApplication::restoreOverrideCursor();
+                    qWarning("open with: cannot use the picture: %s", qPrintable(error));
+                    showAlert(ImagePickerController::messageForFailure(failure));
+                });
+    }
+    if (m_pictureLoader->isLoading())
+        QApplication::restoreOverrideCursor();
+    const Result<QImage, ImageDecoder::Failure> picture =
+        m_pictureLoader->load(target.isEmpty() ? path : target);
     if (!picture.ok()) {
         qWarning("open with: cannot use %s: %s", qPrintable(path), qPrintable(picture.error()));
         showAlert(ImagePickerController::messageForFailure(picture.kind()));
         return fail(picture.error());
+    }
+    if (picture->isNull()) {
+        // On its way: the window stays usable, the pointer says it is busy.
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        return {};
     }
     background->loadBgPreview(*picture);
     return {};

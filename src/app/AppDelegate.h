@@ -28,6 +28,7 @@ struct WBMessageObject;
 class AnalyticsTracker;
 class ApplicationLifecycle;
 class BackupScheduler;
+class PictureLoader;
 class PaintingViewController;
 class StampViewController;
 class QWidget;
@@ -121,7 +122,9 @@ public:
     // A picture file opened with the app (from the command line or the file manager): the
     // window comes up with the background editor on the picture, over the current painting. A
     // file that cannot be used is explained in the window, as the photo picker does, and
-    // changes nothing; the failure says why, for the log and the starting process.
+    // changes nothing; the failure says why, for the log and the starting process. A large
+    // photo decodes beside the window: the editor opens on a quick stand-in, the whole photo
+    // follows, and a failure found on the way is explained in the window then.
     Result<> openPictureFile(const QString &path);
 
     // application:openURL:sourceApplication:annotation: — a URL from the WeChat or Sina Weibo
@@ -209,6 +212,7 @@ private:
     std::unique_ptr<PaintingViewController> m_paintingViewController;
     std::unique_ptr<StampViewController> m_stampViewController;
     std::unique_ptr<BackupScheduler> m_backups;
+    PictureLoader *m_pictureLoader = nullptr;
     ApplicationLifecycle *m_lifecycle = nullptr;
     AnalyticsTracker *m_analytics = nullptr;
     InterfaceOrientation m_orientation = InterfaceOrientation::Portrait;

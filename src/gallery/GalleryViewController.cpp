@@ -17,6 +17,8 @@
 #include <QScroller>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 GalleryViewController::GalleryViewController(const QString &documentsPath, QObject *parent)
     : GalleryScreen(QString(), parent), m_documentsPath(documentsPath)
 {}
@@ -133,8 +135,15 @@ void GalleryViewController::reloadData()
         m_cells.append(cell);
     }
     const QStringList names = m_galleryArray.value_or(QStringList());
+    // The rows the first frame shows get their thumbnails at once, the others as they decode:
+    // the list appears at once and the window stays free, however long the gallery.
+    const int firstRow =
+        m_tableView ? std::max(0, m_tableView->verticalScrollBar()->value() / PaintingCell::kRowHeight)
+                    : 0;
+    const int rowsShown = int(MainScreen::bounds().height()) / PaintingCell::kRowHeight + 1;
     for (int r = 0; r < rows; ++r) {
         PaintingCell *cell = m_cells.at(r);
+        cell->setThumbnailsLater(r < firstRow || r > firstRow + rowsShown);
         cell->setFixedSize(m_screenWidth, PaintingCell::kRowHeight);
         cell->setPaintings(names.mid(qsizetype(r) * m_columns, m_columns));
         cell->setColumns(m_columns);
@@ -212,22 +221,35 @@ void GalleryViewController::loadPainting(int name)
         delete detail;
 }
 
+namespace {
+
+void tell(QWidget *sheetParent, const QString &text)
+{
+    auto *sheet = new ActionSheet(text, nullptr, QString(), QStringLiteral("确定"));
+    sheet->showInView(sheetParent);
+}
+
+} // namespace
+
+bool GalleryViewController::refuseWhenFull(const QString &folder, QWidget *sheetParent)
+{
+    if (!GalleryStore(folder).isFull())
+        return false;
+    tell(sheetParent, QStringLiteral("沃拉画库已满!请先删除再保存新的沃拉。"));
+    return true;
+}
+
+void GalleryViewController::tellSaved(const Result<> &saved, QWidget *sheetParent)
+{
+    tell(sheetParent, saved ? QStringLiteral("沃拉已成功保存至沃拉画库!")
+                            : GalleryStore::SaveFailedMessage);
+}
+
 bool GalleryViewController::saveToGallery(PaintingViewController *painting, QWidget *sheetParent)
 {
-    if (!painting)
+    if (!painting || refuseWhenFull(painting->documentsPath(), sheetParent))
         return false;
-    const auto tell = [sheetParent](const QString &text) {
-        auto *sheet = new ActionSheet(text, nullptr, QString(), QStringLiteral("确定"));
-        sheet->showInView(sheetParent);
-    };
-    if (GalleryStore(painting->documentsPath()).isFull()) {
-        tell(QStringLiteral("沃拉画库已满!请先删除再保存新的沃拉。"));
-        return false;
-    }
-    if (const Result<> saved = painting->saveToGallery(); !saved) {
-        tell(GalleryStore::SaveFailedMessage);
-        return false;
-    }
-    tell(QStringLiteral("沃拉已成功保存至沃拉画库!"));
-    return true;
+    const Result<> saved = painting->saveToGallery();
+    tellSaved(saved, sheetParent);
+    return saved.ok();
 }

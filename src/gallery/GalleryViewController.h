@@ -46,6 +46,10 @@ public:
     // gallery is full, otherwise saved and confirmed, or the failure shown. Sheets appear in
     // sheetParent. true when it was saved.
     static bool saveToGallery(PaintingViewController *painting, QWidget *sheetParent);
+    // The two halves of that, for a save that runs beside the window: the refusal of a full
+    // gallery (true when refused), and the message once the save has ended.
+    static bool refuseWhenFull(const QString &folder, QWidget *sheetParent);
+    static void tellSaved(const Result<> &saved, QWidget *sheetParent);
 
     // The index as last read; nothing while no index file was ever found.
     std::optional<QStringList> galleryArray() const { return m_galleryArray; }

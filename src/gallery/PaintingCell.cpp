@@ -6,6 +6,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/PictureDragSource.h"
 
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+
 PaintingCell::PaintingCell(const QString &documentsPath, QWidget *parent)
     : QWidget(parent), m_documentsPath(documentsPath)
 {
@@ -31,7 +34,17 @@ void PaintingCell::loadRow()
         auto *button = new Button(m_contentView);
         button->setGeometry(kThumbLeft + kThumbStep * i, kThumbTop, kThumbWidth, kThumbHeight);
         // A missing thumbnail leaves the button blank; it still opens the entry.
-        button->setBackgroundImage(store.thumbnail(name));
+        if (m_thumbnailsLater) {
+            // Decoded beside the window; a button gone by then (the row reloaded) takes none.
+            auto *watcher = new QFutureWatcher<QImage>(button);
+            connect(watcher, &QFutureWatcher<QImage>::finished, button, [button, watcher] {
+                button->setBackgroundImage(watcher->result());
+                watcher->deleteLater();
+            });
+            watcher->setFuture(QtConcurrent::run([store, name] { return store.thumbnail(name); }));
+        } else {
+            button->setBackgroundImage(store.thumbnail(name));
+        }
         button->setTag(name.toInt());
         button->setAccessibleName(QStringLiteral("沃拉画 %1").arg(name));
         connect(button, &Button::clicked, this, [this, button] { buttonAction(button); });

@@ -34,6 +34,10 @@ public:
     // Lets each thumbnail be dragged out of the app (not owned).
     void setDragSource(PictureDragSource *source) { m_dragSource = source; }
 
+    // Whether loadRow() decodes the thumbnails beside the window, each shown when it is ready,
+    // rather than at once.
+    void setThumbnailsLater(bool later) { m_thumbnailsLater = later; }
+
     // Makes the row's buttons again from paintings.
     void loadRow();
     QList<Button *> buttons() const;
@@ -45,6 +49,7 @@ private:
     QStringList m_paintings;
     int m_columns = 4;
     int m_screenWidth = 320;
+    bool m_thumbnailsLater = false;
     GalleryViewDelegate *m_delegate = nullptr;
     QPointer<PictureDragSource> m_dragSource;
     QWidget *m_contentView = nullptr;

@@ -20,10 +20,13 @@
 #include "platform/ui/ZoomingScrollView.h"
 
 #include <QApplication>
+#include <QFutureWatcher>
 #include <QGraphicsScene>
 #include <QLabel>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtDebug>
 
 #include <algorithm>
@@ -513,6 +516,81 @@ Result<> PaintingViewController::saveToGallery()
         return fail(added.error());
     }
     return {};
+}
+
+namespace {
+
+// Runs work on the pool and hands its result to done on owner's thread; nothing when the owner
+// is gone by then.
+void runBeside(QObject *owner, QThreadPool *pool, std::function<Result<>()> work,
+               std::function<void(const Result<> &)> done)
+{
+    auto *watcher = new QFutureWatcher<Result<>>(owner);
+    QObject::connect(watcher, &QFutureWatcher<Result<>>::finished, owner,
+                     [watcher, done = std::move(done)] {
+                         const Result<> result = watcher->result();
+                         watcher->deleteLater();
+                         done(result);
+                     });
+    watcher->setFuture(QtConcurrent::run(pool, std::move(work)));
+}
+
+} // namespace
+
+QThreadPool *PaintingViewController::savePool()
+{
+    if (!m_savePool) {
+        m_savePool = new QThreadPool(this);
+        m_savePool->setMaxThreadCount(1);
+    }
+    return m_savePool;
+}
+
+void PaintingViewController::saveToCameraRollInBackground(SaveDone done)
+{
+    resetScrollView(false);
+    const QImage image = ViewRenderer::renderView(view(), view()->size(), MainScreen::scale());
+    ++m_savesRunning;
+    runBeside(
+        this, savePool(),
+        [image]() -> Result<> {
+            if (const Result<QString> saved = PhotoLibrary::save(image); !saved) {
+                qWarning("cannot save the painting to the photo library: %s",
+                         qPrintable(saved.error()));
+                return fail(saved.error());
+            }
+            return {};
+        },
+        [this, done = std::move(done)](const Result<> &result) {
+            --m_savesRunning;
+            done(result);
+        });
+}
+
+void PaintingViewController::saveToGalleryInBackground(SaveDone done)
+{
+    resetScrollView(false);
+    // Deep copies: the layers are painted on in place while the worker encodes.
+    const QImage painting = getCanvasImage().copy();
+    const QImage background = m_bgImage.copy();
+    const QImage thumb = getThumbImage();
+    const QString folder = m_documentsPath;
+    ++m_savesRunning;
+    runBeside(
+        this, savePool(),
+        [folder, painting, background, thumb]() -> Result<> {
+            if (const Result<QString> added =
+                    GalleryStore(folder).addEntry(painting, background, thumb);
+                !added) {
+                qWarning("cannot save the painting into the gallery: %s", qPrintable(added.error()));
+                return fail(added.error());
+            }
+            return {};
+        },
+        [this, done = std::move(done)](const Result<> &result) {
+            --m_savesRunning;
+            done(result);
+        });
 }
 
 // --- backup ---

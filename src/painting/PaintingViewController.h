@@ -30,6 +30,8 @@ class ZoomingScrollView;
 
 // The main screen: the zoomable board with the background picture and the painting, gestures
 // turned into painting actions, the eye dropper, pictures of the painting and its backup.
+class QThreadPool;
+
 class PaintingViewController : public ViewController,
                                public PaintingDelegate,
                                public ZoomingScrollViewDelegate {
@@ -92,6 +94,12 @@ public:
     // Both save the painting as the user sees it at zoom 1; a failed save left nothing behind.
     Result<> saveToCameraRoll() override;
     Result<> saveToGallery() override;
+    // The pictures are taken at once; encoding and writing run on a worker, one save after
+    // another, so that two saves never write the gallery's index at the same time.
+    void saveToCameraRollInBackground(SaveDone done) override;
+    void saveToGalleryInBackground(SaveDone done) override;
+    // Whether a save started in the background has not ended yet.
+    bool isSaving() const { return m_savesRunning > 0; }
 
     // --- backup ---
     // What the backup keeps of the painting now, copied so that it can be written on another
@@ -161,6 +169,9 @@ private:
     float m_offsetY = 0.0f;
     ZoomingScrollView *m_scrollView = nullptr;
     CanvasEditor *m_canvasView = nullptr;
+    QThreadPool *savePool();
+    QThreadPool *m_savePool = nullptr;
+    int m_savesRunning = 0;
     EyeDropperView *m_eyeDropperView = nullptr;
     // The loupe's grow animation while it runs; a finger that moves meanwhile takes over.
     QPointer<QPropertyAnimation> m_loupeGrow;

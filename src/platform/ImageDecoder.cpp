@@ -5,6 +5,8 @@
 #include "platform/RegularFileReader.h"
 
 #include <QBuffer>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QFile>
 #include <QImageReader>
 
@@ -205,9 +207,12 @@ Completeness completeness(const QByteArray &format, const QByteArray &data)
 
 // The decoders' allocation limit (in MiB) for the duration of one decode. It is a process-wide
 // setting that the environment (QT_IMAGEIO_MAXALLOC) could otherwise raise or lift.
+// The reader's limit is one for the whole process: decodes on several threads take turns, so
+// that one never restores a limit while another still counts on its own.
 class AllocationLimit {
 public:
-    explicit AllocationLimit(qint64 maxPixels) : m_previous(QImageReader::allocationLimit())
+    explicit AllocationLimit(qint64 maxPixels)
+        : m_lock(&mutex()), m_previous(QImageReader::allocationLimit())
     {
         // Four bytes a pixel, and room for a decoder's line buffers.
         const qint64 mib = (maxPixels * 4 + (1 << 20) - 1) / (1 << 20) + 8;
@@ -218,6 +223,13 @@ public:
     AllocationLimit &operator=(const AllocationLimit &) = delete;
 
 private:
+    static QMutex &mutex()
+    {
+        static QMutex m;
+        return m;
+    }
+
+    QMutexLocker<QMutex> m_lock;
     int m_previous;
 };
 
@@ -236,6 +248,28 @@ Result<QImage, ImageDecoder::Failure> ImageDecoder::read(const QByteArray &data,
                                                          DecodeBudget *budget)
 {
     return decode(data, maxPixels, budget, 0);
+}
+
+Result<QImage, ImageDecoder::Failure> ImageDecoder::readScaled(const QByteArray &data, int side)
+{
+    return decode(data, MaxPixels, nullptr, std::max(side, 1));
+}
+
+std::optional<QSize> ImageDecoder::statedSize(const QByteArray &data)
+{
+    if (PngCodec::isPng(data))
+        return PngCodec::headerSize(data);
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    if (!isAcceptedFormat(reader.format()))
+        return std::nullopt;
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return std::nullopt;
+    return size;
 }
 
 Result<QImage, ImageDecoder::Failure> ImageDecoder::readThumbnail(const QString &path, int side)

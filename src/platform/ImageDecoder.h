@@ -8,6 +8,8 @@ class DecodeBudget;
 #include <QImage>
 #include <QString>
 
+#include <optional>
+
 // Decodes pictures that come from outside the running app (files on disk, the photo library),
 // with a bound on their size so that a hostile or broken file cannot exhaust memory.
 //
@@ -43,6 +45,14 @@ public:
     // A picture file scaled to fit side x side pixels, under the same checks as readFile() (a
     // JPEG is scaled while it is decoded). Safe to call beside the GUI thread.
     static Result<QImage, Failure> readThumbnail(const QString &path, int side);
+
+    // A picture's data scaled to fit side x side pixels while it is decoded (JPEG), under the
+    // same checks as read(). Safe to call beside the GUI thread.
+    static Result<QImage, Failure> readScaled(const QByteArray &data, int side);
+
+    // The size a picture's header states, before any orientation tag is applied; nothing when
+    // the data is in no accepted format or states no size. Reads the header only.
+    static std::optional<QSize> statedSize(const QByteArray &data);
 
     // The formats read() accepts, as QImageReader names them.
     static bool isAcceptedFormat(const QByteArray &format);

@@ -12,6 +12,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/mail/MailComposeViewController.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/ActivityView.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -21,6 +22,7 @@
 #include "social/QQWeiboViewController.h"
 
 #include <QBuffer>
+#include <QPointer>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -409,12 +411,20 @@ void MoreToolViewController::saveToCameraRoll()
     PaintingDelegate *painting = this->painting();
     if (!painting)
         return;
-    if (const Result<> saved = painting->saveToCameraRoll(); !saved) {
-        qWarning("more: cannot save to the photo library: %s", qPrintable(saved.error()));
-        tell(PhotoLibrary::SaveFailedMessage, false);
-        return;
-    }
-    tell(QStringLiteral("沃拉已成功保存至相簿!"), true);
+    QPointer<QWidget> cover = sheetParent();
+    ActivityView::activityViewForView(cover, kSavingText);
+    painting->saveToCameraRollInBackground([this, self = QPointer(this), cover](const Result<> &saved) {
+        if (cover)
+            ActivityView::removeView(cover);
+        if (!self)
+            return;
+        if (!saved) {
+            qWarning("more: cannot save to the photo library: %s", qPrintable(saved.error()));
+            tell(PhotoLibrary::SaveFailedMessage, false);
+            return;
+        }
+        tell(QStringLiteral("沃拉已成功保存至相簿!"), true);
+    });
 }
 
 void MoreToolViewController::saveToGallery()
@@ -426,11 +436,19 @@ void MoreToolViewController::saveToGallery()
         tell(QStringLiteral("沃拉画库已满!请先删除再保存新的沃拉。"), false);
         return;
     }
-    if (const Result<> saved = painting->saveToGallery(); !saved) {
-        tell(GalleryStore::SaveFailedMessage, false);
-        return;
-    }
-    tell(QStringLiteral("沃拉已成功保存至沃拉画库!"), true);
+    QPointer<QWidget> cover = sheetParent();
+    ActivityView::activityViewForView(cover, kSavingText);
+    painting->saveToGalleryInBackground([this, self = QPointer(this), cover](const Result<> &saved) {
+        if (cover)
+            ActivityView::removeView(cover);
+        if (!self)
+            return;
+        if (!saved) {
+            tell(GalleryStore::SaveFailedMessage, false);
+            return;
+        }
+        tell(QStringLiteral("沃拉已成功保存至沃拉画库!"), true);
+    });
 }
 
 void MoreToolViewController::print()

@@ -71,8 +71,11 @@ public:
     void uploadToWeibo();
     void uploadToQQWeibo();
     void displayComposerSheet();
+    // Both saves encode and write beside the window, under the activity sign; the message
+    // follows when the save has ended.
     void saveToCameraRoll();
     void saveToGallery();
+    static inline const QString kSavingText = QStringLiteral("正在保存……");
     // The desktop's print dialog, with a preview, on the painting and its background.
     void print();
     // Pushes the gallery list; the app's shortcut opens it this way too, without the slide.

@@ -139,6 +139,7 @@ void BgImageViewController::resetImageViewWithImage(const QImage &image)
     if (!m_scrollView)
         return;
     m_imageView->setImage(image);
+    m_showingStandIn = !image.isNull() && image.devicePixelRatio() < 1.0;
     const QSizeF size = m_imageView->size();
     m_imageView->setTransformOriginPoint(size.width() / 2.0, size.height() / 2.0);
     m_boxView->setRect(QRectF(QPointF(0, 0), size));
@@ -159,6 +160,19 @@ void BgImageViewController::resetImageViewWithImage(const QImage &image)
     m_boxScale = scale;
     m_scrollView->setContentSize(m_scrollView->boundsSize());
     m_scrollView->setContentOffset(QPointF(0, 0));
+}
+
+void BgImageViewController::showWholeImage(const QImage &image)
+{
+    if (!m_showingStandIn || !m_imageView || image.isNull())
+        return;
+    m_showingStandIn = false;
+    // The stand-in's size in points was the whole photo's in pixels, give or take the rounding
+    // of its scaled sides: the box keeps its place and scale.
+    m_imageView->setImage(image);
+    const QSizeF size = m_imageView->size();
+    m_imageView->setTransformOriginPoint(size.width() / 2.0, size.height() / 2.0);
+    m_boxView->setRect(QRectF(QPointF(0, 0), size));
 }
 
 void BgImageViewController::moveBoxBy(QPointF delta)
@@ -312,6 +326,7 @@ void BgImageViewController::acceptBgImage()
 
 void BgImageViewController::dismiss()
 {
+    m_showingStandIn = false;
     m_currentRotation = 0.0f;
     showRotation(0.0);
     if (m_scrollView)

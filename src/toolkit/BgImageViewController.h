@@ -61,8 +61,14 @@ public:
     BgToolDelegate *bgToolDelegate() const;
     void setBgToolDelegate(BgToolDelegate *delegate);
 
-    // Puts a new photo into the editor at its natural size, centred on kBoxCentre.
+    // Puts a new photo into the editor at its natural size, centred on kBoxCentre. A stand-in
+    // (a quick, smaller version of a large photo, whose devicePixelRatio is below one) takes the
+    // whole photo's place until showWholeImage() brings it.
     void resetImageViewWithImage(const QImage &image);
+    bool isShowingStandIn() const { return m_showingStandIn; }
+    // Replaces the stand-in by the whole photo, keeping the box where the user moved, zoomed and
+    // turned it; nothing when no stand-in shows (the editor closed meanwhile).
+    void showWholeImage(const QImage &image);
 
     // --- gestures ---
     void handleDoubleTap(GestureRecognizer *recognizer);
@@ -101,6 +107,7 @@ private:
     PanGestureRecognizer *m_pan = nullptr;
     RotationGestureRecognizer *m_rotation = nullptr;
     float m_currentRotation = 0.0f;
+    bool m_showingStandIn = false;
     QPointF m_lastPoint{0.0, 0.0};
     // The box's scale as last applied by this controller, and the point of the box (in its own
     // coordinates) that two fingers took hold of when the pinch began.

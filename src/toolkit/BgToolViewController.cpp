@@ -67,8 +67,13 @@ void BgToolViewController::loadPhotoPicker()
 }
 
 void BgToolViewController::imagePickerController(ImagePickerController *, const QImage &image,
-                                                 const QVariantMap &)
+                                                 const QVariantMap &info)
 {
+    if (!info.value(ImagePickerController::PreviewKey).toBool() && m_bgImageViewController &&
+        m_bgImageViewController->isShowingStandIn()) {
+        m_bgImageViewController->showWholeImage(image);
+        return;
+    }
     loadBgPreview(image);
 }
 
@@ -88,6 +93,14 @@ void BgToolViewController::loadBgPreview(const QImage &image)
     if (ToolkitDelegate *toolkit = toolkitDelegate())
         toolkit->loadBgImageViewController(m_bgImageViewController);
     m_bgImageViewController->resetImageViewWithImage(image);
+}
+
+void BgToolViewController::showWholeBgImage(const QImage &image)
+{
+    if (m_bgImageViewController && m_bgImageViewController->isShowingStandIn())
+        m_bgImageViewController->showWholeImage(image);
+    else
+        loadBgPreview(image);
 }
 
 void BgToolViewController::removeBg()

@@ -40,6 +40,10 @@ public:
     void setToolkitDelegate(ToolkitDelegate *delegate);
 
     // Opens the background editor on the photo.
+    // The whole picture of a photo whose stand-in the editor shows (see
+    // PictureLoader::asStandIn); the editor keeps where the user moved it. Without a stand-in
+    // showing, the picture opens the editor as loadBgPreview() does.
+    void showWholeBgImage(const QImage &image);
     void loadBgPreview(const QImage &image);
 
     // --- ImagePickerControllerDelegate ---

@@ -2,6 +2,7 @@
 
 #include "platform/MainScreen.h"
 #include "platform/PhotoLibrary.h"
+#include "platform/PictureLoader.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ImagePickerControllerDelegate.h"
 #include "platform/ui/PhotoIconProvider.h"
@@ -20,7 +21,11 @@
 ImagePickerController::ImagePickerController(QObject *parent) : ViewController(QString(), parent)
 {}
 
-ImagePickerController::~ImagePickerController() = default;
+ImagePickerController::~ImagePickerController()
+{
+    if (m_loader && m_loader->isLoading())
+        QApplication::restoreOverrideCursor();
+}
 
 ImagePickerControllerDelegate *ImagePickerController::delegate() const
 {
@@ -205,7 +210,7 @@ void ImagePickerController::dialogFinished(int result)
         return;
     }
     const QStringList files = m_fileDialog ? m_fileDialog->selectedFiles() : QStringList();
-    if (files.isEmpty() || !pickFile(files.constFirst())) {
+    if (files.isEmpty() || !pickFileInBackground(files.constFirst())) {
         // Still the picker's turn: the dialog closed itself on the choice.
         if (m_fileDialog)
             m_fileDialog->show();
@@ -224,13 +229,7 @@ bool ImagePickerController::pickFile(const QString &path)
     const QString target = QFileInfo(path).canonicalFilePath();
     const Result<QImage, ImageDecoder::Failure> picture = readPicture(path);
     if (!picture.ok()) {
-        // A completion list left open by typing the name would cover the message.
-        if (QWidget *popup = QApplication::activePopupWidget())
-            popup->hide();
-        qWarning("photo picker: cannot use %s: %s", qPrintable(path), qPrintable(picture.error()));
-        auto *alert = new ActionSheet(messageForFailure(picture.kind()), nullptr, QString(),
-                                      QStringLiteral("确定"));
-        alert->showInView(view());
+        refuse(path, picture.kind(), picture.error());
         return false;
     }
     // The next picker opens where this photo was found.
@@ -238,6 +237,62 @@ bool ImagePickerController::pickFile(const QString &path)
     if (ImagePickerControllerDelegate *d = delegate())
         d->imagePickerController(this, *picture, QVariantMap());
     return true;
+}
+
+bool ImagePickerController::pickFileInBackground(const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const QString file = target.isEmpty() ? path : target;
+    if (!m_loader) {
+        m_loader = new PictureLoader(this);
+        connect(m_loader, &PictureLoader::preview, this, [this](const QImage &standIn) {
+            if (ImagePickerControllerDelegate *d = delegate())
+                d->imagePickerController(this, standIn, {{PreviewKey, true}});
+        });
+        connect(m_loader, &PictureLoader::loaded, this, [this](const QImage &picture) {
+            QApplication::restoreOverrideCursor();
+            if (ImagePickerControllerDelegate *d = delegate())
+                d->imagePickerController(this, picture, QVariantMap());
+        });
+        connect(m_loader, &PictureLoader::failed, this,
+                [this](ImageDecoder::Failure failure, const QString &error) {
+                    QApplication::restoreOverrideCursor();
+                    refuse(m_loadingPath, failure, error);
+                    // The choice is the user's again.
+                    if (m_fileDialog)
+                        m_fileDialog->show();
+                });
+    }
+    if (m_loader->isLoading())
+        QApplication::restoreOverrideCursor();
+    const Result<QImage, ImageDecoder::Failure> picture = m_loader->load(file);
+    if (!picture.ok()) {
+        refuse(path, picture.kind(), picture.error());
+        return false;
+    }
+    // The next picker opens where this photo was found.
+    s_lastFolder = QFileInfo(file).absolutePath();
+    if (picture->isNull()) {
+        // A large photo: it decodes beside the window, which stays usable; the pointer says so.
+        m_loadingPath = path;
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        return true;
+    }
+    if (ImagePickerControllerDelegate *d = delegate())
+        d->imagePickerController(this, *picture, QVariantMap());
+    return true;
+}
+
+void ImagePickerController::refuse(const QString &path, ImageDecoder::Failure failure,
+                                   const QString &error)
+{
+    // A completion list left open by typing the name would cover the message.
+    if (QWidget *popup = QApplication::activePopupWidget())
+        popup->hide();
+    qWarning("photo picker: cannot use %s: %s", qPrintable(path), qPrintable(error));
+    auto *alert =
+        new ActionSheet(messageForFailure(failure), nullptr, QString(), QStringLiteral("确定"));
+    alert->showInView(view());
 }
 
 void ImagePickerController::cancel()

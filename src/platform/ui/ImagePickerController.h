@@ -9,6 +9,7 @@
 #include <QUrl>
 
 class ImagePickerControllerDelegate;
+class PictureLoader;
 
 // The photo picker: a full-screen file dialog where the user's photos are (the folder of the
 // last photo picked, else the Pictures folder), showing only pictures, as thumbnails, with the
@@ -30,6 +31,8 @@ public:
     void setAllowsEditing(bool allows) { m_allowsEditing = allows; }
 
     static constexpr int kThumbnailSize = 48;
+    // In editingInfo: the picture is a quick stand-in for the whole one, which follows.
+    static inline const QString PreviewKey = QStringLiteral("preview");
     static constexpr int kPlacesWidth = 80;
 
     // The folder the dialog opens in: the one set, else the folder of the last photo picked
@@ -44,9 +47,14 @@ public:
 
     QFileDialog *fileDialog() const { return m_fileDialog; }
 
-    // What the dialog does with the file the user chose; also the way to hand a file in without
-    // the dialog. True when the picture went to the delegate.
+    // The way to hand a file in without the dialog: decoded at once. True when the picture
+    // went to the delegate.
     bool pickFile(const QString &path);
+    // What the dialog does with the file the user chose: the same, but a large photo decodes
+    // beside the window, which stays usable. True when the picture went to the delegate or is
+    // on its way there: first a quick stand-in (editingInfo holds PreviewKey), then the whole
+    // picture, or, when it cannot be used after all, the message, with the dialog open again.
+    bool pickFileInBackground(const QString &path);
     // The picture of a file the user named (in this dialog, or by opening it with the app from
     // the file manager): a link is followed to the file it names, then decoded with the limits.
     static Result<QImage, ImageDecoder::Failure> readPicture(const QString &path);
@@ -64,10 +72,13 @@ protected:
 
 private:
     void dialogFinished(int result);
+    void refuse(const QString &path, ImageDecoder::Failure failure, const QString &error);
 
     WeakDelegate<ImagePickerControllerDelegate> m_delegate;
     QPointer<QFileDialog> m_fileDialog;
     QString m_directory;
+    PictureLoader *m_loader = nullptr;
+    QString m_loadingPath;
     static inline QString s_lastFolder;
     bool m_allowsEditing = false;
 };

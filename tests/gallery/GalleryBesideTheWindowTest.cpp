@@ -1,0 +1,151 @@
+#include "app/AppDelegate.h"
+#include "gallery/GalleryStore.h"
+#include "gallery/GalleryViewController.h"
+#include "gallery/PaintingCell.h"
+#include "painting/PaintingViewController.h"
+#include "platform/Documents.h"
+#include "platform/MainScreen.h"
+#include "platform/UserDefaults.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PictureDragSource.h"
+#include "sharing/ActivityView.h"
+#include "sharing/MoreToolViewController.h"
+#include "toolkit/ToolkitViewController.h"
+
+#include "GalleryFixture.h"
+#include "LockedFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+
+// The gallery's slow work beside the window: thumbnails decoded while the list already shows,
+// and saves encoded and written under the activity sign.
+namespace {
+
+using namespace gallerytest;
+
+class GalleryBesideTheWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MainScreen::configure({320, 480}, 1.0);
+        Documents::setOverride(dir.filePath(QStringLiteral("Documents")));
+        qputenv("VORLA_PHOTOS", dir.filePath(QStringLiteral("Photos")).toLocal8Bit());
+        settings = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("prefs.ini")));
+        AppDelegate::initialize(*settings);
+        app = std::make_unique<AppDelegate>();
+        app->didFinishLaunching(*settings);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window()));
+        QCoreApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        qunsetenv("VORLA_PHOTOS");
+        Documents::setOverride(QString());
+    }
+
+    QWidget *sheets() const { return app->window(); }
+    QString lastSheetTitle() const
+    {
+        const QList<ActionSheet *> shown = sheets()->findChildren<ActionSheet *>();
+        return shown.isEmpty() ? QString() : shown.last()->title();
+    }
+    bool saving() const
+    {
+        for (ActivityView *sign : sheets()->findChildren<ActivityView *>())
+            if (sign->isVisible())
+                return true;
+        return false;
+    }
+    // The More panel over the painting, as the user opens it.
+    MoreToolViewController *openMore()
+    {
+        ToolkitViewController *toolkit = app->toolkitViewController();
+        toolkit->otherAction();
+        auto *more = qobject_cast<MoreToolViewController *>(toolkit->moreToolViewController());
+        if (more && !QTest::qWaitFor([more] { return more->isAppeared(); }))
+            return nullptr;
+        return more;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<UserDefaults> settings;
+    std::unique_ptr<AppDelegate> app;
+};
+
+} // namespace
+
+// The list of a full gallery shows at once with the thumbnails of its first screen; the
+// others arrive as they decode, each on its own button.
+TEST_F(GalleryBesideTheWindow, TheListShowsBeforeItsFarThumbnails)
+{
+    GalleryStore store;
+    const QStringList names = fill(store, GalleryStore::Capacity);
+    ASSERT_EQ(names.size(), GalleryStore::Capacity);
+    app->openGallery();
+    auto *stack = qobject_cast<NavigationController *>(
+        app->toolkitViewController()->modalViewController());
+    ASSERT_TRUE(stack);
+    auto *list = qobject_cast<GalleryViewController *>(stack->topViewController());
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->numberOfRows(), 25);
+    // Straight after the tap, before the event loop has run.
+    EXPECT_FALSE(list->cellForRow(0)->buttons().at(0)->backgroundImage().isNull());
+    EXPECT_TRUE(list->cellForRow(24)->buttons().at(0)->backgroundImage().isNull());
+
+    const auto allShown = [&] {
+        for (int r = 0; r < list->numberOfRows(); ++r)
+            for (Button *button : list->cellForRow(r)->buttons())
+                if (button->backgroundImage().isNull())
+                    return false;
+        return true;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(allShown, 10000));
+    // Each on the button of its own entry.
+    for (int r = 0; r < list->numberOfRows(); ++r) {
+        const QList<Button *> buttons = list->cellForRow(r)->buttons();
+        for (int i = 0; i < buttons.size(); ++i) {
+            const QString name = names.at(r * list->columns() + i);
+            ASSERT_EQ(buttons.at(i)->tag(), name.toInt());
+            EXPECT_EQ(buttons.at(i)->backgroundImage(), store.thumbnail(name)) << name.toStdString();
+        }
+    }
+}
+
+// The More panel's save runs beside the window under the activity sign; two saves in a row
+// are two entries (one written after the other); a save that fails there is still said, in
+// Chinese.
+TEST_F(GalleryBesideTheWindow, SavesRunUnderTheActivitySignAndTheirEndIsSaid)
+{
+    MoreToolViewController *more = openMore();
+    ASSERT_TRUE(more);
+    more->saveToGallery();
+    EXPECT_TRUE(saving());
+    EXPECT_EQ(lastSheetTitle(), QString()) << "no message before the save has ended";
+    app->paintingViewController()->saveToGalleryInBackground([](const Result<> &) {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->paintingViewController()->isSaving(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !saving(); }, 10000));
+    EXPECT_EQ(lastSheetTitle(), QStringLiteral("沃拉已成功保存至沃拉画库!"));
+    GalleryStore store;
+    const QStringList index = store.entries();
+    ASSERT_EQ(index.size(), 2);
+    EXPECT_NE(index.at(0), index.at(1));
+    EXPECT_EQ(store.painting(index.at(1)).size(), QSize(320, 480));
+
+    const QStringList before = filesIn(store.folder());
+    LockedFolder lock(store.folder());
+    if (!lock.isLocked())
+        GTEST_SKIP() << "this file system cannot make a folder read-only for this user";
+    for (ActionSheet *sheet : sheets()->findChildren<ActionSheet *>())
+        delete sheet;
+    more->saveToGallery();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !saving(); }, 10000));
+    EXPECT_EQ(lastSheetTitle(), GalleryStore::SaveFailedMessage);
+    EXPECT_EQ(filesIn(store.folder()), before);
+}
