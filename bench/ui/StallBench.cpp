@@ -5,8 +5,9 @@
 // waiting for events is no stall); its goal is 16 ms, one frame.
 // Each benchmark prints its figures beside their goals, in milliseconds.
 #include "app/AppDelegate.h"
+#include "app/Environment.h"
 #include "engine/Canvas.h"
-#include "engine/CanvasView.h"
+#include "engine/CanvasEditor.h"
 #include "engine/Record.h"
 #include "painting/PaintingViewController.h"
 #include "platform/ui/PictureDragSource.h"
@@ -14,14 +15,16 @@
 #include "gallery/GalleryViewController.h"
 #include "gallery/PaintingCell.h"
 #include "painting/PaintingBackup.h"
-#include "platform/Documents.h"
+#include "platform/keyring/Keyring.h"
 #include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ApplicationSetup.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/SystemGestureClock.h"
 #include "sharing/MoreToolViewController.h"
+#include "social/UrlOpener.h"
 #include "toolkit/BgImageItem.h"
 #include "toolkit/BgImageViewController.h"
 #include "toolkit/BgToolViewController.h"
@@ -198,13 +201,11 @@ QString photo()
 struct App {
     explicit App(int entries)
     {
-        const QString docs = dir.filePath(QStringLiteral("Documents"));
         QDir().mkpath(docs);
         const QDir source(documentsWith(entries));
         for (const QString &name : source.entryList(QDir::Files))
             QFile::copy(source.filePath(name), docs + QLatin1Char('/') + name);
         MainScreen::configure(kScreen, kScale);
-        Documents::setOverride(docs);
         qputenv("VORLA_PHOTOS", dir.filePath(QStringLiteral("Photos")).toLocal8Bit());
         settings = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("prefs.ini")));
         AppDelegate::initialize(*settings);
@@ -212,12 +213,15 @@ struct App {
     ~App()
     {
         delegate.reset();
-        Documents::setOverride(QString());
     }
     void launch()
     {
-        delegate = std::make_unique<AppDelegate>();
-        delegate->didFinishLaunching(*settings);
+        // The bench never mails nor opens links; the system's keyring and opener stand as main()
+        // has them.
+        environment = std::make_unique<Environment>(docs, *settings, *SystemGestureClock::instance(),
+                                                    keyring, urlOpener);
+        delegate = std::make_unique<AppDelegate>(*environment);
+        delegate->didFinishLaunching();
     }
     // Launched, with the restore done and the window idle.
     void launchAndSettle()
@@ -230,7 +234,11 @@ struct App {
     }
 
     QTemporaryDir dir;
+    const QString docs = dir.filePath(QStringLiteral("Documents"));
     std::unique_ptr<UserDefaults> settings;
+    SystemKeyring keyring;
+    SystemUrlOpener urlOpener;
+    std::unique_ptr<Environment> environment;
     std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -415,7 +423,7 @@ void BM_SaveIntoGallery(benchmark::State &state)
         doneMs = double(monitor.nowNs() - start) / 1e6;
         runFor(300);
         longest = monitor.longestMs();
-        if (GalleryStore(Documents::path()).entries().size() != GalleryStore::Capacity)
+        if (GalleryStore(app.docs).entries().size() != GalleryStore::Capacity)
             state.SkipWithError("the painting was not saved");
         state.SetIterationTime(doneMs / 1000.0);
     }

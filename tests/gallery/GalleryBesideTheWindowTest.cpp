@@ -3,17 +3,17 @@
 #include "gallery/GalleryViewController.h"
 #include "gallery/PaintingCell.h"
 #include "painting/PaintingViewController.h"
-#include "platform/Documents.h"
 #include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/ActivityView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PictureDragSource.h"
-#include "sharing/ActivityView.h"
 #include "sharing/MoreToolViewController.h"
 #include "toolkit/ToolkitViewController.h"
 
+#include "AppTest.h"
 #include "GalleryFixture.h"
 #include "LockedFolder.h"
 
@@ -28,26 +28,20 @@ namespace {
 
 using namespace gallerytest;
 
-class GalleryBesideTheWindow : public ::testing::Test {
+class GalleryBesideTheWindow : public AppTest {
 protected:
     void SetUp() override
     {
         MainScreen::configure({320, 480}, 1.0);
-        Documents::setOverride(dir.filePath(QStringLiteral("Documents")));
         qputenv("VORLA_PHOTOS", dir.filePath(QStringLiteral("Photos")).toLocal8Bit());
-        settings = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("prefs.ini")));
-        AppDelegate::initialize(*settings);
-        app = std::make_unique<AppDelegate>();
-        app->didFinishLaunching(*settings);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window()));
+        launch(true);
         QCoreApplication::processEvents();
     }
 
     void TearDown() override
     {
-        app.reset();
+        AppTest::TearDown();
         qunsetenv("VORLA_PHOTOS");
-        Documents::setOverride(QString());
     }
 
     QWidget *sheets() const { return app->window(); }
@@ -73,10 +67,6 @@ protected:
             return nullptr;
         return more;
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<UserDefaults> settings;
-    std::unique_ptr<AppDelegate> app;
 };
 
 } // namespace
@@ -85,7 +75,7 @@ protected:
 // others arrive as they decode, each on its own button.
 TEST_F(GalleryBesideTheWindow, TheListShowsBeforeItsFarThumbnails)
 {
-    GalleryStore store;
+    GalleryStore store(documentsPath());
     const QStringList names = fill(store, GalleryStore::Capacity);
     ASSERT_EQ(names.size(), GalleryStore::Capacity);
     app->openGallery();
@@ -132,7 +122,7 @@ TEST_F(GalleryBesideTheWindow, SavesRunUnderTheActivitySignAndTheirEndIsSaid)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app->paintingViewController()->isSaving(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !saving(); }, 10000));
     EXPECT_EQ(lastSheetTitle(), QStringLiteral("沃拉已成功保存至沃拉画库!"));
-    GalleryStore store;
+    GalleryStore store(documentsPath());
     const QStringList index = store.entries();
     ASSERT_EQ(index.size(), 2);
     EXPECT_NE(index.at(0), index.at(1));
