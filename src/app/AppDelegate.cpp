@@ -4,7 +4,7 @@
 #include "engine/CanvasView.h"
 #include "gallery/GalleryDetailViewController.h"
 #include "gallery/GalleryImageView.h"
-#include "gallery/GalleryStore.h"
+#include "session/GallerySession.h"
 #include "gallery/GalleryViewController.h"
 #include "painting/BackupScheduler.h"
 #include "painting/PaintingBackup.h"
@@ -100,13 +100,15 @@ bool AppDelegate::didFinishLaunching(UserDefaults &store, bool show)
     // killed run handed to other applications.
     TemporaryClaim::removeUnclaimed(QDir::tempPath(), SharedPictureFolder::NamePrefix);
     TemporaryClaim::removeUnclaimed(QDir::tempPath(), DraggedPicture::NamePrefix);
-    if (const QStringList stray = GalleryStore().removeStrayFiles(); !stray.isEmpty())
+    m_gallerySession = new GallerySession(QString(), this);
+    if (const QStringList stray = m_gallerySession->store().removeStrayFiles(); !stray.isEmpty())
         qInfo("removed what unfinished gallery saves left: %s", qPrintable(stray.join(u' ')));
 
     m_toolkitViewController =
         std::make_unique<ToolkitViewController>(QStringLiteral("ToolkitView"));
     auto *more = new MoreToolViewController;
     more->setSettings(&store);
+    more->setGallerySession(m_gallerySession);
     m_toolkitViewController->setMoreToolViewController(more);
     loadViewControllers();
 
@@ -291,8 +293,13 @@ bool AppDelegate::saveToGallery()
 {
     // The message shows over the screen on top, and goes with it if that screen is closed.
     ViewController *top = m_toolkitViewController->modalViewController();
-    return GalleryViewController::saveToGallery(
-        m_paintingViewController.get(), top ? top->view() : m_toolkitViewController->view());
+    if (!m_paintingViewController)
+        return false;
+    const GallerySession::Answer answer =
+        m_gallerySession->savePainting(m_paintingViewController.get());
+    auto *sheet = new ActionSheet(answer.message, nullptr, QString(), QStringLiteral("确定"));
+    sheet->showInView(top ? top->view() : m_toolkitViewController->view());
+    return answer.saved();
 }
 
 bool AppDelegate::copyPicture()

@@ -2,7 +2,7 @@
 
 #include "app/SettingsDefaults.h"
 #include "engine/CanvasViewDelegate.h"
-#include "interfaces/AppHub.h"
+#include "session/AppHub.h"
 #include "platform/ClipboardPicture.h"
 #include "platform/Color.h"
 #include "platform/Result.h"
@@ -28,6 +28,7 @@ struct WBMessageObject;
 class AnalyticsTracker;
 class ApplicationLifecycle;
 class BackupScheduler;
+class GallerySession;
 class PaintingViewController;
 class StampViewController;
 class QWidget;
@@ -207,6 +208,8 @@ private:
     std::unique_ptr<PaintingViewController> m_paintingViewController;
     std::unique_ptr<StampViewController> m_stampViewController;
     std::unique_ptr<BackupScheduler> m_backups;
+    // The one route into the gallery, for the More panel and the keyboard alike.
+    GallerySession *m_gallerySession = nullptr;
     ApplicationLifecycle *m_lifecycle = nullptr;
     AnalyticsTracker *m_analytics = nullptr;
     InterfaceOrientation m_orientation = InterfaceOrientation::Portrait;

@@ -24,8 +24,6 @@ class GalleryDetailViewController : public GalleryScreen,
     Q_OBJECT
 public:
     enum : int { kActionSheetTag = 1, kEditSheetTag = 3, kDeleteSheetTag = 5 };
-    static inline const QString kMailSubject = QStringLiteral("我的沃拉画");
-    static inline const QString kAppLink = QStringLiteral("https://vorla.example.org/app");
 
     // nibName: "GalleryDetailView" (the tall variant is chosen by the screen).
     explicit GalleryDetailViewController(const QString &nibName, QObject *parent = nullptr);

@@ -1,11 +1,10 @@
 #include "gallery/GalleryViewController.h"
 
 #include "gallery/GalleryDetailViewController.h"
-#include "gallery/GalleryStore.h"
+#include "session/GalleryStore.h"
 #include "gallery/PaintingCell.h"
 #include "painting/PaintingViewController.h"
 #include "platform/MainScreen.h"
-#include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/PictureDragSource.h"
@@ -208,24 +207,4 @@ void GalleryViewController::loadPainting(int name)
     detail->setMailSettings(m_mailSettings);
     if (!pushScreen(detail, true))
         delete detail;
-}
-
-bool GalleryViewController::saveToGallery(PaintingViewController *painting, QWidget *sheetParent)
-{
-    if (!painting)
-        return false;
-    const auto tell = [sheetParent](const QString &text) {
-        auto *sheet = new ActionSheet(text, nullptr, QString(), QStringLiteral("确定"));
-        sheet->showInView(sheetParent);
-    };
-    if (GalleryStore().isFull()) {
-        tell(QStringLiteral("沃拉画库已满!请先删除再保存新的沃拉。"));
-        return false;
-    }
-    if (const Result<> saved = painting->saveToGallery(); !saved) {
-        tell(GalleryStore::SaveFailedMessage);
-        return false;
-    }
-    tell(QStringLiteral("沃拉已成功保存至沃拉画库!"));
-    return true;
 }

@@ -36,11 +36,6 @@ public:
     // The settings the detail's mail composer takes its account from; the app's own when unset.
     void setMailSettings(UserDefaults *settings) { m_mailSettings = settings; }
 
-    // Saves the painting into the gallery as the user asked: refused with a message when the
-    // gallery is full, otherwise saved and confirmed, or the failure shown. Sheets appear in
-    // sheetParent. true when it was saved.
-    static bool saveToGallery(PaintingViewController *painting, QWidget *sheetParent);
-
     // The index as last read; nothing while no index file was ever found.
     std::optional<QStringList> galleryArray() const { return m_galleryArray; }
     int columns() const { return m_columns; }

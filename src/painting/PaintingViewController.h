@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/CanvasViewDelegate.h"
-#include "interfaces/PaintingDelegate.h"
-#include "interfaces/ToolkitDelegate.h"
-#include "interfaces/UserAction.h"
+#include "session/PaintingDelegate.h"
+#include "session/ToolkitDelegate.h"
+#include "engine/UserAction.h"
 #include "painting/PaintingBackup.h"
 #include "platform/Color.h"
 #include "platform/ui/ViewController.h"

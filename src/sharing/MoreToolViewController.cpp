@@ -1,12 +1,12 @@
 #include "sharing/MoreToolViewController.h"
 
-#include "gallery/GalleryDetailViewController.h"
-#include "gallery/GalleryStore.h"
+#include "session/GallerySession.h"
+#include "session/MailComposition.h"
 #include "gallery/GalleryViewController.h"
 #include "help/AboutViewController.h"
 #include "help/HelpPageViewController.h"
-#include "interfaces/AppHub.h"
-#include "interfaces/PaintingDelegate.h"
+#include "session/AppHub.h"
+#include "session/PaintingDelegate.h"
 #include "painting/PaintingViewController.h"
 #include "platform/PhotoLibrary.h"
 #include "platform/UserDefaults.h"
@@ -20,7 +20,6 @@
 #include "sharing/ImageCell.h"
 #include "social/QQWeiboViewController.h"
 
-#include <QBuffer>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -367,9 +366,7 @@ void MoreToolViewController::uploadToQQWeibo()
 
 QString MoreToolViewController::mailBody()
 {
-    return QStringLiteral("这张图片由iPhone软件“沃拉画板”创作而成. 沃拉画板是一款非常好玩的软件。"
-                          "<br /><a href=\"%1\">下载iPhone沃拉画板</a>")
-        .arg(GalleryDetailViewController::kAppLink);
+    return MailComposition::paintingBody();
 }
 
 void MoreToolViewController::displayComposerSheet()
@@ -385,14 +382,10 @@ void MoreToolViewController::displayComposerSheet()
         return;
     m_composer = composer;
     composer->setMailComposeDelegate(this);
-    composer->setSubject(GalleryDetailViewController::kMailSubject);
-    QImage picture = painting->getCanvasImageWithBg();
-    picture.convertTo(QImage::Format_RGB32);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "JPEG", 95);
-    composer->addAttachmentData(jpeg, QStringLiteral("image/jpg"), QStringLiteral("vorla.jpg"));
+    composer->setSubject(MailComposition::kMailSubject);
+    composer->addAttachmentData(MailComposition::attachment(painting->getCanvasImageWithBg()),
+                                MailComposition::kAttachmentType,
+                                MailComposition::kAttachmentName);
     composer->setMessageBody(mailBody(), true);
     presentModalViewController(composer, true);
 }
@@ -418,20 +411,20 @@ void MoreToolViewController::saveToCameraRoll()
     tell(QStringLiteral("沃拉已成功保存至相簿!"), true);
 }
 
+GallerySession *MoreToolViewController::gallerySession()
+{
+    if (!m_gallerySession)
+        m_gallerySession = new GallerySession(QString(), this);
+    return m_gallerySession;
+}
+
 void MoreToolViewController::saveToGallery()
 {
     PaintingDelegate *painting = this->painting();
     if (!painting)
         return;
-    if (GalleryStore().isFull()) {
-        tell(QStringLiteral("沃拉画库已满!请先删除再保存新的沃拉。"), false);
-        return;
-    }
-    if (const Result<> saved = painting->saveToGallery(); !saved) {
-        tell(GalleryStore::SaveFailedMessage, false);
-        return;
-    }
-    tell(QStringLiteral("沃拉已成功保存至沃拉画库!"), true);
+    const GallerySession::Answer answer = gallerySession()->savePainting(painting);
+    tell(answer.message, answer.saved());
 }
 
 void MoreToolViewController::print()
@@ -493,7 +486,7 @@ void MoreToolViewController::openAbout()
     about->setAboutUrl(QUrl(store.objectForKey(kAboutUrlKey).toString().trimmed()));
     QString storeHost = store.objectForKey(kStoreHostKey).toString().trimmed();
     if (storeHost.isEmpty())
-        storeHost = QUrl(GalleryDetailViewController::kAppLink).host();
+        storeHost = QUrl(MailComposition::kAppLink).host();
     about->setStoreHost(storeHost);
     navigation->pushViewController(about, true);
 }

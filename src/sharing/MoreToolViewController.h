@@ -2,6 +2,7 @@
 
 #include "gallery/GalleryViewController.h"
 #include "platform/mail/MailComposeViewController.h"
+#include "session/GallerySession.h"
 #include "platform/ui/ActionSheetDelegate.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/ViewController.h"
@@ -45,6 +46,9 @@ public:
     // The settings for mail and the about page; the app's own when unset.
     void setSettings(UserDefaults *settings) { m_settings = settings; }
     UserDefaults &settings() const;
+    // Where the gallery row saves; a session of the documents folder's gallery when unset.
+    void setGallerySession(GallerySession *session) { m_gallerySession = session; }
+    GallerySession *gallerySession();
 
     Switch *sw() const { return m_sw; }
     bool eyedropperEnabled() const { return m_eyedropperEnabled; }
@@ -105,6 +109,7 @@ private:
     QPointer<QObject> m_paintingDelegateGuard;
     bool m_paintingDelegateIsObject = false;
     UserDefaults *m_settings = nullptr;
+    QPointer<GallerySession> m_gallerySession;
     QPointer<Switch> m_sw;
     bool m_eyedropperEnabled = false;
     QPointer<GalleryViewController> m_galleryViewController;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "interfaces/ToolkitDelegate.h"
+#include "session/ToolkitDelegate.h"
 #include "platform/ui/ActionSheetDelegate.h"
 #include "platform/ui/InterfaceOrientation.h"
 #include "platform/ui/NavigationController.h"

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "session/GalleryStore.h"
+
+#include <QObject>
+#include <QString>
+
+class PaintingDelegate;
+
+// Saving the painting in progress into the gallery: the one route every way of saving takes (the
+// More panel's row, the keyboard), so the gallery's capacity is checked in one place and the user
+// is told the same thing whichever way they saved. What to show is the caller's: the session
+// answers with the outcome and the words for it, and says so by signal to whoever keeps a list.
+class GallerySession : public QObject {
+    Q_OBJECT
+public:
+    enum class Outcome {
+        Saved,
+        Full,
+        Failed,
+    };
+    struct Answer {
+        Outcome outcome;
+        // What the user is told, in the screens' words.
+        QString message;
+        bool saved() const { return outcome == Outcome::Saved; }
+    };
+
+    static inline const QString SavedMessage = QStringLiteral("沃拉已成功保存至沃拉画库!");
+    static inline const QString FullMessage =
+        QStringLiteral("沃拉画库已满!请先删除再保存新的沃拉。");
+
+    // folder: where the gallery lives; empty for the documents folder.
+    explicit GallerySession(const QString &folder = QString(), QObject *parent = nullptr);
+
+    QString folder() const { return m_folder; }
+    GalleryStore store() const { return GalleryStore(m_folder); }
+
+    // Saves what painting shows as the gallery's newest entry, unless the gallery is full.
+    // No painting: nothing happens and the answer is a failure with no message.
+    Answer savePainting(PaintingDelegate *painting);
+
+signals:
+    // A new entry was added.
+    void paintingSaved();
+    // Nothing was added; message says why, for the user.
+    void saveRefused(const QString &message);
+
+private:
+    QString m_folder;
+};
