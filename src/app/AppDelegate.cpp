@@ -1,7 +1,9 @@
 #include "app/AppDelegate.h"
 
 #include "app/AnalyticsTracker.h"
+#include "app/MoreScreens.h"
 #include "engine/CanvasView.h"
+#include "colors/ColorToolViewController.h"
 #include "gallery/GalleryDetailViewController.h"
 #include "gallery/GalleryImageView.h"
 #include "session/GallerySession.h"
@@ -106,6 +108,11 @@ bool AppDelegate::didFinishLaunching(UserDefaults &store, bool show)
 
     m_toolkitViewController =
         std::make_unique<ToolkitViewController>(QStringLiteral("ToolkitView"));
+    // The toolkit shows the colour and stamp panels in its tabs; they are other screens', made here.
+    m_toolkitViewController->setColorToolViewController(
+        new ColorToolViewController(QStringLiteral("ColorToolView")));
+    m_stampToolViewController = new StampToolViewController(QStringLiteral("StampToolView"));
+    m_toolkitViewController->setStampToolViewController(m_stampToolViewController);
     auto *more = new MoreToolViewController;
     more->setSettings(&store);
     more->setGallerySession(m_gallerySession);
@@ -179,7 +186,7 @@ void AppDelegate::loadViewControllers()
     m_stampViewController->setPaintingDelegate(m_paintingViewController.get());
     m_stampViewController->setToolkitDelegate(m_toolkitViewController.get());
     QWidget *stampView = m_stampViewController->view();
-    if (StampToolViewController *stamps = m_toolkitViewController->stampPanel())
+    if (StampToolViewController *stamps = m_stampToolViewController.data())
         stamps->setStampViewController(m_stampViewController.get());
 
     // Bottom to top: painting screen, stamp overlay, toolkit.
@@ -199,6 +206,7 @@ void AppDelegate::loadViewControllers()
     if (auto *more = qobject_cast<MoreToolViewController *>(
             m_toolkitViewController->moreToolViewController())) {
         more->setPaintingDelegate(m_paintingViewController.get());
+        more->setScreens(MoreScreens::make(m_store, m_paintingViewController.get()));
         more->view()->installEventFilter(this);
     }
 }
@@ -326,7 +334,7 @@ bool AppDelegate::copyPicture()
 bool AppDelegate::pastePicture()
 {
     // The placement lies over the painting screen: nothing is pasted under another screen.
-    StampToolViewController *stamps = m_toolkitViewController->stampPanel();
+    StampToolViewController *stamps = m_stampToolViewController.data();
     if (m_toolkitViewController->modalViewController() || !stamps)
         return false;
     const ClipboardPicture::Pasted pasted = ClipboardPicture::read(QGuiApplication::clipboard());
@@ -349,7 +357,7 @@ bool AppDelegate::pastePicture()
 AppDelegate::DropPlace AppDelegate::dropPlaceAt(QPointF point) const
 {
     ToolkitViewController *toolkit = m_toolkitViewController.get();
-    if (!toolkit || toolkit->modalViewController() || !toolkit->stampPanel())
+    if (!toolkit || toolkit->modalViewController() || !m_stampToolViewController)
         return DropPlace::Nowhere;
     ToolkitView *toolkitView = toolkit->toolkitView();
     // The board is wherever the toolkit lets a touch through to it.
@@ -391,7 +399,7 @@ bool AppDelegate::dropPicture(const ClipboardPicture::Pasted &dropped, QPointF p
         return true;
     }
     m_toolkitViewController->showStampPanel();
-    m_toolkitViewController->stampPanel()->placePicture(dropped.image, point);
+    m_stampToolViewController.data()->placePicture(dropped.image, point);
     return true;
 }
 

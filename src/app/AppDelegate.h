@@ -30,6 +30,7 @@ class ApplicationLifecycle;
 class BackupScheduler;
 class GallerySession;
 class PaintingViewController;
+class StampToolViewController;
 class StampViewController;
 class QWidget;
 class ToolkitViewController;
@@ -207,6 +208,7 @@ private:
     std::unique_ptr<ToolkitViewController> m_toolkitViewController;
     std::unique_ptr<PaintingViewController> m_paintingViewController;
     std::unique_ptr<StampViewController> m_stampViewController;
+    QPointer<StampToolViewController> m_stampToolViewController;
     std::unique_ptr<BackupScheduler> m_backups;
     // The one route into the gallery, for the More panel and the keyboard alike.
     GallerySession *m_gallerySession = nullptr;

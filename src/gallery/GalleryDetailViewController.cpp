@@ -3,7 +3,6 @@
 #include "gallery/GalleryImageView.h"
 #include "session/GalleryStore.h"
 #include "session/MailComposition.h"
-#include "painting/PaintingViewController.h"
 #include "platform/PhotoLibrary.h"
 #include "platform/UserDefaults.h"
 #include "platform/mail/MailComposeViewController.h"

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "gallery/GalleryScreen.h"
-#include "painting/PaintingViewController.h"
+#include "platform/ui/WeakDelegate.h"
+#include "session/PaintingDelegate.h"
 #include "platform/mail/MailComposeViewControllerDelegate.h"
 #include "platform/ui/ActionSheetDelegate.h"
 #include "platform/ui/PictureDragSource.h"
@@ -32,7 +33,7 @@ public:
     void setFilename(const QString &name) { m_filename = name; }
     QStringList galleryArray() const { return m_galleryArray; }
 
-    void setPaintingViewController(PaintingViewController *painting) { m_painting = painting; }
+    void setPaintingViewController(PaintingDelegate *painting) { m_painting = painting; }
     // The settings the mail composer takes its account from; the app's own when not set.
     void setMailSettings(UserDefaults *settings) { m_mailSettings = settings; }
 
@@ -86,7 +87,7 @@ private:
 
     QString m_filename;
     QStringList m_galleryArray;
-    QPointer<PaintingViewController> m_painting;
+    WeakDelegate<PaintingDelegate> m_painting;
     UserDefaults *m_mailSettings = nullptr;
     GalleryImageView *m_paintingView = nullptr;
     QWidget *m_toolbar = nullptr;

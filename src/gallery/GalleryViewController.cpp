@@ -3,7 +3,6 @@
 #include "gallery/GalleryDetailViewController.h"
 #include "session/GalleryStore.h"
 #include "gallery/PaintingCell.h"
-#include "painting/PaintingViewController.h"
 #include "platform/MainScreen.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Images.h"
@@ -203,7 +202,7 @@ void GalleryViewController::loadPainting(int name)
 {
     auto *detail = new GalleryDetailViewController(QStringLiteral("GalleryDetailView"));
     detail->setFilename(QString::asprintf("%i", name));
-    detail->setPaintingViewController(m_painting);
+    detail->setPaintingViewController(m_painting.get());
     detail->setMailSettings(m_mailSettings);
     if (!pushScreen(detail, true))
         delete detail;

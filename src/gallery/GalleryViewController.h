@@ -2,7 +2,8 @@
 
 #include "gallery/GalleryScreen.h"
 #include "gallery/GalleryViewDelegate.h"
-#include "painting/PaintingViewController.h"
+#include "platform/ui/WeakDelegate.h"
+#include "session/PaintingDelegate.h"
 
 #include <QLabel>
 #include <QList>
@@ -31,8 +32,8 @@ public:
     explicit GalleryViewController(QObject *parent = nullptr);
 
     // The painting screen that an entry edited again goes back to.
-    void setPaintingViewController(PaintingViewController *painting) { m_painting = painting; }
-    PaintingViewController *paintingViewController() const { return m_painting; }
+    void setPaintingViewController(PaintingDelegate *painting) { m_painting = painting; }
+    PaintingDelegate *paintingViewController() const { return m_painting.get(); }
     // The settings the detail's mail composer takes its account from; the app's own when unset.
     void setMailSettings(UserDefaults *settings) { m_mailSettings = settings; }
 
@@ -77,7 +78,7 @@ private:
     QVBoxLayout *m_rowsLayout = nullptr;
     QWidget *m_footerView = nullptr;
     QList<PaintingCell *> m_cells;
-    QPointer<PaintingViewController> m_painting;
+    WeakDelegate<PaintingDelegate> m_painting;
     UserDefaults *m_mailSettings = nullptr;
     PictureDragSource *m_dragSource = nullptr;
 };

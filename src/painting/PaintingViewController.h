@@ -53,7 +53,7 @@ public:
     bool isBgImageHidden() const { return m_bgHidden; }
 
     // --- tool and brush ---
-    void updateUserAction(int action);
+    void updateUserAction(int action) override;
     void updateBrushWithSize(int size);
     void updateBrushWithOpacity(int opacity);
     void updateBrushWithColor(const Color &color);
@@ -64,7 +64,7 @@ public:
     void redo() override;
     void updateUndoRedoState(bool newAction) override;
     void newVorla() override;
-    void resetPaintingWithImage(const QImage &picture, const QImage &background);
+    void resetPaintingWithImage(const QImage &picture, const QImage &background) override;
     void resetBgImageWithImage(const QImage &image) override;
     void hideBgImage(bool hide);
     void drawStampView(const QImage &image, float scale, QPointF at) override;

@@ -2,12 +2,8 @@
 
 #include "session/GallerySession.h"
 #include "session/MailComposition.h"
-#include "gallery/GalleryViewController.h"
-#include "help/AboutViewController.h"
-#include "help/HelpPageViewController.h"
 #include "session/AppHub.h"
 #include "session/PaintingDelegate.h"
-#include "painting/PaintingViewController.h"
 #include "platform/PhotoLibrary.h"
 #include "platform/UserDefaults.h"
 #include "platform/mail/MailComposeViewController.h"
@@ -18,7 +14,6 @@
 #include "platform/ui/PicturePrinter.h"
 #include "platform/ui/Switch.h"
 #include "sharing/ImageCell.h"
-#include "social/QQWeiboViewController.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -86,9 +81,6 @@ void MoreToolViewController::setPaintingDelegate(PaintingDelegate *delegate)
     m_paintingDelegate = delegate;
     m_paintingDelegateGuard = dynamic_cast<QObject *>(delegate);
     m_paintingDelegateIsObject = m_paintingDelegateGuard != nullptr;
-    if (m_galleryViewController)
-        m_galleryViewController->setPaintingViewController(
-            dynamic_cast<PaintingViewController *>(delegate));
 }
 
 PaintingDelegate *MoreToolViewController::painting() const
@@ -354,10 +346,12 @@ void MoreToolViewController::uploadToQQWeibo()
         return;
     const QImage thumb = painting->getThumbImage();
     const QImage image = painting->getCanvasImageWithBg();
-    auto *composer = new QQWeiboViewController(nullptr);
+    if (!m_screens.qqWeibo)
+        return;
+    ViewController *composer = m_screens.qqWeibo(thumb, image);
+    if (!composer)
+        return;
     composer->setParent(this);
-    composer->setThumb(thumb);
-    composer->setImage(image);
     if (m_qqWeiboViewController)
         m_qqWeiboViewController->deleteLater();
     m_qqWeiboViewController = composer;
@@ -461,32 +455,35 @@ void MoreToolViewController::openGallery(bool animated)
     NavigationController *navigation = navigationController();
     if (!navigation)
         return;
-    if (!m_galleryViewController) {
-        m_galleryViewController = new GalleryViewController(this);
-        m_galleryViewController->setMailSettings(m_settings);
+    if (!m_galleryViewController && m_screens.gallery) {
+        m_galleryViewController = m_screens.gallery();
+        if (m_galleryViewController && !m_galleryViewController->parent())
+            m_galleryViewController->setParent(this);
     }
-    m_galleryViewController->setPaintingViewController(
-        dynamic_cast<PaintingViewController *>(painting()));
+    if (!m_galleryViewController)
+        return;
     navigation->pushViewController(m_galleryViewController, animated);
 }
 
 void MoreToolViewController::openHelp()
 {
-    if (NavigationController *navigation = navigationController())
-        navigation->pushViewController(new HelpPageViewController, true);
+    NavigationController *navigation = navigationController();
+    if (!navigation || !m_screens.help)
+        return;
+    if (ViewController *help = m_screens.help())
+        navigation->pushViewController(help, true);
 }
 
 void MoreToolViewController::openAbout()
 {
     NavigationController *navigation = navigationController();
-    if (!navigation)
+    if (!navigation || !m_screens.about)
         return;
-    auto *about = new AboutViewController;
     const UserDefaults &store = settings();
-    about->setAboutUrl(QUrl(store.objectForKey(kAboutUrlKey).toString().trimmed()));
     QString storeHost = store.objectForKey(kStoreHostKey).toString().trimmed();
     if (storeHost.isEmpty())
         storeHost = QUrl(MailComposition::kAppLink).host();
-    about->setStoreHost(storeHost);
-    navigation->pushViewController(about, true);
+    if (ViewController *about = m_screens.about(
+            QUrl(store.objectForKey(kAboutUrlKey).toString().trimmed()), storeHost))
+        navigation->pushViewController(about, true);
 }

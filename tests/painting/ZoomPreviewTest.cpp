@@ -1,6 +1,6 @@
 #include "painting/EyeDropperView.h"
 #include "painting/Utility.h"
-#include "painting/ZoomPreview.h"
+#include "toolkit/ZoomPreview.h"
 #include "platform/MainScreen.h"
 
 #include "TestSupport.h"

@@ -256,7 +256,7 @@ TEST_F(MoreInApp, CtrlPPrintsThePaintingOrTheGalleryPaintingShown)
     ASSERT_TRUE(more && more->galleryViewController());
     NavigationController *navigation = toolkit->moreNavigationController();
     ASSERT_TRUE(QTest::qWaitFor([&] { return navigation->isAppeared(); }));
-    more->galleryViewController()->loadPainting(GalleryStore().entries().value(0).toInt());
+    qobject_cast<GalleryViewController *>(more->galleryViewController())->loadPainting(GalleryStore().entries().value(0).toInt());
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return qobject_cast<GalleryDetailViewController *>(navigation->topViewController()) &&
                navigation->topViewController()->isAppeared();

@@ -1,3 +1,4 @@
+#include "app/MoreScreens.h"
 #include "help/HelpPageViewController.h"
 #include "platform/ui/Switch.h"
 #include "sharing/ImageCell.h"
@@ -139,6 +140,7 @@ protected:
         panel = new MoreToolViewController;
         panel->setSettings(store.get());
         panel->setPaintingDelegate(&painting);
+        panel->setScreens(MoreScreens::make(store.get(), nullptr));
         navigation = std::make_unique<NavigationController>(panel);
         navigation->view()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(navigation->view()));
