@@ -2,7 +2,7 @@
 // "VorlaGallery.data" would reach it. The names the gallery keeps from it (entry names only)
 // must write back to the same names. (Other strings need not: the archive's strings end at a
 // zero byte, and the gallery never keeps or writes them.)
-#include "gallery/GalleryStore.h"
+#include "session/GalleryStore.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -196,7 +196,7 @@ void BM_RgbSliderDrag(benchmark::State &state)
 void BM_StampMove(benchmark::State &state)
 {
     click(toolkit()->stampBtn());
-    StampToolViewController *panel = toolkit()->stampPanel();
+    auto *panel = qobject_cast<StampToolViewController *>(toolkit()->stampToolViewController());
     const QList<UIStampButton *> buttons = panel->stampButtons();
     click(buttons.first());
     StampViewController *overlay = g_app->delegate->stampViewController();

@@ -11,7 +11,7 @@
 #include "engine/Record.h"
 #include "painting/PaintingViewController.h"
 #include "platform/ui/PictureDragSource.h"
-#include "gallery/GalleryStore.h"
+#include "session/GalleryStore.h"
 #include "gallery/GalleryViewController.h"
 #include "gallery/PaintingCell.h"
 #include "painting/PaintingBackup.h"

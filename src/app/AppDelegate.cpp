@@ -2,10 +2,12 @@
 
 #include "app/AnalyticsTracker.h"
 #include "app/Environment.h"
+#include "app/MoreScreens.h"
+#include "colors/ColorToolViewController.h"
 #include "engine/CanvasEditor.h"
 #include "gallery/GalleryDetailViewController.h"
 #include "gallery/GalleryImageView.h"
-#include "gallery/GalleryStore.h"
+#include "session/GallerySession.h"
 #include "gallery/GalleryViewController.h"
 #include "painting/BackupScheduler.h"
 #include "painting/PaintingBackup.h"
@@ -103,14 +105,20 @@ bool AppDelegate::didFinishLaunching(bool show)
     // killed run handed to other applications.
     TemporaryClaim::removeUnclaimed(QDir::tempPath(), SharedPictureFolder::NamePrefix);
     TemporaryClaim::removeUnclaimed(QDir::tempPath(), DraggedPicture::NamePrefix);
-    if (const QStringList stray = GalleryStore(m_env.documentsPath()).removeStrayFiles();
-        !stray.isEmpty())
+    m_gallerySession = new GallerySession(m_env.documentsPath(), this);
+    if (const QStringList stray = m_gallerySession->store().removeStrayFiles(); !stray.isEmpty())
         qInfo("removed what unfinished gallery saves left: %s", qPrintable(stray.join(u' ')));
 
     m_toolkitViewController =
         std::make_unique<ToolkitViewController>(QStringLiteral("ToolkitView"));
+    // The toolkit shows the colour and stamp panels in its tabs; they are other screens', made here.
+    m_toolkitViewController->setColorToolViewController(
+        new ColorToolViewController(QStringLiteral("ColorToolView")));
+    m_stampToolViewController = new StampToolViewController(QStringLiteral("StampToolView"));
+    m_toolkitViewController->setStampToolViewController(m_stampToolViewController);
     auto *more = new MoreToolViewController(store, m_env.keyring(), m_env.urlOpener(),
                                             m_env.documentsPath());
+    more->setGallerySession(m_gallerySession);
     m_toolkitViewController->setMoreToolViewController(more);
     loadViewControllers();
 
@@ -181,7 +189,7 @@ void AppDelegate::loadViewControllers()
     m_stampViewController->setPaintingDelegate(m_paintingViewController.get());
     m_stampViewController->setToolkitDelegate(m_toolkitViewController.get());
     QWidget *stampView = m_stampViewController->view();
-    if (StampToolViewController *stamps = m_toolkitViewController->stampPanel())
+    if (StampToolViewController *stamps = m_stampToolViewController.data())
         stamps->setStampViewController(m_stampViewController.get());
 
     // Bottom to top: painting screen, stamp overlay, toolkit.
@@ -201,6 +209,7 @@ void AppDelegate::loadViewControllers()
     if (auto *more = qobject_cast<MoreToolViewController *>(
             m_toolkitViewController->moreToolViewController())) {
         more->setPaintingDelegate(m_paintingViewController.get());
+        more->setScreens(MoreScreens::make(m_env, m_paintingViewController.get()));
         more->view()->installEventFilter(this);
     }
 }
@@ -295,8 +304,13 @@ bool AppDelegate::saveToGallery()
 {
     // The message shows over the screen on top, and goes with it if that screen is closed.
     ViewController *top = m_toolkitViewController->modalViewController();
-    return GalleryViewController::saveToGallery(
-        m_paintingViewController.get(), top ? top->view() : m_toolkitViewController->view());
+    if (!m_paintingViewController)
+        return false;
+    const GallerySession::Answer answer =
+        m_gallerySession->savePainting(m_paintingViewController.get());
+    auto *sheet = new ActionSheet(answer.message, nullptr, QString(), QStringLiteral("确定"));
+    sheet->showInView(top ? top->view() : m_toolkitViewController->view());
+    return answer.saved();
 }
 
 bool AppDelegate::copyPicture()
@@ -323,7 +337,7 @@ bool AppDelegate::copyPicture()
 bool AppDelegate::pastePicture()
 {
     // The placement lies over the painting screen: nothing is pasted under another screen.
-    StampToolViewController *stamps = m_toolkitViewController->stampPanel();
+    StampToolViewController *stamps = m_stampToolViewController.data();
     if (m_toolkitViewController->modalViewController() || !stamps)
         return false;
     const ClipboardPicture::Pasted pasted = ClipboardPicture::read(QGuiApplication::clipboard());
@@ -346,7 +360,7 @@ bool AppDelegate::pastePicture()
 AppDelegate::DropPlace AppDelegate::dropPlaceAt(QPointF point) const
 {
     ToolkitViewController *toolkit = m_toolkitViewController.get();
-    if (!toolkit || toolkit->modalViewController() || !toolkit->stampPanel())
+    if (!toolkit || toolkit->modalViewController() || !m_stampToolViewController)
         return DropPlace::Nowhere;
     ToolkitView *toolkitView = toolkit->toolkitView();
     // The board is wherever the toolkit lets a touch through to it.
@@ -388,7 +402,7 @@ bool AppDelegate::dropPicture(const ClipboardPicture::Pasted &dropped, QPointF p
         return true;
     }
     m_toolkitViewController->showStampPanel();
-    m_toolkitViewController->stampPanel()->placePicture(dropped.image, point);
+    m_stampToolViewController.data()->placePicture(dropped.image, point);
     return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include "app/SettingsDefaults.h"
 #include "engine/CanvasEditorDelegate.h"
-#include "interfaces/AppHub.h"
+#include "session/AppHub.h"
 #include "platform/ClipboardPicture.h"
 #include "platform/Color.h"
 #include "platform/Result.h"
@@ -29,7 +29,9 @@ class AnalyticsTracker;
 class ApplicationLifecycle;
 class BackupScheduler;
 class PictureLoader;
+class GallerySession;
 class PaintingViewController;
+class StampToolViewController;
 class StampViewController;
 class QWidget;
 class ToolkitViewController;
@@ -211,8 +213,11 @@ private:
     std::unique_ptr<ToolkitViewController> m_toolkitViewController;
     std::unique_ptr<PaintingViewController> m_paintingViewController;
     std::unique_ptr<StampViewController> m_stampViewController;
+    QPointer<StampToolViewController> m_stampToolViewController;
     std::unique_ptr<BackupScheduler> m_backups;
     PictureLoader *m_pictureLoader = nullptr;
+    // The one route into the gallery, for the More panel and the keyboard alike.
+    GallerySession *m_gallerySession = nullptr;
     ApplicationLifecycle *m_lifecycle = nullptr;
     AnalyticsTracker *m_analytics = nullptr;
     InterfaceOrientation m_orientation = InterfaceOrientation::Portrait;

@@ -4,7 +4,7 @@
 #include "colors/ColorPickerViewController.h"
 #include "colors/ColorSlotButton.h"
 #include "colors/ColorSwatchView.h"
-#include "interfaces/AppHub.h"
+#include "session/AppHub.h"
 
 #include <QKeyEvent>
 #include <QPainter>

@@ -3,6 +3,7 @@
 #include "colors/ColorToolDelegate.h"
 #include "platform/Color.h"
 #include "platform/ui/ViewController.h"
+#include "session/ToolPanel.h"
 
 #include <QImage>
 #include <QPointer>
@@ -20,7 +21,9 @@ class UIColorButton;
 // a step, five custom colour slots, and the button that opens the colour picker. Touching a preset
 // or a slot makes its colour the brush colour at once (through the hub) and marks the swatches
 // that hold it. The slots are filled in the picker, never here.
-class ColorToolViewController : public ViewController, public ColorToolDelegate {
+class ColorToolViewController : public ViewController,
+                                public ColorToolDelegate,
+                                public ToolPanel {
     Q_OBJECT
 public:
     static constexpr int kPresetCount = 30;
@@ -41,7 +44,7 @@ public:
 
     // Not owned; forgotten when the toolkit goes away.
     ToolkitDelegate *toolkitDelegate() const;
-    void setToolkitDelegate(ToolkitDelegate *delegate);
+    void setToolkitDelegate(ToolkitDelegate *delegate) override;
 
     UIColorButton *pickerButton(int index) const;
     QRectF colorButtonFrame(int index) const { return m_colorButtonframes.at(index); }

@@ -3,7 +3,7 @@
 #include "engine/CanvasHistory.h"
 #include "engine/LayerObject.h"
 #include "engine/Record.h"
-#include "interfaces/UserAction.h"
+#include "engine/UserAction.h"
 #include "platform/Color.h"
 
 #include <QImage>

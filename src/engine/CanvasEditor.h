@@ -3,7 +3,7 @@
 #include "engine/Canvas.h"
 #include "engine/CanvasRedrawTarget.h"
 #include "engine/Record.h"
-#include "interfaces/UserAction.h"
+#include "engine/UserAction.h"
 #include "platform/Color.h"
 
 #include <QImage>

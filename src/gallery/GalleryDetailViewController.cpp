@@ -1,8 +1,8 @@
 #include "gallery/GalleryDetailViewController.h"
 
 #include "gallery/GalleryImageView.h"
-#include "gallery/GalleryStore.h"
-#include "painting/PaintingViewController.h"
+#include "session/GalleryStore.h"
+#include "session/MailComposition.h"
 #include "platform/PhotoLibrary.h"
 #include "platform/UserDefaults.h"
 #include "platform/mail/MailComposeViewController.h"
@@ -13,7 +13,6 @@
 #include "platform/ui/PicturePrinter.h"
 #include "platform/ui/ViewLoader.h"
 
-#include <QBuffer>
 #include <QHBoxLayout>
 #include <QPainter>
 
@@ -301,9 +300,7 @@ void GalleryDetailViewController::deletePainting()
 
 QString GalleryDetailViewController::mailBody()
 {
-    return QStringLiteral("这张图片由iPhone软件“沃拉画板”创作而成. 沃拉画板是一款非常有意思的软件。"
-                          "<br /><a href=\"%1\">下载iPhone沃拉画板软件</a>")
-        .arg(kAppLink);
+    return MailComposition::galleryBody();
 }
 
 void GalleryDetailViewController::displayComposerSheet()
@@ -315,14 +312,10 @@ void GalleryDetailViewController::displayComposerSheet()
     if (!composer)
         return;
     composer->setMailComposeDelegate(this);
-    composer->setSubject(kMailSubject);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    QImage shown = m_paintingView ? m_paintingView->image() : QImage();
-    shown.convertTo(QImage::Format_RGB32);
-    shown.save(&buffer, "JPEG", 95);
-    composer->addAttachmentData(jpeg, QStringLiteral("image/jpg"), QStringLiteral("vorla.jpg"));
+    composer->setSubject(MailComposition::kMailSubject);
+    composer->addAttachmentData(
+        MailComposition::attachment(m_paintingView ? m_paintingView->image() : QImage()),
+        MailComposition::kAttachmentType, MailComposition::kAttachmentName);
     composer->setMessageBody(mailBody(), true);
     if (!presentOverContainer(composer, true))
         composer->view()->show();

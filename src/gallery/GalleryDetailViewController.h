@@ -1,7 +1,8 @@
 #pragma once
 
 #include "gallery/GalleryScreen.h"
-#include "painting/PaintingViewController.h"
+#include "platform/ui/WeakDelegate.h"
+#include "session/PaintingDelegate.h"
 #include "platform/mail/MailComposeViewControllerDelegate.h"
 #include "platform/ui/ActionSheetDelegate.h"
 #include "platform/ui/PictureDragSource.h"
@@ -26,8 +27,6 @@ class GalleryDetailViewController : public GalleryScreen,
     Q_OBJECT
 public:
     enum : int { kActionSheetTag = 1, kEditSheetTag = 3, kDeleteSheetTag = 5 };
-    static inline const QString kMailSubject = QStringLiteral("我的沃拉画");
-    static inline const QString kAppLink = QStringLiteral("https://vorla.example.org/app");
 
     // nibName: "GalleryDetailView" (the tall variant is chosen by the screen).
     // The entry shown comes from the gallery in documentsPath.
@@ -38,7 +37,7 @@ public:
     void setFilename(const QString &name) { m_filename = name; }
     QStringList galleryArray() const { return m_galleryArray; }
 
-    void setPaintingViewController(PaintingViewController *painting) { m_painting = painting; }
+    void setPaintingViewController(PaintingDelegate *painting) { m_painting = painting; }
     // The settings the mail composer takes its account from and the keyring it keeps the
     // password in; without them no mail is sent from here.
     void setMailSettings(UserDefaults *settings, Keyring *keyring)
@@ -98,7 +97,7 @@ private:
 
     QString m_filename;
     QStringList m_galleryArray;
-    QPointer<PaintingViewController> m_painting;
+    WeakDelegate<PaintingDelegate> m_painting;
     UserDefaults *m_mailSettings = nullptr;
     QString m_documentsPath;
     Keyring *m_keyring = nullptr;

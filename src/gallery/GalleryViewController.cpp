@@ -1,11 +1,9 @@
 #include "gallery/GalleryViewController.h"
 
 #include "gallery/GalleryDetailViewController.h"
-#include "gallery/GalleryStore.h"
+#include "session/GalleryStore.h"
 #include "gallery/PaintingCell.h"
-#include "painting/PaintingViewController.h"
 #include "platform/MainScreen.h"
-#include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/PictureDragSource.h"
@@ -215,41 +213,8 @@ void GalleryViewController::loadPainting(int name)
     auto *detail =
         new GalleryDetailViewController(QStringLiteral("GalleryDetailView"), m_documentsPath);
     detail->setFilename(QString::asprintf("%i", name));
-    detail->setPaintingViewController(m_painting);
+    detail->setPaintingViewController(m_painting.get());
     detail->setMailSettings(m_mailSettings, m_keyring);
     if (!pushScreen(detail, true))
         delete detail;
-}
-
-namespace {
-
-void tell(QWidget *sheetParent, const QString &text)
-{
-    auto *sheet = new ActionSheet(text, nullptr, QString(), QStringLiteral("确定"));
-    sheet->showInView(sheetParent);
-}
-
-} // namespace
-
-bool GalleryViewController::refuseWhenFull(const QString &folder, QWidget *sheetParent)
-{
-    if (!GalleryStore(folder).isFull())
-        return false;
-    tell(sheetParent, QStringLiteral("沃拉画库已满!请先删除再保存新的沃拉。"));
-    return true;
-}
-
-void GalleryViewController::tellSaved(const Result<> &saved, QWidget *sheetParent)
-{
-    tell(sheetParent, saved ? QStringLiteral("沃拉已成功保存至沃拉画库!")
-                            : GalleryStore::SaveFailedMessage);
-}
-
-bool GalleryViewController::saveToGallery(PaintingViewController *painting, QWidget *sheetParent)
-{
-    if (!painting || refuseWhenFull(painting->documentsPath(), sheetParent))
-        return false;
-    const Result<> saved = painting->saveToGallery();
-    tellSaved(saved, sheetParent);
-    return saved.ok();
 }

@@ -2,7 +2,8 @@
 
 #include "gallery/GalleryScreen.h"
 #include "gallery/GalleryViewDelegate.h"
-#include "painting/PaintingViewController.h"
+#include "platform/ui/WeakDelegate.h"
+#include "session/PaintingDelegate.h"
 
 #include <QLabel>
 #include <QList>
@@ -33,23 +34,14 @@ public:
     explicit GalleryViewController(const QString &documentsPath, QObject *parent = nullptr);
 
     // The painting screen that an entry edited again goes back to.
-    void setPaintingViewController(PaintingViewController *painting) { m_painting = painting; }
-    PaintingViewController *paintingViewController() const { return m_painting; }
+    void setPaintingViewController(PaintingDelegate *painting) { m_painting = painting; }
+    PaintingDelegate *paintingViewController() const { return m_painting.get(); }
     // The settings and keyring the detail's mail composer works with; no mail without them.
     void setMailSettings(UserDefaults *settings, Keyring *keyring)
     {
         m_mailSettings = settings;
         m_keyring = keyring;
     }
-
-    // Saves the painting into the gallery as the user asked: refused with a message when the
-    // gallery is full, otherwise saved and confirmed, or the failure shown. Sheets appear in
-    // sheetParent. true when it was saved.
-    static bool saveToGallery(PaintingViewController *painting, QWidget *sheetParent);
-    // The two halves of that, for a save that runs beside the window: the refusal of a full
-    // gallery (true when refused), and the message once the save has ended.
-    static bool refuseWhenFull(const QString &folder, QWidget *sheetParent);
-    static void tellSaved(const Result<> &saved, QWidget *sheetParent);
 
     // The index as last read; nothing while no index file was ever found.
     std::optional<QStringList> galleryArray() const { return m_galleryArray; }
@@ -92,7 +84,7 @@ private:
     QVBoxLayout *m_rowsLayout = nullptr;
     QWidget *m_footerView = nullptr;
     QList<PaintingCell *> m_cells;
-    QPointer<PaintingViewController> m_painting;
+    WeakDelegate<PaintingDelegate> m_painting;
     UserDefaults *m_mailSettings = nullptr;
     QString m_documentsPath;
     Keyring *m_keyring = nullptr;

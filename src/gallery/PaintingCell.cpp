@@ -1,6 +1,6 @@
 #include "gallery/PaintingCell.h"
 
-#include "gallery/GalleryStore.h"
+#include "session/GalleryStore.h"
 #include "gallery/GalleryViewDelegate.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/Button.h"

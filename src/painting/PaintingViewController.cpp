@@ -3,9 +3,9 @@
 #include "painting/PaintingRestorer.h"
 
 #include "engine/CanvasEditor.h"
-#include "gallery/GalleryStore.h"
-#include "interfaces/AppHub.h"
-#include "interfaces/ToolkitDelegate.h"
+#include "session/AppHub.h"
+#include "session/GalleryStore.h"
+#include "session/ToolkitDelegate.h"
 #include "painting/BoardItem.h"
 #include "painting/CanvasItem.h"
 #include "painting/EyeDropperView.h"

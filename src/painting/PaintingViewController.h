@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/CanvasEditorDelegate.h"
-#include "interfaces/PaintingDelegate.h"
-#include "interfaces/ToolkitDelegate.h"
-#include "interfaces/UserAction.h"
+#include "engine/UserAction.h"
+#include "session/PaintingDelegate.h"
+#include "session/ToolkitDelegate.h"
 #include "painting/PaintingBackup.h"
 #include "platform/Color.h"
 #include "platform/ui/ViewController.h"
@@ -58,7 +58,7 @@ public:
     bool isBgImageHidden() const { return m_bgHidden; }
 
     // --- tool and brush ---
-    void updateUserAction(int action);
+    void updateUserAction(int action) override;
     void updateBrushWithSize(int size);
     void updateBrushWithOpacity(int opacity);
     void updateBrushWithColor(const Color &color);
@@ -69,7 +69,7 @@ public:
     void redo() override;
     void updateUndoRedoState(bool newAction) override;
     void newVorla() override;
-    void resetPaintingWithImage(const QImage &picture, const QImage &background);
+    void resetPaintingWithImage(const QImage &picture, const QImage &background) override;
     void resetBgImageWithImage(const QImage &image) override;
     void hideBgImage(bool hide);
     void drawStampView(const QImage &image, float scale, QPointF at) override;

@@ -1,13 +1,9 @@
 #include "sharing/MoreToolViewController.h"
 
-#include "gallery/GalleryDetailViewController.h"
-#include "gallery/GalleryStore.h"
-#include "gallery/GalleryViewController.h"
-#include "help/AboutViewController.h"
-#include "help/HelpPageViewController.h"
-#include "interfaces/AppHub.h"
-#include "interfaces/PaintingDelegate.h"
-#include "painting/PaintingViewController.h"
+#include "session/GallerySession.h"
+#include "session/MailComposition.h"
+#include "session/AppHub.h"
+#include "session/PaintingDelegate.h"
 #include "platform/PhotoLibrary.h"
 #include "platform/UserDefaults.h"
 #include "platform/mail/MailComposeViewController.h"
@@ -19,7 +15,6 @@
 #include "platform/ui/PicturePrinter.h"
 #include "platform/ui/Switch.h"
 #include "sharing/ImageCell.h"
-#include "social/QQWeiboViewController.h"
 
 #include <QBuffer>
 #include <QPointer>
@@ -92,9 +87,6 @@ void MoreToolViewController::setPaintingDelegate(PaintingDelegate *delegate)
     m_paintingDelegate = delegate;
     m_paintingDelegateGuard = dynamic_cast<QObject *>(delegate);
     m_paintingDelegateIsObject = m_paintingDelegateGuard != nullptr;
-    if (m_galleryViewController)
-        m_galleryViewController->setPaintingViewController(
-            dynamic_cast<PaintingViewController *>(delegate));
 }
 
 PaintingDelegate *MoreToolViewController::painting() const
@@ -355,10 +347,12 @@ void MoreToolViewController::uploadToQQWeibo()
         return;
     const QImage thumb = painting->getThumbImage();
     const QImage image = painting->getCanvasImageWithBg();
-    auto *composer = new QQWeiboViewController(m_settings, m_keyring, m_urlOpener, nullptr);
+    if (!m_screens.qqWeibo)
+        return;
+    ViewController *composer = m_screens.qqWeibo(thumb, image);
+    if (!composer)
+        return;
     composer->setParent(this);
-    composer->setThumb(thumb);
-    composer->setImage(image);
     if (m_qqWeiboViewController)
         m_qqWeiboViewController->deleteLater();
     m_qqWeiboViewController = composer;
@@ -367,9 +361,7 @@ void MoreToolViewController::uploadToQQWeibo()
 
 QString MoreToolViewController::mailBody()
 {
-    return QStringLiteral("这张图片由iPhone软件“沃拉画板”创作而成. 沃拉画板是一款非常好玩的软件。"
-                          "<br /><a href=\"%1\">下载iPhone沃拉画板</a>")
-        .arg(GalleryDetailViewController::kAppLink);
+    return MailComposition::paintingBody();
 }
 
 void MoreToolViewController::displayComposerSheet()
@@ -386,14 +378,10 @@ void MoreToolViewController::displayComposerSheet()
         return;
     m_composer = composer;
     composer->setMailComposeDelegate(this);
-    composer->setSubject(GalleryDetailViewController::kMailSubject);
-    QImage picture = painting->getCanvasImageWithBg();
-    picture.convertTo(QImage::Format_RGB32);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "JPEG", 95);
-    composer->addAttachmentData(jpeg, QStringLiteral("image/jpg"), QStringLiteral("vorla.jpg"));
+    composer->setSubject(MailComposition::kMailSubject);
+    composer->addAttachmentData(MailComposition::attachment(painting->getCanvasImageWithBg()),
+                                MailComposition::kAttachmentType,
+                                MailComposition::kAttachmentName);
     composer->setMessageBody(mailBody(), true);
     presentModalViewController(composer, true);
 }
@@ -427,28 +415,27 @@ void MoreToolViewController::saveToCameraRoll()
     });
 }
 
+GallerySession *MoreToolViewController::gallerySession()
+{
+    if (!m_gallerySession)
+        m_gallerySession = new GallerySession(m_documentsPath, this);
+    return m_gallerySession;
+}
+
 void MoreToolViewController::saveToGallery()
 {
     PaintingDelegate *painting = this->painting();
     if (!painting)
         return;
-    if (GalleryStore(m_documentsPath).isFull()) {
-        tell(QStringLiteral("沃拉画库已满!请先删除再保存新的沃拉。"), false);
-        return;
-    }
     QPointer<QWidget> cover = sheetParent();
     ActivityView::activityViewForView(cover, kSavingText);
-    painting->saveToGalleryInBackground([this, self = QPointer(this), cover](const Result<> &saved) {
-        if (cover)
-            ActivityView::removeView(cover);
-        if (!self)
-            return;
-        if (!saved) {
-            tell(GalleryStore::SaveFailedMessage, false);
-            return;
-        }
-        tell(QStringLiteral("沃拉已成功保存至沃拉画库!"), true);
-    });
+    gallerySession()->savePaintingInBackground(
+        painting, [this, self = QPointer(this), cover](const GallerySession::Answer &answer) {
+            if (cover)
+                ActivityView::removeView(cover);
+            if (self)
+                tell(answer.message, answer.saved());
+        });
 }
 
 void MoreToolViewController::print()
@@ -485,32 +472,35 @@ void MoreToolViewController::openGallery(bool animated)
     NavigationController *navigation = navigationController();
     if (!navigation)
         return;
-    if (!m_galleryViewController) {
-        m_galleryViewController = new GalleryViewController(m_documentsPath, this);
-        m_galleryViewController->setMailSettings(&m_settings, &m_keyring);
+    if (!m_galleryViewController && m_screens.gallery) {
+        m_galleryViewController = m_screens.gallery();
+        if (m_galleryViewController && !m_galleryViewController->parent())
+            m_galleryViewController->setParent(this);
     }
-    m_galleryViewController->setPaintingViewController(
-        dynamic_cast<PaintingViewController *>(painting()));
+    if (!m_galleryViewController)
+        return;
     navigation->pushViewController(m_galleryViewController, animated);
 }
 
 void MoreToolViewController::openHelp()
 {
-    if (NavigationController *navigation = navigationController())
-        navigation->pushViewController(new HelpPageViewController, true);
+    NavigationController *navigation = navigationController();
+    if (!navigation || !m_screens.help)
+        return;
+    if (ViewController *help = m_screens.help())
+        navigation->pushViewController(help, true);
 }
 
 void MoreToolViewController::openAbout()
 {
     NavigationController *navigation = navigationController();
-    if (!navigation)
+    if (!navigation || !m_screens.about)
         return;
-    auto *about = new AboutViewController;
     const UserDefaults &store = settings();
-    about->setAboutUrl(QUrl(store.objectForKey(kAboutUrlKey).toString().trimmed()));
     QString storeHost = store.objectForKey(kStoreHostKey).toString().trimmed();
     if (storeHost.isEmpty())
-        storeHost = QUrl(GalleryDetailViewController::kAppLink).host();
-    about->setStoreHost(storeHost);
-    navigation->pushViewController(about, true);
+        storeHost = QUrl(MailComposition::kAppLink).host();
+    if (ViewController *about = m_screens.about(
+            QUrl(store.objectForKey(kAboutUrlKey).toString().trimmed()), storeHost))
+        navigation->pushViewController(about, true);
 }

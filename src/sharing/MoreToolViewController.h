@@ -1,14 +1,18 @@
 #pragma once
 
-#include "gallery/GalleryViewController.h"
 #include "platform/mail/MailComposeViewController.h"
+#include "session/GallerySession.h"
 #include "platform/ui/ActionSheetDelegate.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/ViewController.h"
 
+#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
+
+#include <functional>
 
 class ImageCell;
 class PaintingDelegate;
@@ -37,6 +41,17 @@ public:
     static inline const QString kAboutUrlKey = QStringLiteral("AppAboutURL");
     static inline const QString kStoreHostKey = QStringLiteral("AppStoreHost");
 
+    // The screens the rows open, which other folders make: whoever builds the panel hands their
+    // makers in. A row whose maker is missing does nothing.
+    struct Screens {
+        // The gallery list, made once and kept.
+        std::function<ViewController *()> gallery;
+        std::function<ViewController *()> help;
+        std::function<ViewController *(const QUrl &aboutUrl, const QString &storeHost)> about;
+        // The Tencent Weibo composer on the painting's thumbnail and picture.
+        std::function<ViewController *(const QImage &thumb, const QImage &image)> qqWeibo;
+    };
+
     // nibName: "MoreToolView-568h" on every screen.
     // The settings (mail, the about page, the networks), the keyring and the way to other
     // applications must outlive the panel; the gallery is kept in documentsPath.
@@ -49,10 +64,14 @@ public:
     PaintingDelegate *paintingDelegate() const { return m_paintingDelegate; }
     void setPaintingDelegate(PaintingDelegate *delegate);
     UserDefaults &settings() const { return m_settings; }
+    void setScreens(Screens screens) { m_screens = std::move(screens); }
+    // Where the gallery row saves; a session of the documents folder's gallery when unset.
+    void setGallerySession(GallerySession *session) { m_gallerySession = session; }
+    GallerySession *gallerySession();
 
     Switch *sw() const { return m_sw; }
     bool eyedropperEnabled() const { return m_eyedropperEnabled; }
-    GalleryViewController *galleryViewController() const { return m_galleryViewController; }
+    ViewController *galleryViewController() const { return m_galleryViewController; }
     ViewController *qqWeiboViewController() const { return m_qqWeiboViewController; }
     QScrollArea *tableView() const { return m_tableView; }
     QWidget *tableFooterView() const { return m_footerView; }
@@ -115,9 +134,11 @@ private:
     Keyring &m_keyring;
     UrlOpener &m_urlOpener;
     QString m_documentsPath;
+    QPointer<GallerySession> m_gallerySession;
     QPointer<Switch> m_sw;
     bool m_eyedropperEnabled = false;
-    QPointer<GalleryViewController> m_galleryViewController;
+    QPointer<ViewController> m_galleryViewController;
+    Screens m_screens;
     QPointer<ViewController> m_qqWeiboViewController;
     QPointer<MailComposeViewController> m_composer;
     QScrollArea *m_tableView = nullptr;

@@ -1,6 +1,6 @@
 #include "social/QQWeiboViewController.h"
 
-#include "interfaces/AppHub.h"
+#include "session/AppHub.h"
 #include "platform/ui/ActionSheet.h"
 #include "social/QQWeiboAuthStore.h"
 #include "social/SocialSettings.h"

@@ -1,7 +1,7 @@
 #include "stamps/StampToolViewController.h"
 
-#include "interfaces/AppHub.h"
-#include "interfaces/PaintingDelegate.h"
+#include "session/AppHub.h"
+#include "session/PaintingDelegate.h"
 #include "platform/MainScreen.h"
 #include "platform/PropertyList.h"
 #include "platform/ui/Accessibility.h"

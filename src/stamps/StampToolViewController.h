@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/ViewController.h"
+#include "session/ToolPanel.h"
 #include "platform/ui/WeakDelegate.h"
 
 #include <QColor>
@@ -23,7 +24,7 @@ class UIStampButton;
 // stamp of the chosen group, read from the catalogue "Stamps.plist". A thumbnail taken (as the
 // finger lands) opens the placement overlay with its picture and shows OK and Cancel, which fix
 // the stamp into the painting or discard it; a tab change discards it too.
-class StampToolViewController : public ViewController {
+class StampToolViewController : public ViewController, public ToolPanel {
     Q_OBJECT
 public:
     static constexpr int kGroupCount = 5;
@@ -48,7 +49,7 @@ public:
     void setStampViewController(StampViewController *controller);
     // The painting screen, for its zoom; not owned.
     PaintingDelegate *paintingDelegate() const;
-    void setPaintingDelegate(PaintingDelegate *delegate);
+    void setPaintingDelegate(PaintingDelegate *delegate) override;
 
     StripScrollView *scrollView() const { return m_scrollView; }
     // Groups 1 to 5; nullptr for any other number.
@@ -80,8 +81,8 @@ public:
     // The picture at the screen's scale, scaled down (proportions kept) to fit the screen.
     static QImage fitToScreen(const QImage &picture);
     // Discards the stamp being placed, if there is one.
-    void cancel();
-    void hideActionButtons();
+    void cancel() override;
+    void hideActionButtons() override;
 
 public slots:
     void action(UIStampButton *sender);

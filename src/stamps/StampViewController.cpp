@@ -1,7 +1,7 @@
 #include "stamps/StampViewController.h"
 
-#include "interfaces/PaintingDelegate.h"
-#include "interfaces/ToolkitDelegate.h"
+#include "session/PaintingDelegate.h"
+#include "session/ToolkitDelegate.h"
 #include "platform/MainScreen.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/GestureRecognizer.h"

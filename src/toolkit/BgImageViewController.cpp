@@ -1,6 +1,6 @@
 #include "toolkit/BgImageViewController.h"
 
-#include "interfaces/PaintingDelegate.h"
+#include "session/PaintingDelegate.h"
 #include "platform/MainScreen.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/Button.h"

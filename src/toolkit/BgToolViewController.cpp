@@ -1,7 +1,7 @@
 #include "toolkit/BgToolViewController.h"
 
-#include "interfaces/PaintingDelegate.h"
-#include "interfaces/ToolkitDelegate.h"
+#include "session/PaintingDelegate.h"
+#include "session/ToolkitDelegate.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/ViewLoader.h"

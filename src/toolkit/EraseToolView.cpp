@@ -1,6 +1,6 @@
 #include "toolkit/EraseToolView.h"
 
-#include "interfaces/AppHub.h"
+#include "session/AppHub.h"
 #include "toolkit/ToolPreview.h"
 
 #include <QPainter>

@@ -1,13 +1,13 @@
 #include "toolkit/EraseToolViewController.h"
 
-#include "interfaces/AppHub.h"
+#include "session/AppHub.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/ViewLoader.h"
 #include "toolkit/EraseToolView.h"
 #include "toolkit/SliderStepper.h"
-#include "interfaces/ToolkitDelegate.h"
+#include "session/ToolkitDelegate.h"
 
 #include <QLabel>
 

@@ -1,6 +1,6 @@
 #include "toolkit/PaintToolView.h"
 
-#include "interfaces/AppHub.h"
+#include "session/AppHub.h"
 #include "platform/MainScreen.h"
 #include "platform/ui/Images.h"
 #include "toolkit/ToolPreview.h"

@@ -1,6 +1,6 @@
 #include "toolkit/PaintToolViewController.h"
 
-#include "interfaces/AppHub.h"
+#include "session/AppHub.h"
 #include "platform/MainScreen.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/Button.h"

@@ -1,8 +1,6 @@
 #include "toolkit/ToolkitViewController.h"
 
-#include "colors/ColorToolViewController.h"
-#include "painting/PaintingViewController.h"
-#include "painting/ZoomPreview.h"
+#include "toolkit/ZoomPreview.h"
 #include "platform/MainScreen.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/ActionSheet.h"
@@ -12,7 +10,8 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ViewLoader.h"
-#include "stamps/StampToolViewController.h"
+#include "engine/UserAction.h"
+#include "session/ToolPanel.h"
 #include "toolkit/BgToolViewController.h"
 #include "toolkit/EraseToolViewController.h"
 #include "toolkit/PaintToolViewController.h"
@@ -58,12 +57,7 @@ ToolkitView *ToolkitViewController::toolkitView() const
     return qobject_cast<ToolkitView *>(const_cast<ToolkitViewController *>(this)->view());
 }
 
-PaintingViewController *ToolkitViewController::paintingViewController() const
-{
-    return m_paintingViewController;
-}
-
-void ToolkitViewController::setPaintingViewController(PaintingViewController *controller)
+void ToolkitViewController::setPaintingViewController(PaintingDelegate *controller)
 {
     m_paintingViewController = controller;
 }
@@ -72,12 +66,16 @@ void ToolkitViewController::setColorToolViewController(ViewController *controlle
 {
     m_colorToolViewController = controller;
     adopt(controller, this);
+    if (auto *panel = dynamic_cast<ToolPanel *>(controller))
+        panel->setToolkitDelegate(this);
 }
 
 void ToolkitViewController::setStampToolViewController(ViewController *controller)
 {
     m_stampToolViewController = controller;
     adopt(controller, this);
+    if (auto *panel = dynamic_cast<ToolPanel *>(controller))
+        panel->setToolkitDelegate(this);
 }
 
 void ToolkitViewController::setBgToolViewController(ViewController *controller)
@@ -205,19 +203,11 @@ void ToolkitViewController::loadViewControllers()
     if (!m_paintToolViewController)
         m_paintToolViewController =
             new PaintToolViewController(QStringLiteral("PaintToolView"), this);
-    if (!m_colorToolViewController) {
-        auto *colors = new ColorToolViewController(QStringLiteral("ColorToolView"), this);
-        colors->setToolkitDelegate(this);
-        m_colorToolViewController = colors;
-    }
     if (!m_eraseToolViewController) {
         m_eraseToolViewController =
             new EraseToolViewController(QStringLiteral("EraseToolView"), this);
         m_eraseToolViewController->setToolkitDelegate(this);
     }
-    if (!m_stampToolViewController)
-        m_stampToolViewController =
-            new StampToolViewController(QStringLiteral("StampToolView"), this);
     if (!m_undoToolViewController)
         m_undoToolViewController = new UndoToolViewController(QStringLiteral("UndoToolView"), this);
     if (!m_bgToolViewController) {
@@ -296,7 +286,7 @@ void ToolkitViewController::showSubViews()
         child->setParent(nullptr);
     }
     // Whichever tab is shown, a stamp still being placed is discarded.
-    if (auto *stamps = stampPanel())
+    if (auto *stamps = dynamic_cast<ToolPanel *>(m_stampToolViewController.data()))
         stamps->cancel();
 
     ViewController *panel = panelForToolState(m_toolState);
@@ -307,7 +297,7 @@ void ToolkitViewController::showSubViews()
         panelView->show();
         if (Button *button = buttonForToolState(m_toolState))
             button->setBackgroundImage(m_bgDownImg, Button::Selected);
-        if (PaintingViewController *painting = m_paintingViewController)
+        if (PaintingDelegate *painting = m_paintingViewController.get())
             painting->updateUserAction(m_toolState == ToolStateEraser ? UserActionEraser
                                                                       : UserActionBrush);
     }
@@ -419,7 +409,7 @@ void ToolkitViewController::updateBgBtnEabled(bool enabled)
 
 void ToolkitViewController::hideStampActionButtons()
 {
-    if (auto *stamps = stampPanel())
+    if (auto *stamps = dynamic_cast<ToolPanel *>(m_stampToolViewController.data()))
         stamps->hideActionButtons();
 }
 
@@ -433,15 +423,12 @@ void ToolkitViewController::showStampPanel()
         switchSubToolView();
 }
 
-StampToolViewController *ToolkitViewController::stampPanel() const
-{
-    return qobject_cast<StampToolViewController *>(m_stampToolViewController.data());
-}
-
 void ToolkitViewController::setPaintingDelegate(PaintingDelegate *delegate)
 {
-    if (auto *stamps = stampPanel())
-        stamps->setPaintingDelegate(delegate);
+    for (ViewController *supplied :
+         {m_colorToolViewController.data(), m_stampToolViewController.data()})
+        if (auto *panel = dynamic_cast<ToolPanel *>(supplied))
+            panel->setPaintingDelegate(delegate);
     if (m_undoToolViewController)
         m_undoToolViewController->setPaintingDelegate(delegate);
     if (auto *background = qobject_cast<BgToolViewController *>(m_bgToolViewController))
@@ -475,7 +462,7 @@ void ToolkitViewController::actionSheetClickedButtonAtIndex(ActionSheet *actionS
 {
     if (actionSheet->tag() != kNewVorlaSheetTag || buttonIndex != 0)
         return;
-    if (PaintingViewController *painting = m_paintingViewController)
+    if (PaintingDelegate *painting = m_paintingViewController.get())
         painting->newVorla();
     // A new painting has no background picture to remove.
     enableNoBg(false);

@@ -1,10 +1,12 @@
 #pragma once
 
-#include "interfaces/ToolkitDelegate.h"
+#include "session/ToolkitDelegate.h"
 #include "platform/ui/ActionSheetDelegate.h"
 #include "platform/ui/InterfaceOrientation.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WeakDelegate.h"
+#include "session/PaintingDelegate.h"
 
 #include <QImage>
 #include <QPointer>
@@ -12,8 +14,7 @@
 class Button;
 class EraseToolViewController;
 class PaintToolViewController;
-class PaintingViewController;
-class StampToolViewController;
+class ToolPanel;
 class ToolkitView;
 class UndoToolViewController;
 class ZoomPreview;
@@ -61,9 +62,11 @@ public:
     Button *toggleButton() const { return m_toggleButton; }
     ZoomPreview *zoomPreview() const { return m_zoomPreview; }
 
-    // The panels. The brush, color, eraser, stamp, undo and background panels are made when the
-    // view loads unless one was set before that. The More screen is whatever was set; without one
-    // the More tab does nothing.
+    // The panels. The brush, eraser, undo and background panels are made when the view loads
+    // unless one was set before that. The colour and stamp panels, and the More screen, come
+    // from whoever builds the toolkit (they are other screens'); a tab without its panel shows
+    // nothing, and the More tab without its screen does nothing. A panel that is a ToolPanel
+    // is given the toolkit and the painting.
     PaintToolViewController *paintToolViewController() const { return m_paintToolViewController; }
     EraseToolViewController *eraseToolViewController() const { return m_eraseToolViewController; }
     UndoToolViewController *undoToolViewController() const { return m_undoToolViewController; }
@@ -71,8 +74,6 @@ public:
     void setColorToolViewController(ViewController *controller);
     ViewController *stampToolViewController() const { return m_stampToolViewController; }
     void setStampToolViewController(ViewController *controller);
-    // The stamp tab's panel when it is the real one; nullptr for a stand-in.
-    StampToolViewController *stampPanel() const;
     ViewController *bgToolViewController() const { return m_bgToolViewController; }
     void setBgToolViewController(ViewController *controller);
     ViewController *moreToolViewController() const { return m_moreToolViewController; }
@@ -82,8 +83,9 @@ public:
     ViewController *panelForToolState(int toolState) const;
     Button *buttonForToolState(int toolState) const;
 
-    PaintingViewController *paintingViewController() const;
-    void setPaintingViewController(PaintingViewController *controller);
+    // The painting screen, told of the tool chosen and of a new painting.
+    PaintingDelegate *paintingViewController() const { return m_paintingViewController.get(); }
+    void setPaintingViewController(PaintingDelegate *controller);
 
     // --- ToolkitDelegate ---
     void toggleView() override;
@@ -162,7 +164,7 @@ private:
     QPointer<ViewController> m_bgToolViewController;
     QPointer<ViewController> m_moreToolViewController;
     QPointer<NavigationController> m_navigationController;
-    QPointer<PaintingViewController> m_paintingViewController;
+    WeakDelegate<PaintingDelegate> m_paintingViewController;
     ZoomPreview *m_zoomPreview = nullptr;
     Button *m_toggleButton = nullptr;
     bool m_initBgBtnEabled = false;

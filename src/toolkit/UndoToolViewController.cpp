@@ -1,6 +1,6 @@
 #include "toolkit/UndoToolViewController.h"
 
-#include "interfaces/PaintingDelegate.h"
+#include "session/PaintingDelegate.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ViewLoader.h"
 

@@ -5,7 +5,7 @@
 #include "app/AppDelegate.h"
 #include "engine/CanvasEditor.h"
 #include "gallery/GalleryDetailViewController.h"
-#include "gallery/GalleryStore.h"
+#include "session/GalleryStore.h"
 #include "painting/PaintingViewController.h"
 #include "platform/MainScreen.h"
 #include "platform/PhotoLibrary.h"

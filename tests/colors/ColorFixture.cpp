@@ -33,6 +33,7 @@ void ColorFixture::buildScreen(int screenHeight)
     window = std::make_unique<QWidget>();
     window->setGeometry(0, 0, 320, screenHeight);
     toolkit = std::make_unique<ToolkitViewController>();
+    toolkit->setColorToolViewController(new ColorToolViewController(QStringLiteral("ColorToolView")));
     toolkit->view()->setParent(window.get());
     toolkit->view()->move(0, 0);
     window->show();

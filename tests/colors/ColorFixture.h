@@ -1,6 +1,6 @@
 #pragma once
 
-#include "interfaces/AppHub.h"
+#include "session/AppHub.h"
 
 #include <gtest/gtest.h>
 

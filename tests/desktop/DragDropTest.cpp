@@ -87,7 +87,7 @@ public:
     ToolkitViewController *toolkit() const { return app->toolkitViewController(); }
     PaintingViewController *painting() const { return app->paintingViewController(); }
     StampViewController *overlay() const { return app->stampViewController(); }
-    StampToolViewController *stamps() const { return toolkit()->stampPanel(); }
+    StampToolViewController *stamps() const { return qobject_cast<StampToolViewController *>(toolkit()->stampToolViewController()); }
     BgToolViewController *bgPanel() const
     {
         return qobject_cast<BgToolViewController *>(toolkit()->bgToolViewController());

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LockedFolder.h"
-#include "gallery/GalleryStore.h"
+#include "session/GalleryStore.h"
 
 #include <QDir>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "gallery/GalleryStore.h"
+#include "session/GalleryStore.h"
 #include "platform/KeyedUnarchiver.h"
 #include "platform/PropertyList.h"
 

@@ -1,6 +1,6 @@
 #include "app/AppDelegate.h"
 #include "gallery/GalleryDetailViewController.h"
-#include "gallery/GalleryStore.h"
+#include "session/GalleryStore.h"
 #include "gallery/GalleryViewController.h"
 #include "gallery/PaintingCell.h"
 #include "platform/MainScreen.h"

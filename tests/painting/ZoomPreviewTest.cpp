@@ -1,5 +1,5 @@
 #include "painting/EyeDropperView.h"
-#include "painting/ZoomPreview.h"
+#include "toolkit/ZoomPreview.h"
 #include "platform/MainScreen.h"
 
 #include "TestSupport.h"

@@ -1,6 +1,6 @@
 #include "app/AppDelegate.h"
 #include "gallery/GalleryDetailViewController.h"
-#include "gallery/GalleryStore.h"
+#include "session/GalleryStore.h"
 #include "gallery/GalleryViewController.h"
 #include "painting/EyeDropperView.h"
 #include "painting/PaintingViewController.h"
@@ -247,8 +247,8 @@ TEST_F(MoreInApp, CtrlPPrintsThePaintingOrTheGalleryPaintingShown)
     ASSERT_TRUE(more && more->galleryViewController());
     NavigationController *navigation = toolkit->moreNavigationController();
     ASSERT_TRUE(QTest::qWaitFor([&] { return navigation->isAppeared(); }));
-    more->galleryViewController()->loadPainting(
-        GalleryStore(documentsPath()).entries().value(0).toInt());
+    qobject_cast<GalleryViewController *>(more->galleryViewController())
+        ->loadPainting(GalleryStore(documentsPath()).entries().value(0).toInt());
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return qobject_cast<GalleryDetailViewController *>(navigation->topViewController()) &&
                navigation->topViewController()->isAppeared();

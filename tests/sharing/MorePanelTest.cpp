@@ -1,13 +1,15 @@
+#include "app/Environment.h"
+#include "app/MoreScreens.h"
 #include "help/HelpPageViewController.h"
 #include "platform/ui/Switch.h"
 #include "sharing/ImageCell.h"
 #include "sharing/MoreToolViewController.h"
 
-#include "gallery/GalleryStore.h"
+#include "session/GalleryStore.h"
 #include "gallery/GalleryViewController.h"
 #include "help/AboutViewController.h"
-#include "interfaces/AppHub.h"
-#include "interfaces/PaintingDelegate.h"
+#include "session/AppHub.h"
+#include "session/PaintingDelegate.h"
 #include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
 #include "platform/mail/MailClientLauncher.h"
@@ -16,6 +18,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/SystemGestureClock.h"
 
 #include "FakeMailDesktop.h"
 #include "MemoryKeyring.h"
@@ -138,6 +141,9 @@ protected:
         AppHub::setShared(&hub);
         panel = new MoreToolViewController(*store, keyring, opener, documentsPath());
         panel->setPaintingDelegate(&painting);
+        environment = std::make_unique<Environment>(
+            documentsPath(), *store, *SystemGestureClock::instance(), keyring, opener);
+        panel->setScreens(MoreScreens::make(*environment, nullptr));
         navigation = std::make_unique<NavigationController>(panel);
         navigation->view()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(navigation->view()));
@@ -202,6 +208,7 @@ protected:
     std::unique_ptr<UserDefaults> store;
     MemoryKeyring keyring;
     RecordingUrlOpener opener;
+    std::unique_ptr<Environment> environment;
     RecordingHub hub;
     FakePainting painting;
     MoreToolViewController *panel = nullptr;

@@ -49,6 +49,7 @@ void StampFixture::open(qreal scale, const QString &catalogue)
     window->setAttribute(Qt::WA_AcceptTouchEvents);
 
     toolkit = std::make_unique<ToolkitViewController>();
+    toolkit->setStampToolViewController(new StampToolViewController(QStringLiteral("StampToolView")));
     QWidget *toolkitView = toolkit->view();
     if (!catalogue.isEmpty())
         panel()->setCataloguePath(catalogue);
@@ -108,7 +109,7 @@ void StampFixture::showStampTab()
 
 StampToolViewController *StampFixture::panel() const
 {
-    return toolkit->stampPanel();
+    return qobject_cast<StampToolViewController *>(toolkit->stampToolViewController());
 }
 
 QWidget *StampFixture::overlayViewport() const

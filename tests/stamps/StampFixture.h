@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/CanvasEditorDelegate.h"
-#include "interfaces/AppHub.h"
-#include "interfaces/PaintingDelegate.h"
+#include "session/AppHub.h"
+#include "session/PaintingDelegate.h"
 #include "painting/PaintingViewController.h"
 #include "stamps/StampViewController.h"
 #include "toolkit/ToolkitViewController.h"

@@ -2,7 +2,7 @@
 
 #include "TestSupport.h"
 
-#include "interfaces/ToolkitDelegate.h"
+#include "session/ToolkitDelegate.h"
 #include "platform/MainScreen.h"
 #include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/ZoomingScrollView.h"

@@ -1,6 +1,6 @@
 #include "FakeHub.h"
 
-#include "interfaces/ToolkitDelegate.h"
+#include "session/ToolkitDelegate.h"
 #include "platform/MainScreen.h"
 #include "platform/ui/Slider.h"
 #include "toolkit/EraseToolView.h"

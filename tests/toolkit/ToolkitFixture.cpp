@@ -2,7 +2,9 @@
 
 #include "TestSupport.h"
 
+#include "colors/ColorToolViewController.h"
 #include "painting/PaintingViewController.h"
+#include "stamps/StampToolViewController.h"
 #include "platform/MainScreen.h"
 #include "toolkit/ToolkitViewController.h"
 
@@ -85,6 +87,8 @@ void ToolkitFixture::buildScreen(int screenHeight)
     painting->updateUserAction(UserActionEraser); // the toolkit must set the brush at launch
 
     toolkit = std::make_unique<ToolkitViewController>();
+    toolkit->setColorToolViewController(new ColorToolViewController(QStringLiteral("ColorToolView")));
+    toolkit->setStampToolViewController(new StampToolViewController(QStringLiteral("StampToolView")));
     toolkit->setPaintingViewController(painting.get());
     toolkit->view()->setParent(window.get());
     toolkit->view()->move(0, 0);

@@ -2,7 +2,7 @@
 
 #include "FakeHub.h"
 
-#include "interfaces/PaintingDelegate.h"
+#include "session/PaintingDelegate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ToolkitFixture.h"
 
 #include "painting/PaintingViewController.h"
-#include "painting/ZoomPreview.h"
+#include "toolkit/ZoomPreview.h"
 #include "platform/MainScreen.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"

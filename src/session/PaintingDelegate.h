@@ -32,4 +32,12 @@ public:
     virtual void updateUndoRedoState(bool newAction) = 0;
     virtual void resetScrollView(bool animated) = 0;
     virtual QImage getThumbImage() = 0;
+    // The toolkit's tool (a UserAction) for the strokes and taps to come.
+    virtual void updateUserAction(int action) { static_cast<void>(action); }
+    // A painting from the gallery, with its background picture, in place of the current one.
+    virtual void resetPaintingWithImage(const QImage &picture, const QImage &background)
+    {
+        static_cast<void>(picture);
+        static_cast<void>(background);
+    }
 };

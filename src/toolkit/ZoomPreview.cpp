@@ -1,4 +1,4 @@
-#include "painting/ZoomPreview.h"
+#include "toolkit/ZoomPreview.h"
 
 #include <QLabel>
 #include <QPainter>

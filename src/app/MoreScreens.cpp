@@ -1,0 +1,35 @@
+#include "app/MoreScreens.h"
+
+#include "app/Environment.h"
+
+#include "gallery/GalleryViewController.h"
+#include "help/AboutViewController.h"
+#include "help/HelpPageViewController.h"
+#include "social/QQWeiboViewController.h"
+
+MoreToolViewController::Screens MoreScreens::make(const Environment &env,
+                                                  PaintingDelegate *painting)
+{
+    MoreToolViewController::Screens screens;
+    screens.gallery = [&env, painting]() -> ViewController * {
+        auto *gallery = new GalleryViewController(env.documentsPath());
+        gallery->setMailSettings(&env.settings(), &env.keyring());
+        gallery->setPaintingViewController(painting);
+        return gallery;
+    };
+    screens.help = []() -> ViewController * { return new HelpPageViewController; };
+    screens.about = [](const QUrl &aboutUrl, const QString &storeHost) -> ViewController * {
+        auto *about = new AboutViewController;
+        about->setAboutUrl(aboutUrl);
+        about->setStoreHost(storeHost);
+        return about;
+    };
+    screens.qqWeibo = [&env](const QImage &thumb, const QImage &image) -> ViewController * {
+        auto *composer = new QQWeiboViewController(env.settings(), env.keyring(), env.urlOpener(),
+                                                   nullptr);
+        composer->setThumb(thumb);
+        composer->setImage(image);
+        return composer;
+    };
+    return screens;
+}

@@ -1,0 +1,45 @@
+#include "session/GallerySession.h"
+
+#include "session/PaintingDelegate.h"
+
+GallerySession::GallerySession(const QString &folder, QObject *parent)
+    : QObject(parent), m_folder(folder)
+{
+}
+
+GallerySession::Answer GallerySession::savePainting(PaintingDelegate *painting)
+{
+    if (!painting)
+        return {Outcome::Failed, QString()};
+    if (store().isFull()) {
+        emit saveRefused(FullMessage);
+        return {Outcome::Full, FullMessage};
+    }
+    return answerFor(painting->saveToGallery());
+}
+
+void GallerySession::savePaintingInBackground(PaintingDelegate *painting, Done done)
+{
+    if (!painting) {
+        done({Outcome::Failed, QString()});
+        return;
+    }
+    if (store().isFull()) {
+        emit saveRefused(FullMessage);
+        done({Outcome::Full, FullMessage});
+        return;
+    }
+    painting->saveToGalleryInBackground(
+        [this, done = std::move(done)](const Result<> &saved) { done(answerFor(saved)); });
+}
+
+GallerySession::Answer GallerySession::answerFor(const Result<> &saved)
+{
+    if (!saved) {
+        qWarning("cannot save the painting into the gallery: %s", qPrintable(saved.error()));
+        emit saveRefused(GalleryStore::SaveFailedMessage);
+        return {Outcome::Failed, GalleryStore::SaveFailedMessage};
+    }
+    emit paintingSaved();
+    return {Outcome::Saved, SavedMessage};
+}

@@ -1,0 +1,107 @@
+#include "session/GallerySession.h"
+#include "session/PaintingDelegate.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+// A painting that saves into the gallery it is given, or fails when told to.
+class Painting : public PaintingDelegate {
+public:
+    explicit Painting(const GalleryStore &store) : m_store(store) {}
+
+    void newVorla() override {}
+    void resetBgImageWithImage(const QImage &) override {}
+    Result<> saveToCameraRoll() override { return {}; }
+    Result<> saveToGallery() override
+    {
+        ++saves;
+        if (failing)
+            return fail(QStringLiteral("disk full"));
+        QImage picture(4, 4, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::red);
+        if (const Result<QString> added = m_store.addEntry(picture, QImage(), picture); !added)
+            return fail(added.error());
+        return {};
+    }
+    QImage getCanvasImageWithBg() override { return {}; }
+    QPointF contentOffsetForScrollView() const override { return {}; }
+    float scaleForScrollView() const override { return 1.0f; }
+    void drawStampView(const QImage &, float, QPointF) override {}
+    void undo() override {}
+    void redo() override {}
+    void updateUndoRedoState(bool) override {}
+    void resetScrollView(bool) override {}
+    QImage getThumbImage() override { return {}; }
+
+    int saves = 0;
+    bool failing = false;
+
+private:
+    GalleryStore m_store;
+};
+
+class Saving : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    GallerySession session{dir.path()};
+    Painting painting{session.store()};
+    QSignalSpy saved{&session, &GallerySession::paintingSaved};
+    QSignalSpy refused{&session, &GallerySession::saveRefused};
+};
+
+} // namespace
+
+TEST_F(Saving, AddsTheNewestEntryAndSaysSo)
+{
+    const GallerySession::Answer answer = session.savePainting(&painting);
+    EXPECT_TRUE(answer.saved());
+    EXPECT_EQ(answer.message, GallerySession::SavedMessage);
+    EXPECT_EQ(session.store().entries().size(), 1);
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_EQ(refused.count(), 0);
+}
+
+TEST_F(Saving, AFullGalleryIsRefusedWithoutAskingThePaintingToSave)
+{
+    QStringList names;
+    for (int i = 0; i < GalleryStore::Capacity; ++i)
+        names << QString::number(10000 + i);
+    ASSERT_TRUE(session.store().writeIndex(names).ok());
+
+    const GallerySession::Answer answer = session.savePainting(&painting);
+    EXPECT_EQ(answer.outcome, GallerySession::Outcome::Full);
+    EXPECT_EQ(answer.message, GallerySession::FullMessage);
+    EXPECT_EQ(painting.saves, 0);
+    EXPECT_EQ(session.store().entries(), names);
+    ASSERT_EQ(refused.count(), 1);
+    EXPECT_EQ(refused.at(0).at(0).toString(), GallerySession::FullMessage);
+    EXPECT_EQ(saved.count(), 0);
+
+    // One place short of full still saves.
+    names.removeLast();
+    ASSERT_TRUE(session.store().writeIndex(names).ok());
+    EXPECT_TRUE(session.savePainting(&painting).saved());
+}
+
+TEST_F(Saving, AFailedSaveTellsTheUserInTheirWordsNotTheReason)
+{
+    painting.failing = true;
+    const GallerySession::Answer answer = session.savePainting(&painting);
+    EXPECT_EQ(answer.outcome, GallerySession::Outcome::Failed);
+    EXPECT_EQ(answer.message, GalleryStore::SaveFailedMessage);
+    EXPECT_FALSE(answer.message.contains(QStringLiteral("disk")));
+    EXPECT_EQ(refused.count(), 1);
+    EXPECT_EQ(saved.count(), 0);
+}
+
+TEST_F(Saving, NoPaintingIsNoSaveAndNoMessage)
+{
+    const GallerySession::Answer answer = session.savePainting(nullptr);
+    EXPECT_FALSE(answer.saved());
+    EXPECT_TRUE(answer.message.isEmpty());
+    EXPECT_EQ(saved.count() + refused.count(), 0);
+}
