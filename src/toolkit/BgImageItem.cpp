@@ -18,6 +18,20 @@ bool isWhole(qreal value)
     return std::isfinite(value) && value == std::round(value) && std::abs(value) < 1e9;
 }
 
+// Whether a convex quadrilateral holds every pixel of a rectangle whole: each of the pixel
+// grid's outer corners lies within it.
+bool covers(const QPolygonF &quad, const QRect &rect)
+{
+    const QPointF corners[] = {QPointF(rect.left(), rect.top()),
+                               QPointF(rect.right() + 1, rect.top()),
+                               QPointF(rect.left(), rect.bottom() + 1),
+                               QPointF(rect.right() + 1, rect.bottom() + 1)};
+    for (const QPointF &corner : corners)
+        if (!quad.containsPoint(corner, Qt::OddEvenFill))
+            return false;
+    return true;
+}
+
 } // namespace
 
 BgImageItem::BgImageItem(QGraphicsItem *parent) : QGraphicsItem(parent)
@@ -103,6 +117,10 @@ bool BgImageItem::paintCached(QPainter *painter, QWidget *widget)
     painter->save();
     painter->setWorldTransform(deviceToLogical);
     const QPoint origin = m_cacheRect.topLeft() + shift;
+    // Where the photo covers all that shows and has no see-through pixels, copying the picture
+    // gives what blending it would, at a fraction of the cost.
+    if (!m_image.hasAlphaChannel() && covers(toDevice.map(boundingRect()), visible))
+        painter->setCompositionMode(QPainter::CompositionMode_Source);
     painter->drawImage(QPointF(visible.topLeft()), m_cache, QRectF(visible.translated(-origin)));
     painter->restore();
     return true;
