@@ -18,6 +18,12 @@ QPointF KnobView::targetCenter() const
 
 void KnobView::moveOrigin(QPoint origin, bool animated)
 {
+    // Told again where it is already gliding or resting (a slider's every move tells it), the
+    // knob keeps its glide: starting over each time would keep it crawling behind the finger,
+    // and the restarted timers cost each move.
+    const bool gliding = m_animation && m_animation->state() == QAbstractAnimation::Running;
+    if (animated && origin == m_target && (gliding || pos() == origin))
+        return;
     m_target = origin;
     if (m_animation)
         m_animation->stop();

@@ -130,6 +130,9 @@ void StampViewController::viewDidLoad()
     m_boxView = new QGraphicsRectItem(QRectF(0, 0, 0, 0));
     m_boxView->setPen(Qt::NoPen);
     m_boxView->setBrush(Qt::NoBrush);
+    // Said so, the view repaints only the picture when the box moves, not the box's margin
+    // with the painting under it.
+    m_boxView->setFlag(QGraphicsItem::ItemHasNoContents);
     m_scrollView->scene()->addItem(m_boxView);
     m_imageView = new QGraphicsPixmapItem(m_boxView);
     m_imageView->setTransformationMode(Qt::SmoothTransformation);

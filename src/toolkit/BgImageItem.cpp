@@ -1,6 +1,38 @@
 #include "toolkit/BgImageItem.h"
 
+#include <QGraphicsView>
 #include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+bool sameLinearPart(const QTransform &a, const QTransform &b)
+{
+    return a.type() <= QTransform::TxRotate && b.type() <= QTransform::TxRotate &&
+           a.m11() == b.m11() && a.m12() == b.m12() && a.m21() == b.m21() && a.m22() == b.m22();
+}
+
+bool isWhole(qreal value)
+{
+    return std::isfinite(value) && value == std::round(value) && std::abs(value) < 1e9;
+}
+
+// Whether a convex quadrilateral holds every pixel of a rectangle whole: each of the pixel
+// grid's outer corners lies within it.
+bool covers(const QPolygonF &quad, const QRect &rect)
+{
+    const QPointF corners[] = {QPointF(rect.left(), rect.top()),
+                               QPointF(rect.right() + 1, rect.top()),
+                               QPointF(rect.left(), rect.bottom() + 1),
+                               QPointF(rect.right() + 1, rect.bottom() + 1)};
+    for (const QPointF &corner : corners)
+        if (!quad.containsPoint(corner, Qt::OddEvenFill))
+            return false;
+    return true;
+}
+
+} // namespace
 
 BgImageItem::BgImageItem(QGraphicsItem *parent) : QGraphicsItem(parent)
 {}
@@ -10,6 +42,7 @@ void BgImageItem::setImage(const QImage &image)
     prepareGeometryChange();
     m_image = image;
     m_size = image.isNull() ? QSizeF() : QSizeF(image.size()) / image.devicePixelRatio();
+    m_cache = QImage();
     update();
 }
 
@@ -18,9 +51,86 @@ QRectF BgImageItem::boundingRect() const
     return {QPointF(0, 0), m_size};
 }
 
-void BgImageItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+QRect BgImageItem::visibleDeviceRect(const QTransform &toDevice, QWidget *widget) const
+{
+    auto *view = widget ? qobject_cast<QGraphicsView *>(widget->parentWidget()) : nullptr;
+    if (!view || view->viewport() != widget || !scene() || view->scene() != scene())
+        return {};
+    // The viewport's corners through the scene into this item, then into device pixels: an
+    // upright rectangle again, however the item is turned.
+    const QPolygonF inItem = mapFromScene(view->mapToScene(widget->rect()));
+    const QRect viewport = toDevice.map(inItem).boundingRect().toAlignedRect();
+    const QRect item = toDevice.mapRect(boundingRect()).toAlignedRect();
+    return viewport & item;
+}
+
+bool BgImageItem::paintCached(QPainter *painter, QWidget *widget)
+{
+    if (painter->opacity() != 1.0 ||
+        painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    // Unscaled, the photo is copied rather than sampled, and a fractional position is rounded,
+    // half away from zero, which a shifted copy would not repeat; that copying is cheap anyway.
+    const QTransform toDevice = painter->deviceTransform();
+    if (toDevice.type() <= QTransform::TxTranslate || toDevice.type() > QTransform::TxRotate)
+        return false;
+    const QRect visible = visibleDeviceRect(toDevice, widget);
+    if (visible.isEmpty())
+        return visible.isNull() ? false : true; // unknown: draw directly; off the screen: nothing
+
+    const bool sameTurn = !m_cache.isNull() && sameLinearPart(toDevice, m_cacheTransform);
+    const qreal dx = toDevice.dx() - m_cacheTransform.dx();
+    const qreal dy = toDevice.dy() - m_cacheTransform.dy();
+    QPoint shift;
+    bool valid = sameTurn && isWhole(dx) && isWhole(dy);
+    if (valid) {
+        shift = QPoint(int(dx), int(dy));
+        valid = m_cacheRect.translated(shift).contains(visible);
+    }
+    if (!valid) {
+        // While only moving, a margin saves making it again at the next move; while the zoom or
+        // the turn change, every frame makes it anew, and only the visible part is worth it.
+        QRect rect = visible;
+        if (sameTurn) {
+            rect = visible.adjusted(-kCacheMargin, -kCacheMargin, kCacheMargin, kCacheMargin) &
+                   toDevice.mapRect(boundingRect()).toAlignedRect();
+        }
+        QImage cache(rect.size(), QImage::Format_ARGB32_Premultiplied);
+        if (cache.isNull())
+            return false;
+        cache.fill(Qt::transparent);
+        QPainter cachePainter(&cache);
+        cachePainter.setRenderHints(painter->renderHints());
+        cachePainter.setRenderHint(QPainter::SmoothPixmapTransform);
+        cachePainter.setTransform(toDevice * QTransform::fromTranslate(-rect.x(), -rect.y()));
+        cachePainter.drawImage(boundingRect(), m_image);
+        cachePainter.end();
+        m_cache = cache;
+        m_cacheTransform = toDevice;
+        m_cacheRect = rect;
+        shift = QPoint();
+    }
+
+    // Copied one to one: the painter's own transform undone, down to the device pixel.
+    const QTransform logicalToDevice = painter->worldTransform().inverted() * toDevice;
+    const QTransform deviceToLogical = logicalToDevice.inverted();
+    painter->save();
+    painter->setWorldTransform(deviceToLogical);
+    const QPoint origin = m_cacheRect.topLeft() + shift;
+    // Where the photo covers all that shows and has no see-through pixels, copying the picture
+    // gives what blending it would, at a fraction of the cost.
+    if (!m_image.hasAlphaChannel() && covers(toDevice.map(boundingRect()), visible))
+        painter->setCompositionMode(QPainter::CompositionMode_Source);
+    painter->drawImage(QPointF(visible.topLeft()), m_cache, QRectF(visible.translated(-origin)));
+    painter->restore();
+    return true;
+}
+
+void BgImageItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *widget)
 {
     if (m_image.isNull())
+        return;
+    if (widget && paintCached(painter, widget))
         return;
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->drawImage(boundingRect(), m_image);

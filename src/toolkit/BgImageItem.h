@@ -2,11 +2,23 @@
 
 #include <QGraphicsItem>
 #include <QImage>
+#include <QRect>
+#include <QTransform>
 
 // A picture at its natural size in points (its pixels over its devicePixelRatio), with its
 // top-left at (0, 0): the photo in the background editor.
+//
+// A camera photo is far larger than the screen, and smoothly sampling it anew over the whole
+// screen on every move of a finger costs several milliseconds. On a view, the item keeps the
+// part of the screen it covers (with a margin while it only moves) as a picture in device
+// pixels, made again only when the zoom or the turn changes, when it moves by a fraction of a
+// device pixel, or when it moves beyond the margin; otherwise the picture is copied, shifted by
+// whole device pixels, which gives the very pixels that sampling the photo would.
 class BgImageItem : public QGraphicsItem {
 public:
+    // Device pixels kept round the visible part while the zoom and the turn stay.
+    static constexpr int kCacheMargin = 256;
+
     explicit BgImageItem(QGraphicsItem *parent = nullptr);
 
     QImage image() const { return m_image; }
@@ -17,6 +29,16 @@ public:
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
 private:
+    // The visible part of the item in the painter's device pixels; empty when unknown.
+    QRect visibleDeviceRect(const QTransform &toDevice, QWidget *widget) const;
+    bool paintCached(QPainter *painter, QWidget *widget);
+
     QImage m_image;
     QSizeF m_size;
+
+    // The screen picture: the item drawn through m_cacheTransform (item to device pixels), the
+    // device rectangle m_cacheRect of it.
+    QImage m_cache;
+    QTransform m_cacheTransform;
+    QRect m_cacheRect;
 };

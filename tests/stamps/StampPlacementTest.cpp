@@ -10,6 +10,7 @@
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
+#include <QPaintEvent>
 #include <QTest>
 #include <QWheelEvent>
 #include <QtMath>
@@ -145,6 +146,47 @@ TEST_F(StampPlacement, ANewStampStartsInABoxHalfAsLargeAgainBelowTheTop)
     EXPECT_EQ(overlay->imgScale(), 1.0f);
     EXPECT_EQ(overlay->scrollView()->zoomScale(), 1.0);
     EXPECT_TRUE(painting.stamps.empty());
+}
+
+namespace {
+
+// What the overlay's viewport repaints.
+class PaintRecorder : public QObject {
+public:
+    QRegion painted;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
+
+} // namespace
+
+// The overlay is see-through: all it repaints, the painting under it repaints too. A moving
+// stamp repaints where its picture was and is, not the larger box round it.
+TEST_F(StampPlacement, AMovingStampRepaintsOnlyWhereItsPictureWasAndIs)
+{
+    open();
+    place(100, 80);
+    QTest::qWait(50);
+    ZoomingScrollView *scroll = overlay->scrollView();
+    auto pictureOnScreen = [&] {
+        return scroll->mapFromScene(overlay->imageView()->sceneBoundingRect()).boundingRect();
+    };
+    const QRect before = pictureOnScreen();
+    PaintRecorder recorder;
+    viewport()->installEventFilter(&recorder);
+    overlay->centreOn(overlay->boxFrame().center() + QPointF(12, 9));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !recorder.painted.isEmpty(); }, 2000));
+    viewport()->removeEventFilter(&recorder);
+    const QRect after = pictureOnScreen();
+    EXPECT_NE(after, before);
+    // The view's own allowance for smoothed edges: a couple of pixels round each.
+    const QRegion allowed = QRegion(before.adjusted(-3, -3, 3, 3)) + after.adjusted(-3, -3, 3, 3);
+    EXPECT_EQ(recorder.painted - allowed, QRegion()) << "painted beyond the picture";
+    EXPECT_TRUE((QRegion(before) + after - recorder.painted).isEmpty()) << "the picture shows whole";
 }
 
 TEST_F(StampPlacement, FixingHandsTheBoxUpsideDownAtThePaintingsZoomAndOffset)
