@@ -4,7 +4,9 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -90,30 +92,70 @@ bool unfilter(std::uint8_t filter, std::uint8_t *row, const std::uint8_t *above,
     }
 }
 
-// Straight RGBA or RGB bytes into premultiplied ARGB32, with Qt's own rounding.
-template <int Bpp> void toPremultiplied(const std::uint8_t *src, int width, QRgb *dst)
+// Straight RGBA bytes into premultiplied ARGB32 with qPremultiply's rounding, which is exact
+// and so also right for the opaque and the clear, without a branch: the loop vectorises.
+void rgbaToPremultiplied(const std::uint8_t *__restrict src, int width, QRgb *__restrict dst)
 {
-    for (int x = 0; x < width; ++x, src += Bpp) {
-        const unsigned a = Bpp == 4 ? src[3] : 255U;
-        if (a == 0)
-            dst[x] = 0;
-        else
-            dst[x] = qPremultiply(qRgba(src[0], src[1], src[2], int(a)));
+    for (int x = 0; x < width; ++x) {
+        std::uint32_t v;
+        std::memcpy(&v, src + std::size_t(x) * 4, 4);
+        v = qFromLittleEndian(v); // red lowest, alpha highest
+        const std::uint32_t a = v >> 24;
+        std::uint32_t rb = (v & 0x00ff00ffU) * a;
+        rb = ((rb + ((rb >> 8) & 0x00ff00ffU) + 0x00800080U) >> 8) & 0x00ff00ffU;
+        std::uint32_t g = ((v >> 8) & 0xffU) * a;
+        g = (g + ((g >> 8) & 0xffU) + 0x80U) & 0xff00U;
+        dst[x] = (a << 24) | ((rb & 0xffU) << 16) | g | (rb >> 16);
     }
 }
 
-template <int Bpp>
-bool unpackRows(std::uint8_t *raw, int width, int height, QImage &image)
+void rgbToArgb(const std::uint8_t *__restrict src, int width, QRgb *__restrict dst)
 {
-    const std::size_t rowBytes = std::size_t(width) * Bpp;
+    for (int x = 0; x < width; ++x, src += 3)
+        dst[x] = 0xff000000U | (std::uint32_t(src[0]) << 16) | (std::uint32_t(src[1]) << 8) |
+                 src[2];
+}
+
+// RGBA rows unpacked where they were inflated: row y's pixels move from y * (4w + 1) + 1 down to
+// y * 4w, so the buffer becomes the picture with no second one. The previous row is kept
+// unfiltered aside, as its place is overwritten by then; a piece of each row is copied out
+// before it is converted, so that source and destination never overlap.
+bool unpackRgbaInPlace(std::uint8_t *raw, int width, int height)
+{
+    const std::size_t rowBytes = std::size_t(width) * 4;
+    std::vector<std::uint8_t> above(rowBytes, 0);
+    constexpr int kPiece = 256;
+    alignas(64) std::uint8_t piece[kPiece * 4];
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t *line = raw + std::size_t(y) * (rowBytes + 1);
+        std::uint8_t *row = line + 1;
+        const std::uint8_t filter = line[0];
+        if (!unfilter<4>(filter, row, above.data(), rowBytes))
+            return false;
+        // Only a filtered row needs the one above it.
+        if (y + 1 < height && row[rowBytes] != 0)
+            std::memcpy(above.data(), row, rowBytes);
+        auto *out = reinterpret_cast<QRgb *>(raw + std::size_t(y) * rowBytes);
+        for (int x = 0; x < width; x += kPiece) {
+            const int n = std::min(kPiece, width - x);
+            std::memcpy(piece, row + std::size_t(x) * 4, std::size_t(n) * 4);
+            rgbaToPremultiplied(piece, n, out + x);
+        }
+    }
+    return true;
+}
+
+bool unpackRgb(std::uint8_t *raw, int width, int height, QImage &image)
+{
+    const std::size_t rowBytes = std::size_t(width) * 3;
     const std::vector<std::uint8_t> zeros(rowBytes, 0);
     const std::uint8_t *above = zeros.data();
     for (int y = 0; y < height; ++y) {
         std::uint8_t *line = raw + std::size_t(y) * (rowBytes + 1);
         std::uint8_t *row = line + 1;
-        if (!unfilter<Bpp>(line[0], row, above, rowBytes))
+        if (!unfilter<3>(line[0], row, above, rowBytes))
             return false;
-        toPremultiplied<Bpp>(row, width, reinterpret_cast<QRgb *>(image.scanLine(y)));
+        rgbToArgb(row, width, reinterpret_cast<QRgb *>(image.scanLine(y)));
         above = row;
     }
     return true;
@@ -179,7 +221,8 @@ std::optional<QImage> PngCodecFastPath::decode(const QByteArray &bytes, qint64 m
 
     // Exactly the rows' bytes: a stream that gives fewer or more is not one for this reader.
     const std::size_t rawSize = std::size_t(height) * (std::size_t(width) * std::size_t(bpp) + 1);
-    std::unique_ptr<std::uint8_t[]> raw(new (std::nothrow) std::uint8_t[rawSize]);
+    std::unique_ptr<std::uint8_t, decltype(&std::free)> raw(
+        static_cast<std::uint8_t *>(std::malloc(rawSize)), &std::free);
     std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> inflater(
         libdeflate_alloc_decompressor());
     if (!raw || !inflater)
@@ -189,12 +232,18 @@ std::optional<QImage> PngCodecFastPath::decode(const QByteArray &bytes, qint64 m
         return std::nullopt;
     joined.reset();
 
-    QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
+    if (bpp == 3) {
+        QImage image(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull() || !unpackRgb(raw.get(), int(width), int(height), image))
+            return std::nullopt;
+        return image;
+    }
+    if (!unpackRgbaInPlace(raw.get(), int(width), int(height)))
+        return std::nullopt;
+    QImage image(raw.get(), int(width), int(height), qsizetype(width) * 4,
+                 QImage::Format_ARGB32_Premultiplied, &std::free, raw.get());
     if (image.isNull())
         return std::nullopt;
-    const bool unpacked = bpp == 4 ? unpackRows<4>(raw.get(), int(width), int(height), image)
-                                   : unpackRows<3>(raw.get(), int(width), int(height), image);
-    if (!unpacked)
-        return std::nullopt;
+    raw.release();
     return image;
 }

@@ -181,6 +181,27 @@ TEST(PngCodec, WhatTheWriterWritesTheFastReaderReadsBack)
     EXPECT_EQ(*fast, image);
 }
 
+// Every channel value under every alpha, through the fast reader's own premultiplication, and
+// the filters that look above across rows of differing filters.
+TEST(PngCodec, TheFastReaderPremultipliesEveryValueAsQtDoes)
+{
+    Picture p(256, 256, 4);
+    for (int a = 0; a < 256; ++a)
+        for (int c = 0; c < 256; ++c) {
+            char *px = p.rows.data() + (a * 256 + c) * 4;
+            px[0] = char(c);
+            px[1] = char(255 - c);
+            px[2] = char(c ^ a);
+            px[3] = char(a);
+        }
+    for (const std::vector<int> &filters : {std::vector<int>{0}, {2, 0, 4, 0, 3}}) {
+        const std::optional<QImage> fast =
+            PngCodecFastPath::decode(pngOf(p, filters), PngCodec::MaxPixels);
+        ASSERT_TRUE(fast.has_value());
+        expectPixels(*fast, p);
+    }
+}
+
 // Hostile or unusual pictures: the fast reader leaves each of them to libpng, so the outcome is
 // the one libpng gives, refusals and all.
 TEST(PngCodec, HostilePicturesAreRefusedAsLibpngRefusesThem)
