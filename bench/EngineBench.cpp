@@ -52,6 +52,22 @@ double threadSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// For work spread over threads: the wall clock, which is what the user waits for, and the CPU
+// time of every thread together, which is what the work costs.
+double wallSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double processSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // Median time of one memcpy of a layer, measured anew after each benchmark so that it shares the
 // benchmark's conditions on a machine that is shared with other work.
 double memcpyFloor(const Screen &s)
@@ -457,15 +473,22 @@ void BM_UnarchiveStack(benchmark::State &state)
     const Screen s = screenOf(state);
     History h = makeHistory(s, int(state.range(1)));
     const QByteArray data = RecordCoder::archiveStack(h.view->getUndoStack());
-    Meter meter(state);
+    // The pictures decode side by side: the time is the wall clock's, and cpu_ms the CPU of all
+    // threads together (on a machine with other work, the wall clock wanders more).
+    double cpu = 0;
+    long count = 0;
     for (auto _ : state) {
-        meter.start();
+        const double wall0 = wallSeconds();
+        const double cpu0 = processSeconds();
         auto stack = RecordCoder::unarchiveStack(data);
-        meter.stop();
+        state.SetIterationTime(wallSeconds() - wall0);
+        cpu += processSeconds() - cpu0;
+        ++count;
         benchmark::DoNotOptimize(stack);
     }
-    meter.report(s);
+    state.counters["cpu_ms"] = count ? cpu / double(count) * 1e3 : 0;
     state.counters["ms_goal"] = 200;
+    static_cast<void>(s);
 }
 #endif
 

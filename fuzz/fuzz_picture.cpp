@@ -6,8 +6,12 @@
 #include "platform/DecodeBudget.h"
 #include "platform/ImageDecoder.h"
 #include "platform/PngCodec.h"
+#include "platform/PngCodecFastPath.h"
 
 #include <QImage>
+#include <QtEndian>
+
+#include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +19,23 @@
 namespace {
 
 constexpr qint64 kMaxPixels = 1'000'000;
+
+// The input with every chunk's checksum made right, as far as its chunks are whole: mutations
+// almost never keep a checksum, and the quick reader stops at the first one that is wrong.
+QByteArray withChunkChecksums(QByteArray png)
+{
+    qsizetype at = 8;
+    while (png.size() - at >= 12) {
+        const auto length = qFromBigEndian<quint32>(png.constData() + at);
+        if (length > quint32(png.size() - at - 12))
+            break;
+        const auto crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(png.constData() + at + 4),
+                                       uInt(length + 4)));
+        qToBigEndian(crc, png.data() + at + 8 + length);
+        at += 12 + qsizetype(length);
+    }
+    return png;
+}
 
 } // namespace
 
@@ -39,6 +60,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             __builtin_trap(); // a success is a picture within the limits
         if (!image.ok() && image.kind() == ImageDecoder::Failure::None)
             __builtin_trap();
+    }
+    if (PngCodec::isPng(bytes)) {
+        const QByteArray mended = withChunkChecksums(bytes);
+        if (const auto quick = PngCodecFastPath::decode(mended, kMaxPixels)) {
+            if (quick->isNull() || quick->width() * qint64(quick->height()) > kMaxPixels ||
+                quick->format() != QImage::Format_ARGB32_Premultiplied)
+                __builtin_trap();
+            // What the quick reader takes, the whole decoder gives the same.
+            const Result<QImage, PngCodec::Failure> whole = PngCodec::decode(mended, kMaxPixels);
+            if (!whole.ok() || *whole != *quick)
+                __builtin_trap();
+        }
     }
     if (const auto png = PngCodec::decode(bytes, kMaxPixels); png.ok()) {
         // A picture we read must also write back and read again the same.

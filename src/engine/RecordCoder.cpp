@@ -5,6 +5,7 @@
 #include "platform/PngCodec.h"
 
 #include <QHash>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtEndian>
 
 #include <cstring>
@@ -82,7 +83,7 @@ void RecordCoder::encode(const Record &record, KeyedArchiver &archiver)
     archiver.encodeValue(KeyType, IntType, int32Bytes(record.type()));
 }
 
-Record RecordCoder::decode(KeyedUnarchiver &a, std::int64_t *pixelBudget)
+Record RecordCoder::decode(KeyedUnarchiver &a, std::int64_t *pixelBudget, QByteArray *picture)
 {
     Record record;
     Color color;
@@ -137,6 +138,10 @@ Record RecordCoder::decode(KeyedUnarchiver &a, std::int64_t *pixelBudget)
             }
             *pixelBudget -= pixels;
         }
+        if (picture) {
+            *picture = *png;
+            return record;
+        }
         // A picture that does not decode leaves the record without one.
         if (const auto image = PngCodec::decode(*png); image && !image->isNull())
             record.setImage(*image);
@@ -185,6 +190,15 @@ Result<Record> RecordCoder::unarchiveRecord(const QByteArray &data)
     return record;
 }
 
+void RecordCoder::decodePictures(std::vector<PendingPicture> &pictures)
+{
+    QtConcurrent::blockingMap(pictures, [](PendingPicture &pending) {
+        if (const auto image = PngCodec::decode(pending.png); image && !image->isNull())
+            pending.record->setImage(*image);
+        pending.png = QByteArray();
+    });
+}
+
 Result<RecordStack> RecordCoder::unarchiveStack(const QByteArray &data)
 {
     KeyedUnarchiver unarchiver(data);
@@ -193,27 +207,43 @@ Result<RecordStack> RecordCoder::unarchiveStack(const QByteArray &data)
         unarchiver.failWithError(QStringLiteral("archive holds no record stack"));
     if (unarchiver.hasError())
         return fail(unarchiver.errorString());
-    RecordStack stack;
-    stack.reserve(static_cast<size_t>(elements->size()));
+    // The records first, their pictures undecoded; then the pictures, side by side.
+    std::vector<std::unique_ptr<Record>> records;
+    std::vector<size_t> order; // the stack as indices into records
+    order.reserve(static_cast<size_t>(elements->size()));
+    std::vector<PendingPicture> pictures;
     // An object referred to twice is one record, as keyed archives share objects.
-    QHash<std::uint64_t, RecordPtr> decoded;
+    QHash<std::uint64_t, size_t> decoded;
     std::int64_t budget = MaxArchivePixels;
     for (const PlistUid uid : *elements) {
-        if (const RecordPtr shared = decoded.value(uid.value)) {
-            stack.push_back(shared);
+        if (const auto shared = decoded.constFind(uid.value); shared != decoded.cend()) {
+            order.push_back(*shared);
             continue;
         }
-        RecordPtr record;
+        std::unique_ptr<Record> record;
+        QByteArray png;
         unarchiver.decodeObject(uid, RecordClass, [&](KeyedUnarchiver &a) {
-            record = std::make_shared<const Record>(decode(a, &budget));
+            record = std::make_unique<Record>(decode(a, &budget, &png));
         });
         if (!record && !unarchiver.hasError())
             unarchiver.failWithError(QStringLiteral("not a record"));
         if (unarchiver.hasError())
             return fail(
-                QStringLiteral("record %1: %2").arg(stack.size()).arg(unarchiver.errorString()));
-        decoded.insert(uid.value, record);
-        stack.push_back(std::move(record));
+                QStringLiteral("record %1: %2").arg(order.size()).arg(unarchiver.errorString()));
+        if (!png.isEmpty())
+            pictures.push_back({record.get(), std::move(png)});
+        decoded.insert(uid.value, records.size());
+        order.push_back(records.size());
+        records.push_back(std::move(record));
     }
+    decodePictures(pictures);
+    std::vector<RecordPtr> shared;
+    shared.reserve(records.size());
+    for (std::unique_ptr<Record> &record : records)
+        shared.push_back(RecordPtr(std::move(record)));
+    RecordStack stack;
+    stack.reserve(order.size());
+    for (const size_t index : order)
+        stack.push_back(shared[index]);
     return stack;
 }

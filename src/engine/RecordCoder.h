@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 class KeyedArchiver;
 class KeyedUnarchiver;
@@ -43,5 +44,18 @@ public:
     // Decodes the current object's keys into a record; check unarchiver.hasError() afterwards.
     // pixelBudget (if given) is reduced by the pixels of the decoded picture; a picture larger
     // than what is left is an error.
-    static Record decode(KeyedUnarchiver &unarchiver, std::int64_t *pixelBudget = nullptr);
+    // With picture given, the picture is not decoded but left there (its pixels already taken
+    // from the budget), for decodePictures().
+    static Record decode(KeyedUnarchiver &unarchiver, std::int64_t *pixelBudget = nullptr,
+                         QByteArray *picture = nullptr);
+
+    // A record whose picture decode() left undecoded.
+    struct PendingPicture {
+        Record *record;
+        QByteArray png;
+    };
+    // Decodes the pictures side by side and gives each to its record; one that does not decode
+    // leaves its record without a picture, as decode() does. The pictures of a stack are
+    // independent, and decoding them is nearly all of reading it.
+    static void decodePictures(std::vector<PendingPicture> &pictures);
 };

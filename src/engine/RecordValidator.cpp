@@ -8,6 +8,8 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -123,10 +125,20 @@ Result<RecordValidator::Stack> RecordValidator::unarchiveStack(const QByteArray 
         unarchiver.failWithError(QStringLiteral("archive holds no record stack"));
     if (unarchiver.hasError())
         return fail(unarchiver.errorString());
-    Stack stack;
+    // The records first, their pictures undecoded; then the pictures, side by side; then each
+    // record's check, in stack order.
+    struct Slot {
+        std::unique_ptr<Record> record;
+        QString reason; // why it is left out
+        int index = 0;  // where it first appears
+        bool checked = false;
+        RecordPtr passed;
+    };
+    std::vector<Slot> read;
+    std::vector<size_t> order; // the stack as indices into read
+    std::vector<RecordCoder::PendingPicture> pictures;
     // An object referred to twice is one record, as keyed archives share objects.
-    QHash<std::uint64_t, RecordPtr> decoded;
-    QHash<std::uint64_t, QString> refused;
+    QHash<std::uint64_t, size_t> seen;
     std::int64_t spare = 0;
     std::int64_t &budget = pixelBudget ? *pixelBudget : spare;
     if (!pixelBudget)
@@ -134,20 +146,17 @@ Result<RecordValidator::Stack> RecordValidator::unarchiveStack(const QByteArray 
     int index = 0;
     for (const PlistUid uid : *elements) {
         ++index;
-        if (const RecordPtr shared = decoded.value(uid.value)) {
-            stack.records.push_back(shared);
+        if (const auto known = seen.constFind(uid.value); known != seen.cend()) {
+            order.push_back(*known);
             continue;
         }
-        if (refused.contains(uid.value)) {
-            stack.dropped.append(refused.value(uid.value));
-            continue;
-        }
-        RecordPtr record;
+        std::unique_ptr<Record> record;
+        QByteArray png;
         QString reason;
         unarchiver.decodeObject(uid, RecordCoder::RecordClass, [&](KeyedUnarchiver &a) {
             // A picture larger than the painting is refused before it is decoded.
-            if (const auto png = a.decodeData(QStringLiteral("image"))) {
-                if (const auto size = pngSize(*png); size && !fitsIn(*size, painting.pixels)) {
+            if (const auto picture = a.decodeData(QStringLiteral("image"))) {
+                if (const auto size = pngSize(*picture); size && !fitsIn(*size, painting.pixels)) {
                     reason = QStringLiteral(
                                  "record %1: its picture (%2 × %3) is larger than the painting")
                                  .arg(index)
@@ -156,23 +165,37 @@ Result<RecordValidator::Stack> RecordValidator::unarchiveStack(const QByteArray 
                     return;
                 }
             }
-            record = std::make_shared<const Record>(RecordCoder::decode(a, &budget));
+            record = std::make_unique<Record>(RecordCoder::decode(a, &budget, &png));
         });
         if (!record && reason.isEmpty() && !unarchiver.hasError())
             unarchiver.failWithError(QStringLiteral("not a record"));
         if (unarchiver.hasError())
             return fail(QStringLiteral("record %1: %2").arg(index).arg(unarchiver.errorString()));
-        if (record) {
-            const QString why = check(*record, painting);
-            if (why.isEmpty()) {
-                decoded.insert(uid.value, record);
-                stack.records.push_back(std::move(record));
-                continue;
+        if (record && !png.isEmpty())
+            pictures.push_back({record.get(), std::move(png)});
+        seen.insert(uid.value, read.size());
+        order.push_back(read.size());
+        read.push_back(Slot{std::move(record), reason, index, false, nullptr});
+    }
+    RecordCoder::decodePictures(pictures);
+
+    Stack stack;
+    for (const size_t at : order) {
+        Slot &slot = read[at];
+        if (!slot.checked) {
+            slot.checked = true;
+            if (slot.record) {
+                const QString why = check(*slot.record, painting);
+                if (why.isEmpty())
+                    slot.passed = RecordPtr(std::move(slot.record));
+                else
+                    slot.reason = QStringLiteral("record %1: %2").arg(slot.index).arg(why);
             }
-            reason = QStringLiteral("record %1: %2").arg(index).arg(why);
         }
-        refused.insert(uid.value, reason);
-        stack.dropped.append(reason);
+        if (slot.passed)
+            stack.records.push_back(slot.passed);
+        else
+            stack.dropped.append(slot.reason);
     }
     return stack;
 }

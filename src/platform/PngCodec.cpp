@@ -1,5 +1,6 @@
 #include "platform/PngCodec.h"
 
+#include "platform/PngCodecFastPath.h"
 
 #include <QtEndian>
 
@@ -216,6 +217,10 @@ Result<QImage, PngCodec::Failure> PngCodec::decode(const QByteArray &data, qint6
 {
     if (!isPng(data))
         return fail(Failure::NotAPng, QStringLiteral("not a PNG picture"));
+    // The app's own pictures take the quick way; everything else, and every refusal, is
+    // libpng's.
+    if (std::optional<QImage> quick = PngCodecFastPath::decode(data, maxPixels))
+        return *std::move(quick);
     ReadError error;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, onError, onWarning);
     if (!png)

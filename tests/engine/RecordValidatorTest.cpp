@@ -1,5 +1,7 @@
 #include "engine/RecordValidator.h"
 
+#include "engine/RecordCoder.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -63,4 +65,38 @@ TEST(RecordValidator, ARecordWithoutAColourNeedsNone)
     dot.setOpacity(100);
     dot.setLocation(20.0f, 30.0f);
     EXPECT_EQ(RecordValidator::check(dot, kPainting), QString());
+}
+
+// A stack's pictures are decoded apart from its records: each record still gets its own picture,
+// the records that pass keep their order, and the reasons for those left out come in stack order.
+TEST(RecordValidator, AStackKeepsEachPictureWithItsRecordAndItsOrder)
+{
+    const Color colour(0.5f, 0.5f, 0.5f, 1.0f);
+    auto stroke = std::make_shared<const Record>(withColour(RecordTypeBrushStroke, colour));
+    Record offPainting = withColour(RecordTypeStamp, colour);
+    offPainting.setLocation(5000.0f, 5000.0f);
+    auto stamp = std::make_shared<const Record>(offPainting);
+    Record wide = withColour(RecordTypeEraserStroke, colour);
+    wide.setImage(opaque(30, 5));
+    auto eraser = std::make_shared<const Record>(wide);
+    auto dot = std::make_shared<const Record>(withColour(RecordTypeBrushDot, colour));
+    const QByteArray archive =
+        RecordCoder::archiveStack({stroke, stamp, eraser, stroke, stamp, dot});
+
+    std::int64_t budget = 1'000'000;
+    const auto read = RecordValidator::unarchiveStack(archive, kPainting, &budget);
+    ASSERT_TRUE(read.ok()) << read.error().toStdString();
+    const RecordStack &records = read->records;
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0]->tiledImage().size(), QSize(8, 8));
+    EXPECT_EQ(records[1]->tiledImage().size(), QSize(30, 5));
+    EXPECT_EQ(records[1]->type(), RecordTypeEraserStroke);
+    EXPECT_EQ(records[2]->type(), RecordTypeBrushStroke);
+    EXPECT_EQ(records[2]->tiledImage().size(), QSize(8, 8));
+    EXPECT_EQ(records[3]->type(), RecordTypeBrushDot);
+    ASSERT_EQ(read->dropped.size(), 2);
+    EXPECT_TRUE(read->dropped[0].startsWith(QStringLiteral("record 2:"))) << read->dropped[0].toStdString();
+    EXPECT_TRUE(read->dropped[1].startsWith(QStringLiteral("record 5:"))) << read->dropped[1].toStdString();
+    // Every picture, the refused ones' too, was paid for from the budget.
+    EXPECT_EQ(budget, 1'000'000 - 4 * 64 - 150);
 }
