@@ -77,8 +77,6 @@ AppDelegate::AppDelegate(const Environment &env, QObject *parent) : QObject(pare
 
 AppDelegate::~AppDelegate()
 {
-    if (AppHub::shared() == this)
-        AppHub::setShared(nullptr);
     delete m_analytics;
     // A save under way reads a copy of the painting, never the screens: it ends first.
     m_backups.reset();
@@ -91,7 +89,6 @@ AppDelegate::~AppDelegate()
 bool AppDelegate::didFinishLaunching(bool show)
 {
     UserDefaults &store = m_env.settings();
-    AppHub::setShared(this);
 
     m_window = std::make_unique<QWidget>();
     m_window->setWindowTitle(QStringLiteral("沃拉画 Vorla"));
@@ -110,13 +107,14 @@ bool AppDelegate::didFinishLaunching(bool show)
         qInfo("removed what unfinished gallery saves left: %s", qPrintable(stray.join(u' ')));
 
     m_toolkitViewController =
-        std::make_unique<ToolkitViewController>(QStringLiteral("ToolkitView"));
-    // The toolkit shows the colour and stamp panels in its tabs; they are other screens', made here.
+        std::make_unique<ToolkitViewController>(this, QStringLiteral("ToolkitView"));
+    // The toolkit shows the colour and stamp panels in its tabs; they are other screens', made
+    // here.
     m_toolkitViewController->setColorToolViewController(
-        new ColorToolViewController(QStringLiteral("ColorToolView")));
-    m_stampToolViewController = new StampToolViewController(QStringLiteral("StampToolView"));
+        new ColorToolViewController(this, QStringLiteral("ColorToolView")));
+    m_stampToolViewController = new StampToolViewController(this, QStringLiteral("StampToolView"));
     m_toolkitViewController->setStampToolViewController(m_stampToolViewController);
-    auto *more = new MoreToolViewController(store, m_env.keyring(), m_env.urlOpener(),
+    auto *more = new MoreToolViewController(this, store, m_env.keyring(), m_env.urlOpener(),
                                             m_env.documentsPath());
     more->setGallerySession(m_gallerySession);
     m_toolkitViewController->setMoreToolViewController(more);
@@ -165,7 +163,7 @@ void AppDelegate::loadViewControllers()
             &AppDelegate::fitWindowToScreen);
 
     m_paintingViewController = std::make_unique<PaintingViewController>(
-        QStringLiteral("PaintingView"), m_env.documentsPath());
+        this, QStringLiteral("PaintingView"), m_env.documentsPath());
     m_paintingViewController->setToolkitDelegate(m_toolkitViewController.get());
     QWidget *paintingView = m_paintingViewController->view();
     m_paintingViewController->canvasView()->setDelegate(this);
@@ -209,7 +207,7 @@ void AppDelegate::loadViewControllers()
     if (auto *more = qobject_cast<MoreToolViewController *>(
             m_toolkitViewController->moreToolViewController())) {
         more->setPaintingDelegate(m_paintingViewController.get());
-        more->setScreens(MoreScreens::make(m_env, m_paintingViewController.get()));
+        more->setScreens(MoreScreens::make(m_env, this, m_paintingViewController.get()));
         more->view()->installEventFilter(this);
     }
 }
@@ -658,8 +656,8 @@ bool AppDelegate::reportAppLink(AppLinkResult result, const QString &network,
                    .arg(network);
         break;
     case AppLinkResult::NotInstalled:
-        text = QStringLiteral("无法分享至%1：本机没有安装%1。请先安装%1，然后再试一次。")
-                   .arg(network);
+        text =
+            QStringLiteral("无法分享至%1：本机没有安装%1。请先安装%1，然后再试一次。").arg(network);
         break;
     case AppLinkResult::PictureNotWritten:
         text = QStringLiteral("无法分享至%1：图片无法保存。请检查磁盘空间，然后再试一次。")
@@ -808,10 +806,9 @@ void AppDelegate::restorePainting()
     if (problems.isEmpty() && !historyLost)
         return;
     // The restore runs inside the canvas's first paint: the banner comes after it.
-    const QString text =
-        pictureOnly   ? QStringLiteral("已恢复上次的画，但撤销记录无法恢复。")
-        : historyLost ? QStringLiteral("无法读取这幅画的历史记录")
-                      : QStringLiteral("备份的画有部分无法读取");
+    const QString text = pictureOnly ? QStringLiteral("已恢复上次的画，但撤销记录无法恢复。")
+                         : historyLost ? QStringLiteral("无法读取这幅画的历史记录")
+                                       : QStringLiteral("备份的画有部分无法读取");
     QTimer::singleShot(0, this, [this, text] { notifyWithString(text); });
 }
 

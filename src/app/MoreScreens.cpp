@@ -7,7 +7,7 @@
 #include "help/HelpPageViewController.h"
 #include "social/QQWeiboViewController.h"
 
-MoreToolViewController::Screens MoreScreens::make(const Environment &env,
+MoreToolViewController::Screens MoreScreens::make(const Environment &env, AppHub *hub,
                                                   PaintingDelegate *painting)
 {
     MoreToolViewController::Screens screens;
@@ -24,9 +24,9 @@ MoreToolViewController::Screens MoreScreens::make(const Environment &env,
         about->setStoreHost(storeHost);
         return about;
     };
-    screens.qqWeibo = [&env](const QImage &thumb, const QImage &image) -> ViewController * {
-        auto *composer = new QQWeiboViewController(env.settings(), env.keyring(), env.urlOpener(),
-                                                   nullptr);
+    screens.qqWeibo = [&env, hub](const QImage &thumb, const QImage &image) -> ViewController * {
+        auto *composer =
+            new QQWeiboViewController(hub, env.settings(), env.keyring(), env.urlOpener(), nullptr);
         composer->setThumb(thumb);
         composer->setImage(image);
         return composer;

@@ -2,6 +2,7 @@
 
 #include "sharing/MoreToolViewController.h"
 
+class AppHub;
 class Environment;
 class PaintingDelegate;
 
@@ -10,5 +11,6 @@ class PaintingDelegate;
 // the Tencent Weibo composer.
 class MoreScreens {
 public:
-    static MoreToolViewController::Screens make(const Environment &env, PaintingDelegate *painting);
+    static MoreToolViewController::Screens make(const Environment &env, AppHub *hub,
+                                                PaintingDelegate *painting);
 };

@@ -37,7 +37,7 @@ bool ColorPickerView::isMovingBlockShown() const
 
 void ColorPickerView::initButtons()
 {
-    AppHub *hub = AppHub::shared();
+    AppHub *hub = m_hub;
     if (!hub)
         return;
     for (int slot = 1; slot <= 5; ++slot)
@@ -103,7 +103,7 @@ void ColorPickerView::touchesEnded(QPointF location)
     touchesMoved(location);
     const QPointF centre = QRectF(m_movingBlock->geometry()).center();
     const Color color = m_movingBlock->backgroundColor();
-    AppHub *hub = AppHub::shared();
+    AppHub *hub = m_hub;
     for (int slot = 1; slot <= 5; ++slot) {
         ColorSlotButton *button = colorBtn(slot);
         if (!button)
@@ -125,7 +125,7 @@ void ColorPickerView::saveSelectionToSlot(int slot)
     if (!selection || !button)
         return;
     const Color color = selection->backgroundColor();
-    if (AppHub *hub = AppHub::shared())
+    if (AppHub *hub = m_hub)
         hub->setCustomColor(slot, color);
     button->setBackgroundColor(color);
 }

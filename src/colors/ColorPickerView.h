@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class AppHub;
 class ColorPickerViewController;
 class ColorSlotButton;
 class ColorSwatchView;
@@ -33,6 +34,9 @@ public:
     {
         m_colorPickerViewController = controller;
     }
+
+    // Where the custom colours are kept; without one the slots only show what is dropped on them.
+    void setHub(AppHub *hub) { m_hub = hub; }
 
     // Slots 1 to 5 (outlets "colorBtn1" ... "colorBtn5"); nullptr for any other number.
     ColorSlotButton *colorBtn(int slot) const;
@@ -62,6 +66,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    AppHub *m_hub = nullptr;
     QWidget *selectionView() const;
     void removeMovingBlock();
 

@@ -24,8 +24,9 @@
 #include <QShortcut>
 #include <QSlider>
 
-ColorPickerViewController::ColorPickerViewController(const QString &nibName, QObject *parent)
-    : ViewController(nibName, parent)
+ColorPickerViewController::ColorPickerViewController(AppHub *hub, const QString &nibName,
+                                                     QObject *parent)
+    : ViewController(nibName, parent), m_hub(hub)
 {
     ViewLoader::registerViewClass<ColorPickerView>(QStringLiteral("ColorPickerView"));
     ViewLoader::registerViewClass<ColorSwatchView>(QStringLiteral("ColorSwatchView"));
@@ -92,8 +93,10 @@ CMColorPicker *ColorPickerViewController::colorPicker() const
 void ColorPickerViewController::viewDidLoad()
 {
     QWidget *root = view();
-    if (auto *pickerView = qobject_cast<ColorPickerView *>(root))
+    if (auto *pickerView = qobject_cast<ColorPickerView *>(root)) {
         pickerView->setColorPickerViewController(this);
+        pickerView->setHub(m_hub);
+    }
 
     auto *picker = new CMColorPicker(QPoint(10, 0), root);
     connect(picker, &CMColorPicker::valueChanged, this, &ColorPickerViewController::colorChanged);
@@ -273,7 +276,7 @@ void ColorPickerViewController::layoutForOrientation(InterfaceOrientation orient
 void ColorPickerViewController::viewWillAppear(bool animated)
 {
     ViewController::viewWillAppear(animated);
-    AppHub *hub = AppHub::shared();
+    AppHub *hub = m_hub;
     const Color brush = hub ? hub->brushColor() : Color::black();
     if (ColorPickerView *pickerView = colorPickerView())
         pickerView->initButtons();
@@ -401,7 +404,7 @@ void ColorPickerViewController::done()
     const auto *selection = qobject_cast<ColorSwatchView *>(viewWithTag(kSelectionTag));
     if (selection) {
         const Color color = selection->backgroundColor();
-        if (AppHub *hub = AppHub::shared())
+        if (AppHub *hub = m_hub)
             hub->resetBrushWithColor(color);
         if (ColorToolDelegate *panel = colorToolDelegate())
             panel->updateButtonsWithColor(color);

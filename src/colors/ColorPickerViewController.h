@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QRect>
 
+class AppHub;
+
 class CMColorPicker;
 class ColorPickerView;
 class ColorSlotButton;
@@ -30,7 +32,8 @@ public:
     // The minus buttons stop here, the sliders themselves at 0.
     static constexpr float kComponentLowStop = 1.0f;
 
-    explicit ColorPickerViewController(const QString &nibName = QStringLiteral("ColorPickerView"),
+    explicit ColorPickerViewController(AppHub *hub,
+                                       const QString &nibName = QStringLiteral("ColorPickerView"),
                                        QObject *parent = nullptr);
 
     // Not owned; forgotten when the panel goes away.
@@ -76,6 +79,8 @@ protected:
     void viewWillAppear(bool animated) override;
 
 private:
+    // The app's settings and the only way to change the brush; handed down by whoever makes this.
+    AppHub *m_hub = nullptr;
     QWidget *viewWithTag(int tag) const;
     void showComponents(const Color &color);
     void increase(Slider *slider);

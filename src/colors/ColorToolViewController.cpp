@@ -66,8 +66,9 @@ ColorToolViewController::paletteColors()
     return palette;
 }
 
-ColorToolViewController::ColorToolViewController(const QString &nibName, QObject *parent)
-    : ViewController(nibName, parent)
+ColorToolViewController::ColorToolViewController(AppHub *hub, const QString &nibName,
+                                                 QObject *parent)
+    : ViewController(nibName, parent), m_hub(hub)
 {
     ViewLoader::registerViewClass<StripScrollView>(QStringLiteral("StripScrollView"));
     ViewLoader::registerViewClass<ColorSlotButton>(QStringLiteral("ColorSlotButton"));
@@ -217,13 +218,13 @@ void ColorToolViewController::initCustomButtons()
         if (button)
             button->setImage(mark, Button::Selected);
     readCustomColors();
-    if (AppHub *hub = AppHub::shared())
+    if (AppHub *hub = m_hub)
         flushCustomButtons(hub->brushColor());
 }
 
 void ColorToolViewController::readCustomColors()
 {
-    AppHub *hub = AppHub::shared();
+    AppHub *hub = m_hub;
     if (!hub)
         return;
     for (int slot = 1; slot <= kCustomCount; ++slot)
@@ -239,7 +240,7 @@ void ColorToolViewController::pickerColorAction(UIColorButton *sender)
     if (!sender)
         return;
     const Color color = sender->color();
-    if (AppHub *hub = AppHub::shared())
+    if (AppHub *hub = m_hub)
         hub->resetBrushWithColor(color);
     sender->setSelected(true);
     flushCustomButtons(color);
@@ -251,7 +252,7 @@ void ColorToolViewController::customButtonAction(ColorSlotButton *sender)
     if (!sender)
         return;
     const Color color = sender->backgroundColor();
-    if (AppHub *hub = AppHub::shared())
+    if (AppHub *hub = m_hub)
         hub->resetBrushWithColor(color);
     // The touched slot, even when an earlier one holds the same colour.
     for (ColorSlotButton *button : m_customColorButtons)
@@ -283,7 +284,7 @@ void ColorToolViewController::flushPickerButtons(const Color &color)
 void ColorToolViewController::updateCustomButtons()
 {
     readCustomColors();
-    if (AppHub *hub = AppHub::shared())
+    if (AppHub *hub = m_hub)
         flushCustomButtons(hub->brushColor());
 }
 
@@ -319,7 +320,7 @@ void ColorToolViewController::showColorPicker()
 {
     if (!m_colorPickerViewController) {
         m_colorPickerViewController =
-            new ColorPickerViewController(QStringLiteral("ColorPickerView"), this);
+            new ColorPickerViewController(m_hub, QStringLiteral("ColorPickerView"), this);
         m_colorPickerViewController->setColorToolDelegate(this);
         m_colorPickerViewController->setToolkitDelegate(toolkitDelegate());
     }

@@ -11,6 +11,8 @@
 
 #include <array>
 
+class AppHub;
+
 class ColorPickerViewController;
 class ColorSlotButton;
 class StripScrollView;
@@ -21,9 +23,7 @@ class UIColorButton;
 // a step, five custom colour slots, and the button that opens the colour picker. Touching a preset
 // or a slot makes its colour the brush colour at once (through the hub) and marks the swatches
 // that hold it. The slots are filled in the picker, never here.
-class ColorToolViewController : public ViewController,
-                                public ColorToolDelegate,
-                                public ToolPanel {
+class ColorToolViewController : public ViewController, public ColorToolDelegate, public ToolPanel {
     Q_OBJECT
 public:
     static constexpr int kPresetCount = 30;
@@ -39,7 +39,8 @@ public:
     // states it (so that a stored colour matches a preset by exact comparison).
     static const std::array<Color, kPresetCount> &paletteColors();
 
-    explicit ColorToolViewController(const QString &nibName = QStringLiteral("ColorToolView"),
+    explicit ColorToolViewController(AppHub *hub,
+                                     const QString &nibName = QStringLiteral("ColorToolView"),
                                      QObject *parent = nullptr);
 
     // Not owned; forgotten when the toolkit goes away.
@@ -80,6 +81,8 @@ protected:
     void viewDidLoad() override;
 
 private:
+    // The app's settings and the only way to change the brush; handed down by whoever makes this.
+    AppHub *m_hub = nullptr;
     void readCustomColors();
 
     std::array<UIColorButton *, kPresetCount> m_pickerButtons{};

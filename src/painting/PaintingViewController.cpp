@@ -32,9 +32,9 @@
 #include <algorithm>
 #include <cmath>
 
-PaintingViewController::PaintingViewController(const QString &nibName, const QString &documentsPath,
-                                               QObject *parent)
-    : ViewController(nibName, parent), m_documentsPath(documentsPath)
+PaintingViewController::PaintingViewController(AppHub *hub, const QString &nibName,
+                                               const QString &documentsPath, QObject *parent)
+    : ViewController(nibName, parent), m_hub(hub), m_documentsPath(documentsPath)
 {}
 
 PaintingViewController::~PaintingViewController() = default;
@@ -291,7 +291,7 @@ void PaintingViewController::handleThreeFingersTap(GestureRecognizer *gesture)
 
 void PaintingViewController::handleLongPress(GestureRecognizer *gesture)
 {
-    AppHub *hub = AppHub::shared();
+    AppHub *hub = m_hub;
     if (!hub || !hub->eyeDropperEnabled()) {
         panAction(gesture);
         return;
@@ -582,7 +582,8 @@ void PaintingViewController::saveToGalleryInBackground(SaveDone done)
             if (const Result<QString> added =
                     GalleryStore(folder).addEntry(painting, background, thumb);
                 !added) {
-                qWarning("cannot save the painting into the gallery: %s", qPrintable(added.error()));
+                qWarning("cannot save the painting into the gallery: %s",
+                         qPrintable(added.error()));
                 return fail(added.error());
             }
             return {};

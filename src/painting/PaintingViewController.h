@@ -19,6 +19,8 @@
 #include <optional>
 #include <vector>
 
+class AppHub;
+
 class BoardItem;
 class CanvasItem;
 class CanvasEditor;
@@ -39,7 +41,7 @@ class PaintingViewController : public ViewController,
 public:
     // nibName: "PaintingView" or "PaintingView-568h".
     // The backup and the gallery are kept in documentsPath.
-    PaintingViewController(const QString &nibName, const QString &documentsPath,
+    PaintingViewController(AppHub *hub, const QString &nibName, const QString &documentsPath,
                            QObject *parent = nullptr);
     ~PaintingViewController() override;
 
@@ -119,7 +121,6 @@ signals:
     void backgroundChanged();
 
 public:
-
     // --- the gestures' actions, public so that the hub and tests can drive them ---
     void panAction(GestureRecognizer *gesture);
     void handleTapFrom(GestureRecognizer *gesture);
@@ -149,6 +150,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The app's settings and the only way to change the brush; handed down by whoever makes this.
+    AppHub *m_hub = nullptr;
     // The board paints every pixel it covers: while it covers the whole screen, the screen's
     // backdrop and paper under it need no repaint when it changes.
     void updateBoardOpaque();

@@ -11,10 +11,6 @@ class AppHub {
 public:
     virtual ~AppHub() = default;
 
-    // The running application's hub; null before launch (and in tests that set none).
-    static AppHub *shared() { return s_shared; }
-    static void setShared(AppHub *hub) { s_shared = hub; }
-
     virtual int opacity() const = 0;
     virtual int brushSize() const = 0;
     virtual int eraserSize() const = 0;
@@ -52,7 +48,4 @@ public:
 
     // Shows a transient banner with the text.
     virtual void notifyWithString(const QString &text) = 0;
-
-private:
-    static inline AppHub *s_shared = nullptr;
 };

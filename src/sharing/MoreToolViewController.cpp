@@ -66,10 +66,11 @@ constexpr int kEmptyHeaderHeight = 16;
 
 } // namespace
 
-MoreToolViewController::MoreToolViewController(UserDefaults &settings, Keyring &keyring,
-                                               UrlOpener &urlOpener, const QString &documentsPath,
-                                               const QString &nibName, QObject *parent)
-    : ViewController(nibName, parent), m_settings(settings), m_keyring(keyring),
+MoreToolViewController::MoreToolViewController(AppHub *hub, UserDefaults &settings,
+                                               Keyring &keyring, UrlOpener &urlOpener,
+                                               const QString &documentsPath, const QString &nibName,
+                                               QObject *parent)
+    : ViewController(nibName, parent), m_hub(hub), m_settings(settings), m_keyring(keyring),
       m_urlOpener(urlOpener), m_documentsPath(documentsPath)
 {
     navigationItem()->setTitle(QStringLiteral("更多"));
@@ -151,7 +152,7 @@ void MoreToolViewController::viewDidLoad()
 void MoreToolViewController::viewWillAppear(bool animated)
 {
     Q_UNUSED(animated)
-    if (AppHub *hub = AppHub::shared())
+    if (AppHub *hub = m_hub)
         m_eyedropperEnabled = hub->eyeDropperEnabled();
     if (m_sw)
         m_sw->setOn(m_eyedropperEnabled);
@@ -314,13 +315,13 @@ void MoreToolViewController::switchAction()
     if (!m_sw)
         return;
     m_eyedropperEnabled = m_sw->isOn();
-    if (AppHub *hub = AppHub::shared())
+    if (AppHub *hub = m_hub)
         hub->setEyeDropperEnabled(m_eyedropperEnabled);
 }
 
 void MoreToolViewController::uploadToWechat()
 {
-    AppHub *hub = AppHub::shared();
+    AppHub *hub = m_hub;
     if (!hub)
         return;
     if (hub->wechatReq())
@@ -331,7 +332,7 @@ void MoreToolViewController::uploadToWechat()
 
 void MoreToolViewController::uploadToWeibo()
 {
-    AppHub *hub = AppHub::shared();
+    AppHub *hub = m_hub;
     if (!hub)
         return;
     if (hub->weiboReq())
@@ -380,8 +381,7 @@ void MoreToolViewController::displayComposerSheet()
     composer->setMailComposeDelegate(this);
     composer->setSubject(MailComposition::kMailSubject);
     composer->addAttachmentData(MailComposition::attachment(painting->getCanvasImageWithBg()),
-                                MailComposition::kAttachmentType,
-                                MailComposition::kAttachmentName);
+                                MailComposition::kAttachmentType, MailComposition::kAttachmentName);
     composer->setMessageBody(mailBody(), true);
     presentModalViewController(composer, true);
 }
@@ -401,18 +401,19 @@ void MoreToolViewController::saveToCameraRoll()
         return;
     QPointer<QWidget> cover = sheetParent();
     ActivityView::activityViewForView(cover, kSavingText);
-    painting->saveToCameraRollInBackground([this, self = QPointer(this), cover](const Result<> &saved) {
-        if (cover)
-            ActivityView::removeView(cover);
-        if (!self)
-            return;
-        if (!saved) {
-            qWarning("more: cannot save to the photo library: %s", qPrintable(saved.error()));
-            tell(PhotoLibrary::SaveFailedMessage, false);
-            return;
-        }
-        tell(QStringLiteral("沃拉已成功保存至相簿!"), true);
-    });
+    painting->saveToCameraRollInBackground(
+        [this, self = QPointer(this), cover](const Result<> &saved) {
+            if (cover)
+                ActivityView::removeView(cover);
+            if (!self)
+                return;
+            if (!saved) {
+                qWarning("more: cannot save to the photo library: %s", qPrintable(saved.error()));
+                tell(PhotoLibrary::SaveFailedMessage, false);
+                return;
+            }
+            tell(QStringLiteral("沃拉已成功保存至相簿!"), true);
+        });
 }
 
 GallerySession *MoreToolViewController::gallerySession()
@@ -500,7 +501,7 @@ void MoreToolViewController::openAbout()
     QString storeHost = store.objectForKey(kStoreHostKey).toString().trimmed();
     if (storeHost.isEmpty())
         storeHost = QUrl(MailComposition::kAppLink).host();
-    if (ViewController *about = m_screens.about(
-            QUrl(store.objectForKey(kAboutUrlKey).toString().trimmed()), storeHost))
+    if (ViewController *about =
+            m_screens.about(QUrl(store.objectForKey(kAboutUrlKey).toString().trimmed()), storeHost))
         navigation->pushViewController(about, true);
 }

@@ -14,6 +14,8 @@
 
 #include <functional>
 
+class AppHub;
+
 class ImageCell;
 class PaintingDelegate;
 class QScrollArea;
@@ -55,8 +57,8 @@ public:
     // nibName: "MoreToolView-568h" on every screen.
     // The settings (mail, the about page, the networks), the keyring and the way to other
     // applications must outlive the panel; the gallery is kept in documentsPath.
-    MoreToolViewController(UserDefaults &settings, Keyring &keyring, UrlOpener &urlOpener,
-                           const QString &documentsPath,
+    MoreToolViewController(AppHub *hub, UserDefaults &settings, Keyring &keyring,
+                           UrlOpener &urlOpener, const QString &documentsPath,
                            const QString &nibName = QStringLiteral("MoreToolView-568h"),
                            QObject *parent = nullptr);
     ~MoreToolViewController() override;
@@ -119,6 +121,8 @@ protected:
     void viewWillAppear(bool animated) override;
 
 private:
+    // The app's settings and the only way to change the brush; handed down by whoever makes this.
+    AppHub *m_hub = nullptr;
     // The painting screen while it lives.
     PaintingDelegate *painting() const;
     ImageCell *dequeueReusableCell(int index);

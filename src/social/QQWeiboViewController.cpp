@@ -37,9 +37,10 @@ QString firstCharacters(const QString &text, int count, bool *cut)
 
 } // namespace
 
-QQWeiboViewController::QQWeiboViewController(const UserDefaults &settings, Keyring &keyring,
-                                             UrlOpener &urlOpener, QWidget *parent)
-    : ViewController(QStringLiteral("QQWeiboView"), parent), m_settings(settings),
+QQWeiboViewController::QQWeiboViewController(AppHub *hub, const UserDefaults &settings,
+                                             Keyring &keyring, UrlOpener &urlOpener,
+                                             QWidget *parent)
+    : ViewController(QStringLiteral("QQWeiboView"), parent), m_hub(hub), m_settings(settings),
       m_keyring(keyring), m_urlOpener(urlOpener)
 {}
 
@@ -284,7 +285,7 @@ void QQWeiboViewController::storeAuthData()
         {kOpenid, m_wbapi->openid()},
     };
     if (!QQWeiboAuthStore::store(m_keyring, data)) {
-        if (AppHub *hub = AppHub::shared())
+        if (AppHub *hub = m_hub)
             hub->notifyWithString(
                 QStringLiteral("本机没有系统钥匙串，腾讯微博的登录只保留到退出沃拉画板。"));
     }

@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QPointer>
 
+class AppHub;
+
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -30,8 +32,8 @@ public:
 
     // The settings name the network's client; the login is kept in the keyring; the login page
     // opens through the opener. All three must outlive the screen.
-    QQWeiboViewController(const UserDefaults &settings, Keyring &keyring, UrlOpener &urlOpener,
-                          QWidget *parent = nullptr);
+    QQWeiboViewController(AppHub *hub, const UserDefaults &settings, Keyring &keyring,
+                          UrlOpener &urlOpener, QWidget *parent = nullptr);
     ~QQWeiboViewController() override;
 
     void setThumb(const QImage &thumb);
@@ -75,6 +77,8 @@ protected:
     void viewDidAppear(bool animated) override;
 
 private:
+    // The app's settings and the only way to change the brush; handed down by whoever makes this.
+    AppHub *m_hub = nullptr;
     void focusInput();
     void postNewStatus();
     void login();

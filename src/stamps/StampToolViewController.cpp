@@ -37,8 +37,9 @@ bool isGroupNumber(int group)
 
 } // namespace
 
-StampToolViewController::StampToolViewController(const QString &nibName, QObject *parent)
-    : ViewController(nibName, parent)
+StampToolViewController::StampToolViewController(AppHub *hub, const QString &nibName,
+                                                 QObject *parent)
+    : ViewController(nibName, parent), m_hub(hub)
 {
     ViewLoader::registerViewClass<StripScrollView>(QStringLiteral("StripScrollView"));
     ViewLoader::registerViewClass<Button>(QStringLiteral("Button"));
@@ -288,7 +289,7 @@ void StampToolViewController::action(UIStampButton *sender)
     if (picture.isNull()) {
         // Nothing to place: the stamp being placed, if any, stays as it is.
         qWarning("The stamp picture %s could not be loaded", qPrintable(sender->filename()));
-        if (AppHub *hub = AppHub::shared())
+        if (AppHub *hub = m_hub)
             hub->notifyWithString(QStringLiteral("无法载入这个图章"));
         return;
     }

@@ -14,6 +14,8 @@
 #include <array>
 #include <optional>
 
+class AppHub;
+
 class Button;
 class PaintingDelegate;
 class StampViewController;
@@ -36,7 +38,8 @@ public:
     static constexpr qreal kStripContentHeight = 50.0;
 
     // nibName: "StampToolView" (the tall variant is chosen by the screen).
-    explicit StampToolViewController(const QString &nibName = QStringLiteral("StampToolView"),
+    explicit StampToolViewController(AppHub *hub,
+                                     const QString &nibName = QStringLiteral("StampToolView"),
                                      QObject *parent = nullptr);
 
     // The catalogue among the app's resources, unless another file is set before the view loads.
@@ -99,6 +102,8 @@ protected:
     void viewDidLoad() override;
 
 private:
+    // The app's settings and the only way to change the brush; handed down by whoever makes this.
+    AppHub *m_hub = nullptr;
     void openPlacement(const QImage &picture);
     void selectGroup(int group);
     void setStripContentSize(QSizeF size);

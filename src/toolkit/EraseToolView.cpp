@@ -17,7 +17,7 @@ void EraseToolView::initPreviewPoints()
 
 void EraseToolView::paintEvent(QPaintEvent *)
 {
-    AppHub *hub = AppHub::shared();
+    AppHub *hub = m_hub;
     if (!hub)
         return;
     // Eraser sizes are points already: no division by the scale.

@@ -3,6 +3,8 @@
 #include <QPointF>
 #include <QWidget>
 
+class AppHub;
+
 // The eraser panel's root view; draws a white disc of the eraser's size beside the controls.
 class EraseToolView : public QWidget {
     Q_OBJECT
@@ -13,10 +15,13 @@ public:
     QPointF sizePreviewPoint() const { return m_sizePreviewPoint; }
     // Places the preview for the view's width; called once the interface file has sized it.
     void initPreviewPoints();
+    // Where the preview reads the values; without one the view draws no preview.
+    void setHub(AppHub *hub) { m_hub = hub; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    AppHub *m_hub = nullptr;
     QPointF m_sizePreviewPoint;
 };

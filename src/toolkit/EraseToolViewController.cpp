@@ -11,8 +11,9 @@
 
 #include <QLabel>
 
-EraseToolViewController::EraseToolViewController(const QString &nibName, QObject *parent)
-    : ViewController(nibName, parent)
+EraseToolViewController::EraseToolViewController(AppHub *hub, const QString &nibName,
+                                                 QObject *parent)
+    : ViewController(nibName, parent), m_hub(hub)
 {
     ViewLoader::registerViewClass<EraseToolView>(QStringLiteral("EraseToolView"));
     ViewLoader::registerViewClass<Slider>(QStringLiteral("Slider"));
@@ -33,8 +34,10 @@ void EraseToolViewController::viewDidLoad()
 {
     m_slEraseSize = outlet<Slider>(QStringLiteral("slEraseSize"));
     m_lbEraseSize = outlet<QLabel>(QStringLiteral("lbEraseSize"));
-    if (auto *root = qobject_cast<EraseToolView *>(view()))
+    if (auto *root = qobject_cast<EraseToolView *>(view())) {
+        root->setHub(m_hub);
         root->initPreviewPoints();
+    }
     Accessibility::describe(view(), QStringLiteral("橡皮擦面板"), QAccessible::Pane);
     Accessibility::nameChildren(view(), {{"btnReduceSize", "减小橡皮擦"},
                                          {"slEraseSize", "橡皮擦大小"},
@@ -61,7 +64,7 @@ void EraseToolViewController::viewDidLoad()
 
 void EraseToolViewController::populateValues()
 {
-    AppHub *hub = AppHub::shared();
+    AppHub *hub = m_hub;
     if (!hub)
         return;
     if (m_lbEraseSize)
@@ -72,7 +75,7 @@ void EraseToolViewController::populateValues()
 
 void EraseToolViewController::updateEraseSize()
 {
-    AppHub *hub = AppHub::shared();
+    AppHub *hub = m_hub;
     if (!hub || !m_slEraseSize)
         return;
     hub->resetEraseWithSize(int(m_slEraseSize->value())); // truncates toward zero

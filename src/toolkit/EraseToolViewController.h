@@ -3,6 +3,8 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WeakDelegate.h"
 
+class AppHub;
+
 class QLabel;
 class Slider;
 class ToolkitDelegate;
@@ -15,7 +17,8 @@ public:
     static constexpr float kSizeStop = 60.0f;
     static constexpr float kLowStop = 1.0f;
 
-    explicit EraseToolViewController(const QString &nibName = QStringLiteral("EraseToolView"),
+    explicit EraseToolViewController(AppHub *hub,
+                                     const QString &nibName = QStringLiteral("EraseToolView"),
                                      QObject *parent = nullptr);
 
     Slider *slEraseSize() const { return m_slEraseSize; }
@@ -38,6 +41,8 @@ protected:
     void viewDidLoad() override;
 
 private:
+    // The app's settings and the only way to change the brush; handed down by whoever makes this.
+    AppHub *m_hub = nullptr;
     Slider *m_slEraseSize = nullptr;
     QLabel *m_lbEraseSize = nullptr;
     WeakDelegate<ToolkitDelegate> m_toolkitDelegate;

@@ -20,7 +20,7 @@ void PaintToolView::initPreviewPoints()
 
 void PaintToolView::paintEvent(QPaintEvent *)
 {
-    AppHub *hub = AppHub::shared();
+    AppHub *hub = m_hub;
     if (!hub)
         return;
     ToolPreview::paint(this, [this, hub](QPainter &p) {

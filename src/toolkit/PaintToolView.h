@@ -3,6 +3,8 @@
 #include <QPointF>
 #include <QWidget>
 
+class AppHub;
+
 // The brush panel's root view. Besides its controls it draws a live preview of the brush: a disc
 // of the brush's size in the brush colour, and a short stroke in the brush colour at the brush
 // opacity over a checkered backdrop. The values come from the hub.
@@ -17,11 +19,14 @@ public:
     QPointF opacityPreviewPoint() const { return m_opacityPreviewPoint; }
     // Places the previews for the view's width; called once the interface file has sized it.
     void initPreviewPoints();
+    // Where the preview reads the values; without one the view draws no preview.
+    void setHub(AppHub *hub) { m_hub = hub; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    AppHub *m_hub = nullptr;
     QPointF m_sizePreviewPoint;
     QPointF m_opacityPreviewPoint{254.0, 104.0};
 };

@@ -11,8 +11,9 @@
 
 #include <QLabel>
 
-PaintToolViewController::PaintToolViewController(const QString &nibName, QObject *parent)
-    : ViewController(nibName, parent)
+PaintToolViewController::PaintToolViewController(AppHub *hub, const QString &nibName,
+                                                 QObject *parent)
+    : ViewController(nibName, parent), m_hub(hub)
 {
     ViewLoader::registerViewClass<PaintToolView>(QStringLiteral("PaintToolView"));
     ViewLoader::registerViewClass<Slider>(QStringLiteral("Slider"));
@@ -25,8 +26,10 @@ void PaintToolViewController::viewDidLoad()
     m_slOpacity = outlet<Slider>(QStringLiteral("slOpacity"));
     m_lbBrushSize = outlet<QLabel>(QStringLiteral("lbBrushSize"));
     m_lbBrushOpacity = outlet<QLabel>(QStringLiteral("lbBrushOpacity"));
-    if (auto *root = qobject_cast<PaintToolView *>(view()))
+    if (auto *root = qobject_cast<PaintToolView *>(view())) {
+        root->setHub(m_hub);
         root->initPreviewPoints();
+    }
     Accessibility::describe(view(), QStringLiteral("画笔面板"), QAccessible::Pane);
     Accessibility::nameChildren(view(), {{"btnReduceSize", "减小画笔"},
                                          {"slBrushSize", "画笔大小"},
@@ -66,7 +69,7 @@ void PaintToolViewController::viewWillAppear(bool animated)
 
 void PaintToolViewController::populateValues()
 {
-    AppHub *hub = AppHub::shared();
+    AppHub *hub = m_hub;
     if (!hub || !isViewLoaded())
         return;
     if (m_lbBrushSize)
@@ -81,7 +84,7 @@ void PaintToolViewController::populateValues()
 
 void PaintToolViewController::updateBrushSize()
 {
-    AppHub *hub = AppHub::shared();
+    AppHub *hub = m_hub;
     if (!hub || !m_slBrushSize)
         return;
     hub->resetBrushWithSize(int(m_slBrushSize->value())); // truncates toward zero
@@ -92,7 +95,7 @@ void PaintToolViewController::updateBrushSize()
 
 void PaintToolViewController::updateBrushOpacity()
 {
-    AppHub *hub = AppHub::shared();
+    AppHub *hub = m_hub;
     if (!hub || !m_slOpacity)
         return;
     hub->resetBrushWithOpacity(int(m_slOpacity->value()));

@@ -2,6 +2,8 @@
 
 #include "platform/ui/ViewController.h"
 
+class AppHub;
+
 class QLabel;
 class Slider;
 
@@ -15,7 +17,8 @@ public:
     static constexpr float kOpacityStop = 100.0f;
     static constexpr float kLowStop = 1.0f;
 
-    explicit PaintToolViewController(const QString &nibName = QStringLiteral("PaintToolView"),
+    explicit PaintToolViewController(AppHub *hub,
+                                     const QString &nibName = QStringLiteral("PaintToolView"),
                                      QObject *parent = nullptr);
 
     Slider *slBrushSize() const { return m_slBrushSize; }
@@ -42,6 +45,8 @@ protected:
     void viewWillAppear(bool animated) override;
 
 private:
+    // The app's settings and the only way to change the brush; handed down by whoever makes this.
+    AppHub *m_hub = nullptr;
     Slider *m_slBrushSize = nullptr;
     Slider *m_slOpacity = nullptr;
     QLabel *m_lbBrushSize = nullptr;

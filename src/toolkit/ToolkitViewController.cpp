@@ -43,8 +43,8 @@ void adopt(ViewController *controller, QObject *owner)
 
 } // namespace
 
-ToolkitViewController::ToolkitViewController(const QString &nibName, QObject *parent)
-    : ViewController(nibName, parent)
+ToolkitViewController::ToolkitViewController(AppHub *hub, const QString &nibName, QObject *parent)
+    : ViewController(nibName, parent), m_hub(hub)
 {
     ViewLoader::registerViewClass<ToolkitView>(QStringLiteral("ToolkitView"));
     ViewLoader::registerViewClass<Button>(QStringLiteral("Button"));
@@ -202,10 +202,10 @@ void ToolkitViewController::loadViewControllers()
 {
     if (!m_paintToolViewController)
         m_paintToolViewController =
-            new PaintToolViewController(QStringLiteral("PaintToolView"), this);
+            new PaintToolViewController(m_hub, QStringLiteral("PaintToolView"), this);
     if (!m_eraseToolViewController) {
         m_eraseToolViewController =
-            new EraseToolViewController(QStringLiteral("EraseToolView"), this);
+            new EraseToolViewController(m_hub, QStringLiteral("EraseToolView"), this);
         m_eraseToolViewController->setToolkitDelegate(this);
     }
     if (!m_undoToolViewController)

@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QPointer>
 
+class AppHub;
+
 class Button;
 class EraseToolViewController;
 class PaintToolViewController;
@@ -42,7 +44,8 @@ public:
     static constexpr int kNewVorlaSheetTag = 1;
 
     // nibName: "ToolkitView" (the tall variant is chosen by the screen).
-    explicit ToolkitViewController(const QString &nibName = QStringLiteral("ToolkitView"),
+    explicit ToolkitViewController(AppHub *hub,
+                                   const QString &nibName = QStringLiteral("ToolkitView"),
                                    QObject *parent = nullptr);
     ~ToolkitViewController() override;
 
@@ -132,6 +135,8 @@ protected:
     void viewDidLoad() override;
 
 private:
+    // The app's settings and the only way to change the brush; handed down by whoever makes this.
+    AppHub *m_hub = nullptr;
     void loadToggleButton();
     void loadToolViewItems();
     void loadViewControllers();

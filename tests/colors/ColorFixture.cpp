@@ -15,7 +15,6 @@
 void ColorFixture::SetUp()
 {
     MainScreen::configure(QSizeF(320, 480), 1.0);
-    AppHub::setShared(&hub);
     touchScreen = testsupport::touchDevice();
 }
 
@@ -23,7 +22,6 @@ void ColorFixture::TearDown()
 {
     toolkit.reset();
     window.reset();
-    AppHub::setShared(nullptr);
     MainScreen::configure(QSizeF(320, 480), 1.0);
 }
 
@@ -32,8 +30,9 @@ void ColorFixture::buildScreen(int screenHeight)
     MainScreen::configure(QSizeF(320, screenHeight), 1.0);
     window = std::make_unique<QWidget>();
     window->setGeometry(0, 0, 320, screenHeight);
-    toolkit = std::make_unique<ToolkitViewController>();
-    toolkit->setColorToolViewController(new ColorToolViewController(QStringLiteral("ColorToolView")));
+    toolkit = std::make_unique<ToolkitViewController>(&hub);
+    toolkit->setColorToolViewController(
+        new ColorToolViewController(&hub, QStringLiteral("ColorToolView")));
     toolkit->view()->setParent(window.get());
     toolkit->view()->move(0, 0);
     window->show();

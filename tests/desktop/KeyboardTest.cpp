@@ -111,7 +111,7 @@ TEST_F(Keyboard, ArrowsPageKeysAndHomeMoveASliderAsADragDoes)
         QStringLiteral("slBrushSize"));
     ASSERT_TRUE(slider);
     ASSERT_TRUE(tabTo(slider));
-    const int before = AppHub::shared()->brushSize();
+    const int before = app->brushSize();
     const struct {
         Qt::Key key;
         float expected;
@@ -125,7 +125,7 @@ TEST_F(Keyboard, ArrowsPageKeysAndHomeMoveASliderAsADragDoes)
         key(step.key);
         EXPECT_FLOAT_EQ(slider->value(), step.expected) << step.key;
         // The panel hands the new size to the hub, as for a drag.
-        EXPECT_EQ(AppHub::shared()->brushSize(), int(std::lround(step.expected))) << step.key;
+        EXPECT_EQ(app->brushSize(), int(std::lround(step.expected))) << step.key;
     }
 
     // A screen reader sets the value through the same slider.
@@ -137,7 +137,7 @@ TEST_F(Keyboard, ArrowsPageKeysAndHomeMoveASliderAsADragDoes)
     ASSERT_TRUE(value);
     value->setCurrentValue(7.0);
     EXPECT_FLOAT_EQ(slider->value(), 7.0f);
-    EXPECT_EQ(AppHub::shared()->brushSize(), 7);
+    EXPECT_EQ(app->brushSize(), 7);
 }
 
 TEST_F(Keyboard, SpaceAndEnterPressTheFocusedButton)
@@ -230,7 +230,7 @@ TEST_F(Keyboard, ColorPanelScrollsToTheFocusedPresetWhichSpacePicks)
     const QRect shown = QRect(last->mapTo(strip, QPoint(0, 0)), last->size());
     EXPECT_TRUE(strip->rect().contains(shown)) << shown.x();
     key(Qt::Key_Space);
-    EXPECT_EQ(AppHub::shared()->brushColor(), last->color());
+    EXPECT_EQ(app->brushColor(), last->color());
 }
 
 TEST_F(Keyboard, ActionSheetKeepsTheFocusAndEscapeCancels)
@@ -470,9 +470,9 @@ TEST_F(Keyboard, ColorPickerOpensKeepsTabInsideAndItsWheelTakesArrows)
     auto *slot = screen->findChild<QWidget *>(QStringLiteral("colorBtn2"));
     ASSERT_TRUE(tabTo(slot));
     const Color chosen = picker->colorPicker()->selectedColor();
-    ASSERT_NE(AppHub::shared()->customColor(2), chosen);
+    ASSERT_NE(app->customColor(2), chosen);
     key(Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_EQ(AppHub::shared()->customColor(2), chosen);
+    EXPECT_EQ(app->customColor(2), chosen);
     EXPECT_TRUE(screen->isVisible()) << "the picker stays open";
 
     // Escape leaves the picker; the focus goes back to the button that opened it.

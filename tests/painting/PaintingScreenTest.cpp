@@ -94,8 +94,8 @@ protected:
     void open(qreal height = 480, qreal scale = 1.0)
     {
         MainScreen::configure({320, height}, scale);
-        AppHub::setShared(&hub);
         screen = std::make_unique<PaintingViewController>(
+            &hub,
             height == 568 ? QStringLiteral("PaintingView-568h") : QStringLiteral("PaintingView"),
             documents.path());
         screen->setToolkitDelegate(&toolkit);
@@ -111,7 +111,6 @@ protected:
     void TearDown() override
     {
         screen.reset();
-        AppHub::setShared(nullptr);
         MainScreen::configure({320, 480}, 1.0);
     }
 
@@ -406,7 +405,7 @@ TEST_F(PaintingScreen, NoBackupStartsEmptyAndAnUndisplayedCanvasNeverOverwritesT
         return f.readAll();
     }();
     // A screen whose canvas was never shown has not read the backup: it must not save over it.
-    PaintingViewController unshown(QStringLiteral("PaintingView"), documents.path());
+    PaintingViewController unshown(&hub, QStringLiteral("PaintingView"), documents.path());
     unshown.view();
     EXPECT_TRUE(unshown.saveCurrentPainting());
     QFile f(documents.filePath(QStringLiteral("Vorla_Backup.plist")));

@@ -138,12 +138,11 @@ protected:
         QDir().mkpath(documentsPath());
         AboutViewController::setCacheDirectory(dir.filePath(QStringLiteral("cache")));
         store = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("prefs.ini")));
-        AppHub::setShared(&hub);
-        panel = new MoreToolViewController(*store, keyring, opener, documentsPath());
+        panel = new MoreToolViewController(&hub, *store, keyring, opener, documentsPath());
         panel->setPaintingDelegate(&painting);
         environment = std::make_unique<Environment>(
             documentsPath(), *store, *SystemGestureClock::instance(), keyring, opener);
-        panel->setScreens(MoreScreens::make(*environment, nullptr));
+        panel->setScreens(MoreScreens::make(*environment, &hub, nullptr));
         navigation = std::make_unique<NavigationController>(panel);
         navigation->view()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(navigation->view()));
@@ -151,7 +150,6 @@ protected:
     void TearDown() override
     {
         navigation.reset();
-        AppHub::setShared(nullptr);
         AboutViewController::setCacheDirectory(QString());
         MainScreen::configure({320, 480}, 1.0);
     }

@@ -87,7 +87,7 @@ protected:
 
     QQWeiboViewController *present()
     {
-        screen = new QQWeiboViewController(*settings, keyring, opener);
+        screen = new QQWeiboViewController(nullptr, *settings, keyring, opener);
         screen->setThumb(thumb);
         screen->setImage(picture);
         host.presentModalViewController(screen, false);

@@ -36,26 +36,25 @@ void StampFixture::TearDown()
     painting.reset();
     toolkit.reset();
     window.reset();
-    AppHub::setShared(nullptr);
     MainScreen::configure({320, 480}, 1.0);
 }
 
 void StampFixture::open(qreal scale, const QString &catalogue)
 {
     MainScreen::configure({320, 480}, scale);
-    AppHub::setShared(&hub);
     window = std::make_unique<QWidget>();
     window->setGeometry(0, 0, 320, 480);
     window->setAttribute(Qt::WA_AcceptTouchEvents);
 
-    toolkit = std::make_unique<ToolkitViewController>();
-    toolkit->setStampToolViewController(new StampToolViewController(QStringLiteral("StampToolView")));
+    toolkit = std::make_unique<ToolkitViewController>(&hub);
+    toolkit->setStampToolViewController(
+        new StampToolViewController(&hub, QStringLiteral("StampToolView")));
     QWidget *toolkitView = toolkit->view();
     if (!catalogue.isEmpty())
         panel()->setCataloguePath(catalogue);
 
-    painting =
-        std::make_unique<PaintingViewController>(QStringLiteral("PaintingView"), documents.path());
+    painting = std::make_unique<PaintingViewController>(&hub, QStringLiteral("PaintingView"),
+                                                        documents.path());
     painting->setToolkitDelegate(toolkit.get());
     hub.screen = painting.get();
     QWidget *paintingView = painting->view();
@@ -85,8 +84,8 @@ void StampFixture::reopenPainting()
 {
     overlay->setPaintingDelegate(nullptr);
     painting.reset();
-    painting =
-        std::make_unique<PaintingViewController>(QStringLiteral("PaintingView"), documents.path());
+    painting = std::make_unique<PaintingViewController>(&hub, QStringLiteral("PaintingView"),
+                                                        documents.path());
     hub.screen = painting.get();
     QWidget *view = painting->view();
     painting->canvasView()->setDelegate(&hub);

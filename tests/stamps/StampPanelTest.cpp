@@ -132,14 +132,14 @@ TEST_F(StampPanel, ACatalogueThatIsNotADictionaryLeavesEveryGroupEmpty)
     int i = 0;
     for (const QByteArray &xml : catalogues) {
         SCOPED_TRACE(i++);
-        StampToolViewController stamps;
+        StampToolViewController stamps(&hub);
         stamps.setCataloguePath(writeCatalogue(xml));
         stamps.view();
         for (int group = 1; group <= StampToolViewController::kGroupCount; ++group)
             EXPECT_EQ(stamps.stampGroup(group), std::nullopt);
         EXPECT_TRUE(stamps.stampButtons().isEmpty());
     }
-    StampToolViewController missing;
+    StampToolViewController missing(&hub);
     missing.setCataloguePath(documents.filePath(QStringLiteral("no-such.plist")));
     missing.view();
     EXPECT_TRUE(missing.stampButtons().isEmpty());
@@ -177,7 +177,7 @@ TEST_F(StampPanel, TheAppsCatalogueHasFiveGroupsOfPicturesAtBothScales)
     for (qreal scale : {1.0, 2.0}) {
         SCOPED_TRACE(scale);
         MainScreen::configure({320, 480}, scale);
-        StampToolViewController stamps;
+        StampToolViewController stamps(&hub);
         stamps.view();
         for (int group = 1; group <= StampToolViewController::kGroupCount; ++group) {
             const std::optional<QVariantList> entries = stamps.stampGroup(group);

@@ -22,12 +22,7 @@ namespace {
 
 class ToolPanelsTest : public ::testing::Test {
 protected:
-    void SetUp() override { AppHub::setShared(&hub); }
-    void TearDown() override
-    {
-        AppHub::setShared(nullptr);
-        MainScreen::configure(QSizeF(320, 480), 1.0);
-    }
+    void TearDown() override { MainScreen::configure(QSizeF(320, 480), 1.0); }
     FakeHub hub;
 };
 
@@ -56,7 +51,7 @@ TEST_F(ToolPanelsTest, BrushPanelShowsTheSettingsAndSizesItsRangeByTheScreen)
 {
     for (qreal scale : {1.0, 2.0}) {
         MainScreen::configure(QSizeF(320, 480), scale);
-        PaintToolViewController panel;
+        PaintToolViewController panel(&hub);
         panel.view();
         panel.populateValues();
         EXPECT_EQ(panel.lbBrushSize()->text(), "5");
@@ -81,8 +76,8 @@ TEST_F(ToolPanelsTest, NumberLabelsShowTheirWidestValueWhole)
     for (const QSizeF screen : {QSizeF(320, 480), QSizeF(320, 568)}) {
         for (qreal scale : {1.0, 2.0}) {
             MainScreen::configure(screen, scale);
-            PaintToolViewController brush;
-            EraseToolViewController eraser;
+            PaintToolViewController brush(&hub);
+            EraseToolViewController eraser(&hub);
             const struct {
                 ViewController *panel;
                 const char *label, *plus;
@@ -110,10 +105,10 @@ TEST_F(ToolPanelsTest, NumberLabelsShowTheirWidestValueWhole)
 // Dragging leaves the slider between whole numbers; the setting is the truncated value.
 TEST_F(ToolPanelsTest, SliderMovesSetTheTruncatedValue)
 {
-    PaintToolViewController brush;
+    PaintToolViewController brush(&hub);
     brush.view();
     brush.populateValues();
-    EraseToolViewController eraser;
+    EraseToolViewController eraser(&hub);
     eraser.view();
     struct Row {
         Slider *slider;
@@ -173,8 +168,8 @@ TEST_F(ToolPanelsTest, PlusAndMinusMoveByOneUpToTheirStops)
         hub.sizeCalls.clear();
         hub.opacityCalls.clear();
         hub.eraserCalls.clear();
-        PaintToolViewController brush;
-        EraseToolViewController eraser;
+        PaintToolViewController brush(&hub);
+        EraseToolViewController eraser(&hub);
         ViewController &panel = c.control == Eraser ? static_cast<ViewController &>(eraser) : brush;
         panel.view();
         Slider *slider = c.control == Size      ? brush.slBrushSize()
@@ -206,7 +201,7 @@ TEST_F(ToolPanelsTest, BrushPreviewDrawsTheSizeDiscAndTheOpacityStroke)
 {
     hub.m_brushSize = 20;
     hub.m_brushColor = Color(1.0f, 0.0f, 0.0f, 1.0f);
-    PaintToolViewController panel;
+    PaintToolViewController panel(&hub);
     auto *view = panel.view();
     auto grabAt = [&](int opacity) {
         hub.m_opacity = opacity;
@@ -238,7 +233,7 @@ TEST_F(ToolPanelsTest, BrushSizeDiscIsInPointsOnATwoTimesScreen)
     // 40 pixels at scale 2 are a disc of 20 points: the same picture as 20 pixels at scale 1.
     MainScreen::configure(QSizeF(320, 480), 2.0);
     hub.m_brushSize = 40;
-    PaintToolViewController panel;
+    PaintToolViewController panel(&hub);
     const QImage image = picture(panel.view());
     EXPECT_EQ(pixel(image, 282, 45), qRgba(0, 0, 0, 255));
     EXPECT_LT(qAlpha(pixel(image, 300, 45)), 200);
@@ -250,7 +245,7 @@ TEST_F(ToolPanelsTest, EraserPreviewIsAWhiteDiscOfTheSizeInPoints)
     for (qreal scale : {1.0, 2.0}) {
         MainScreen::configure(QSizeF(320, 480), scale);
         hub.m_eraserSize = 41;
-        EraseToolViewController panel;
+        EraseToolViewController panel(&hub);
         auto *root = qobject_cast<EraseToolView *>(panel.view());
         ASSERT_TRUE(root);
         EXPECT_EQ(root->sizePreviewPoint(), QPointF(266.5, 77));
@@ -281,7 +276,7 @@ TEST_F(ToolPanelsTest, ClearButtonAsksTheToolkit)
         void setPaintingDelegate(PaintingDelegate *) override {}
         int asked = 0;
     } toolkit;
-    EraseToolViewController panel;
+    EraseToolViewController panel(&hub);
     panel.setToolkitDelegate(&toolkit);
     QTest::mouseClick(buttonIn(panel, "btnClear"), Qt::LeftButton);
     EXPECT_EQ(toolkit.asked, 1);

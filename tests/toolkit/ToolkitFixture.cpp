@@ -57,7 +57,6 @@ void FakePaintingDelegate::updateUndoRedoState(bool newAction)
 void ToolkitFixture::SetUp()
 {
     MainScreen::configure(QSizeF(320, 480), 1.0);
-    AppHub::setShared(&hub);
     m_recorder = std::make_unique<PressRecorder>();
     qApp->installEventFilter(m_recorder.get());
     touchScreen = testsupport::touchDevice();
@@ -69,7 +68,6 @@ void ToolkitFixture::TearDown()
     painting.reset();
     window.reset();
     m_recorder.reset();
-    AppHub::setShared(nullptr);
     MainScreen::configure(QSizeF(320, 480), 1.0);
 }
 
@@ -81,14 +79,16 @@ void ToolkitFixture::buildScreen(int screenHeight)
     underneath = new UnderneathWidget(window.get());
     underneath->setGeometry(0, 0, 320, screenHeight);
 
-    painting =
-        std::make_unique<PaintingViewController>(QStringLiteral("PaintingView"), documents.path());
+    painting = std::make_unique<PaintingViewController>(&hub, QStringLiteral("PaintingView"),
+                                                        documents.path());
     painting->view();
     painting->updateUserAction(UserActionEraser); // the toolkit must set the brush at launch
 
-    toolkit = std::make_unique<ToolkitViewController>();
-    toolkit->setColorToolViewController(new ColorToolViewController(QStringLiteral("ColorToolView")));
-    toolkit->setStampToolViewController(new StampToolViewController(QStringLiteral("StampToolView")));
+    toolkit = std::make_unique<ToolkitViewController>(&hub);
+    toolkit->setColorToolViewController(
+        new ColorToolViewController(&hub, QStringLiteral("ColorToolView")));
+    toolkit->setStampToolViewController(
+        new StampToolViewController(&hub, QStringLiteral("StampToolView")));
     toolkit->setPaintingViewController(painting.get());
     toolkit->view()->setParent(window.get());
     toolkit->view()->move(0, 0);
