@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/AppHub.h"
+#include "RecordingHub.h"
 
 #include <gtest/gtest.h>
 
@@ -15,39 +15,6 @@ class ColorPickerViewController;
 class ColorToolViewController;
 class QPointingDevice;
 class ToolkitViewController;
-
-// The hub with the stored defaults (brush opaque black, five white custom slots), keeping what
-// the colour screens send it.
-class ColorHub : public AppHub {
-public:
-    int opacity() const override { return 100; }
-    int brushSize() const override { return 5; }
-    int eraserSize() const override { return 50; }
-    Color brushColor() const override { return brush; }
-    bool eyeDropperEnabled() const override { return true; }
-    void setEyeDropperEnabled(bool) override {}
-    Color customColor(int slot) const override { return custom[slot - 1]; }
-    void setCustomColor(int slot, const Color &color) override
-    {
-        custom[slot - 1] = color;
-        customCalls.push_back(slot);
-    }
-    void resetBrushWithSize(int) override {}
-    void resetBrushWithOpacity(int) override {}
-    void resetEraseWithSize(int) override {}
-    void resetBrushWithColor(const Color &color) override
-    {
-        brush = color;
-        colorCalls << color;
-    }
-    void notifyWithString(const QString &) override {}
-
-    Color brush = Color::black();
-    Color custom[5] = {Color::white(), Color::white(), Color::white(), Color::white(),
-                       Color::white()};
-    QList<Color> colorCalls;
-    std::vector<int> customCalls;
-};
 
 // The real toolkit, showing its colour tab, in a window of a 320-point-wide screen at scale 1,
 // with the hub above. Input goes through the window as real input does, so that Qt picks the
@@ -74,7 +41,11 @@ protected:
     void mouseDrag(const QList<QPoint> &path);
     void touchDrag(const QList<QPoint> &path, bool cancel = false);
 
-    ColorHub hub;
+    RecordingHub hub = [] {
+        RecordingHub h;
+        h.opacityValue = 100; // the stored default: the brush opaque
+        return h;
+    }();
     std::unique_ptr<QWidget> window;
     std::unique_ptr<ToolkitViewController> toolkit;
     QPointingDevice *touchScreen = nullptr;

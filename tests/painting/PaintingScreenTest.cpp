@@ -1,8 +1,6 @@
 #include "engine/CanvasEditor.h"
 #include "engine/CanvasEditorDelegate.h"
 #include "engine/RecordCoder.h"
-#include "session/AppHub.h"
-#include "session/ToolkitDelegate.h"
 #include "painting/BoardItem.h"
 #include "painting/EyeDropperView.h"
 #include "painting/PaintingViewController.h"
@@ -11,8 +9,11 @@
 #include "platform/PlistUid.h"
 #include "platform/PropertyList.h"
 #include "platform/ui/ZoomingScrollView.h"
+#include "session/AppHub.h"
+#include "session/ToolkitDelegate.h"
 
 #include "ManualGestureClock.h"
+#include "RecordingHub.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -60,37 +61,22 @@ public:
     std::vector<bool> bgButtonReports;
 };
 
-class FakeHub : public AppHub, public CanvasEditorDelegate {
-public:
-    int opacity() const override { return 100; }
-    int brushSize() const override { return 10; }
-    int eraserSize() const override { return 20; }
-    Color brushColor() const override { return Color::black(); }
-    bool eyeDropperEnabled() const override { return eyeDropper; }
-    void setEyeDropperEnabled(bool value) override { eyeDropper = value; }
-    void resetBrushWithSize(int) override {}
-    void resetBrushWithOpacity(int) override {}
-    void resetEraseWithSize(int) override {}
-    void resetBrushWithColor(const Color &color) override { colors.push_back(color); }
-    void notifyWithString(const QString &) override {}
-    void updateButtonsWithUndoEnabled(bool undo, bool redo) override { buttons = {undo, redo}; }
-    void restorePainting() override
-    {
-        if (screen)
-            screen->restorePainting(&historyLost);
-    }
-
-    bool eyeDropper = false;
-    bool historyLost = false;
-    std::vector<Color> colors;
-    std::pair<bool, bool> buttons{false, false};
-    PaintingViewController *screen = nullptr;
-};
-
 // One painting screen in a window of the phone's size, its backup in a temporary folder; the
 // gestures' time moves only when a test advances it.
 class PaintingScreen : public ::testing::Test {
 protected:
+    PaintingScreen()
+    {
+        hub.opacityValue = 100;
+        hub.brushSizeValue = 10;
+        hub.eraserSizeValue = 20;
+        hub.eyeDropper = false;
+        hub.restore = [this] {
+            if (screen)
+                screen->restorePainting(&historyLost);
+        };
+    }
+
     void open(qreal height = 480, qreal scale = 1.0)
     {
         MainScreen::configure({320, height}, scale);
@@ -99,7 +85,6 @@ protected:
             height == 568 ? QStringLiteral("PaintingView-568h") : QStringLiteral("PaintingView"),
             documents.path());
         screen->setToolkitDelegate(&toolkit);
-        hub.screen = screen.get();
         screen->view();
         screen->canvasView()->setDelegate(&hub);
         screen->view()->show();
@@ -140,7 +125,8 @@ protected:
     ManualGestureClock clock;
     QTemporaryDir documents;
     FakeToolkit toolkit;
-    FakeHub hub;
+    RecordingHub hub;
+    bool historyLost = false;
     std::unique_ptr<PaintingViewController> screen;
 };
 
@@ -201,7 +187,7 @@ TEST_F(PaintingScreen, HoldingStillThenDraggingPaintsWhenTheEyeDropperIsOff)
     EXPECT_TRUE(painted(canvasImage(), {130, 100}));
     ASSERT_EQ(screen->canvasView()->getUndoStack().size(), 1u);
     EXPECT_EQ(screen->canvasView()->getUndoStack().back()->type(), RecordTypeBrushStroke);
-    EXPECT_TRUE(hub.colors.empty());
+    EXPECT_TRUE(hub.colorCalls.empty());
 }
 
 TEST_F(PaintingScreen, TwoAndThreeFingerTapsToggleTheToolkitAndPaintNothing)
@@ -282,7 +268,7 @@ TEST_F(PaintingScreen, TheEyeDropperHandsOverTheColourUnderTheFinger)
         Color expected;
     } cases[] = {{{75, 50}, Color(1, 0, 0, 1)}, {{200, 300}, Color(1, 1, 1, 1)}};
     for (const auto &c : cases) {
-        hub.colors.clear();
+        hub.colorCalls.clear();
         QTest::mousePress(viewport(), Qt::LeftButton, {}, c.at);
         clock.advance(999);
         EXPECT_FALSE(screen->eyeDropperView()->isVisible());
@@ -291,8 +277,8 @@ TEST_F(PaintingScreen, TheEyeDropperHandsOverTheColourUnderTheFinger)
         ASSERT_TRUE(screen->eyeDropperView()->dropperColor().has_value());
         EXPECT_EQ(*screen->eyeDropperView()->dropperColor(), c.expected);
         QTest::mouseRelease(viewport(), Qt::LeftButton, {}, c.at);
-        ASSERT_EQ(hub.colors.size(), 1u);
-        EXPECT_EQ(hub.colors[0], c.expected);
+        ASSERT_EQ(hub.colorCalls.size(), 1);
+        EXPECT_EQ(hub.colorCalls[0], c.expected);
         EXPECT_FALSE(screen->eyeDropperView()->isVisible());
         EXPECT_FALSE(screen->hasSnapshotData());
     }
@@ -762,7 +748,7 @@ TEST_F(PaintingScreen, EveryDamagedBackupStartsWithWhatCouldBeRead)
         open(); // the next start
         EXPECT_LT(startTime.elapsed(), 10000) << "the start must not hang";
         EXPECT_LT(maxRssKb() - rssBefore, 400 * 1024) << "the start must not balloon";
-        EXPECT_EQ(hub.historyLost, row.historyLost);
+        EXPECT_EQ(historyLost, row.historyLost);
         CanvasEditor *view = screen->canvasView();
         EXPECT_LE(view->getUndoStack().size(), 10u);
         auto expectThreeStrokes = [&](const char *when) {
@@ -782,7 +768,7 @@ TEST_F(PaintingScreen, EveryDamagedBackupStartsWithWhatCouldBeRead)
         ASSERT_TRUE(screen->saveCurrentPainting());
         open();
         expectThreeStrokes("after quitting and starting again");
-        EXPECT_FALSE(hub.historyLost) << "a sound backup after the save";
+        EXPECT_FALSE(historyLost) << "a sound backup after the save";
         // An unreadable index and the pictures it may name are kept, out of the clean-up's way.
         const QStringList kept =
             QDir(documents.path()).entryList({QStringLiteral("Damaged backup*")}, QDir::Dirs);

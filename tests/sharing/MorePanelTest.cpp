@@ -5,11 +5,8 @@
 #include "sharing/ImageCell.h"
 #include "sharing/MoreToolViewController.h"
 
-#include "session/GalleryStore.h"
 #include "gallery/GalleryViewController.h"
 #include "help/AboutViewController.h"
-#include "session/AppHub.h"
-#include "session/PaintingDelegate.h"
 #include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
 #include "platform/mail/MailClientLauncher.h"
@@ -19,10 +16,14 @@
 #include "platform/ui/Images.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SystemGestureClock.h"
+#include "session/AppHub.h"
+#include "session/GalleryStore.h"
+#include "session/PaintingDelegate.h"
 
 #include "FakeMailDesktop.h"
 #include "MemoryKeyring.h"
 #include "PrintCapture.h"
+#include "RecordingHub.h"
 #include "RecordingUrlOpener.h"
 #include "TestSupport.h"
 
@@ -48,46 +49,6 @@
 #include <memory>
 
 namespace {
-
-// The hub, keeping the sharing calls and the eye-dropper switch it is sent.
-class RecordingHub : public AppHub {
-public:
-    int opacity() const override { return 90; }
-    int brushSize() const override { return 5; }
-    int eraserSize() const override { return 50; }
-    Color brushColor() const override { return Color::black(); }
-    bool eyeDropperEnabled() const override { return eyeDropper; }
-    void setEyeDropperEnabled(bool value) override
-    {
-        eyeDropper = value;
-        calls << (value ? QStringLiteral("eyeDropper on") : QStringLiteral("eyeDropper off"));
-    }
-    void resetBrushWithSize(int) override {}
-    void resetBrushWithOpacity(int) override {}
-    void resetEraseWithSize(int) override {}
-    void resetBrushWithColor(const Color &) override {}
-    void notifyWithString(const QString &) override {}
-
-    bool wechatReq() const override { return wechatPending; }
-    void uploadToWechat() override { calls << QStringLiteral("uploadToWechat"); }
-    void respToWechat() override { calls << QStringLiteral("respToWechat"); }
-    bool weiboReq() const override { return weiboPending; }
-    bool uploadToWeibo() override
-    {
-        calls << QStringLiteral("uploadToWeibo");
-        return true;
-    }
-    bool respToWeibo() override
-    {
-        calls << QStringLiteral("respToWeibo");
-        return true;
-    }
-
-    bool eyeDropper = true;
-    bool wechatPending = false;
-    bool weiboPending = false;
-    QStringList calls;
-};
 
 // The painting screen as the panel sees it: a red picture, saves that succeed unless told.
 class FakePainting : public QObject, public PaintingDelegate {

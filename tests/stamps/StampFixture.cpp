@@ -14,12 +14,6 @@
 #include <QPainter>
 #include <QTest>
 
-void StampHub::restorePainting()
-{
-    if (screen)
-        screen->restorePainting();
-}
-
 QImage twoColourPicture(int w, int h, qreal scale)
 {
     QImage image(QSize(w, h) * scale, QImage::Format_ARGB32_Premultiplied);
@@ -28,6 +22,18 @@ QImage twoColourPicture(int w, int h, qreal scale)
     painter.fillRect(QRectF(0, 0, w, h / 2.0), Qt::red);
     painter.fillRect(QRectF(0, h / 2.0, w, h / 2.0), Qt::blue);
     return image;
+}
+
+StampFixture::StampFixture()
+{
+    hub.opacityValue = 100;
+    hub.brushSizeValue = 10;
+    hub.eraserSizeValue = 20;
+    hub.eyeDropper = false;
+    hub.restore = [this] {
+        if (painting)
+            painting->restorePainting();
+    };
 }
 
 void StampFixture::TearDown()
@@ -56,7 +62,6 @@ void StampFixture::open(qreal scale, const QString &catalogue)
     painting = std::make_unique<PaintingViewController>(&hub, QStringLiteral("PaintingView"),
                                                         documents.path());
     painting->setToolkitDelegate(toolkit.get());
-    hub.screen = painting.get();
     QWidget *paintingView = painting->view();
     painting->canvasView()->setDelegate(&hub);
 
@@ -86,7 +91,6 @@ void StampFixture::reopenPainting()
     painting.reset();
     painting = std::make_unique<PaintingViewController>(&hub, QStringLiteral("PaintingView"),
                                                         documents.path());
-    hub.screen = painting.get();
     QWidget *view = painting->view();
     painting->canvasView()->setDelegate(&hub);
     view->setParent(window.get());

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "engine/CanvasEditorDelegate.h"
+#include "painting/PaintingViewController.h"
 #include "session/AppHub.h"
 #include "session/PaintingDelegate.h"
-#include "painting/PaintingViewController.h"
 #include "stamps/StampViewController.h"
 #include "toolkit/ToolkitViewController.h"
 
 #include "ManualGestureClock.h"
+#include "RecordingHub.h"
 
 #include <gtest/gtest.h>
 
@@ -21,28 +22,6 @@
 #include <vector>
 
 class StampToolViewController;
-
-// The hub with fixed settings; keeps the banners it was asked to show and restores the backup
-// into the painting screen when the canvas first shows.
-class StampHub : public AppHub, public CanvasEditorDelegate {
-public:
-    int opacity() const override { return 100; }
-    int brushSize() const override { return 10; }
-    int eraserSize() const override { return 20; }
-    Color brushColor() const override { return Color::black(); }
-    bool eyeDropperEnabled() const override { return false; }
-    void setEyeDropperEnabled(bool) override {}
-    void resetBrushWithSize(int) override {}
-    void resetBrushWithOpacity(int) override {}
-    void resetEraseWithSize(int) override {}
-    void resetBrushWithColor(const Color &) override {}
-    void notifyWithString(const QString &text) override { banners << text; }
-    void updateButtonsWithUndoEnabled(bool, bool) override {}
-    void restorePainting() override;
-
-    QStringList banners;
-    PaintingViewController *screen = nullptr;
-};
 
 // The painting screen as the overlay sees it, keeping every stamp handed to it.
 class RecordingPainting : public PaintingDelegate {
@@ -91,6 +70,7 @@ QByteArray entryXml(int id, const QString &thumb, const QString &filename);
 // temporary folder and the gestures' time moves only when a test advances it.
 class StampFixture : public ::testing::Test {
 protected:
+    StampFixture();
     void TearDown() override;
 
     // Builds the screens; catalogue: the stamp catalogue file (the app's own when empty).
@@ -115,7 +95,7 @@ protected:
 
     ManualGestureClock clock;
     QTemporaryDir documents;
-    StampHub hub;
+    RecordingHub hub;
     std::unique_ptr<QWidget> window;
     std::unique_ptr<ToolkitViewController> toolkit;
     std::unique_ptr<PaintingViewController> painting;

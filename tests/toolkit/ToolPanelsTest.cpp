@@ -1,8 +1,8 @@
-#include "FakeHub.h"
+#include "RecordingHub.h"
 
-#include "session/ToolkitDelegate.h"
 #include "platform/MainScreen.h"
 #include "platform/ui/Slider.h"
+#include "session/ToolkitDelegate.h"
 #include "toolkit/EraseToolView.h"
 #include "toolkit/EraseToolViewController.h"
 #include "toolkit/PaintToolView.h"
@@ -23,7 +23,7 @@ namespace {
 class ToolPanelsTest : public ::testing::Test {
 protected:
     void TearDown() override { MainScreen::configure(QSizeF(320, 480), 1.0); }
-    FakeHub hub;
+    RecordingHub hub;
 };
 
 QAbstractButton *buttonIn(ViewController &panel, const char *name)
@@ -199,12 +199,12 @@ TEST_F(ToolPanelsTest, PlusAndMinusMoveByOneUpToTheirStops)
 
 TEST_F(ToolPanelsTest, BrushPreviewDrawsTheSizeDiscAndTheOpacityStroke)
 {
-    hub.m_brushSize = 20;
-    hub.m_brushColor = Color(1.0f, 0.0f, 0.0f, 1.0f);
+    hub.brushSizeValue = 20;
+    hub.brush = Color(1.0f, 0.0f, 0.0f, 1.0f);
     PaintToolViewController panel(&hub);
     auto *view = panel.view();
     auto grabAt = [&](int opacity) {
-        hub.m_opacity = opacity;
+        hub.opacityValue = opacity;
         return picture(view);
     };
     const QImage full = grabAt(100);
@@ -232,7 +232,7 @@ TEST_F(ToolPanelsTest, BrushSizeDiscIsInPointsOnATwoTimesScreen)
 {
     // 40 pixels at scale 2 are a disc of 20 points: the same picture as 20 pixels at scale 1.
     MainScreen::configure(QSizeF(320, 480), 2.0);
-    hub.m_brushSize = 40;
+    hub.brushSizeValue = 40;
     PaintToolViewController panel(&hub);
     const QImage image = picture(panel.view());
     EXPECT_EQ(pixel(image, 282, 45), qRgba(0, 0, 0, 255));
@@ -244,7 +244,7 @@ TEST_F(ToolPanelsTest, EraserPreviewIsAWhiteDiscOfTheSizeInPoints)
 {
     for (qreal scale : {1.0, 2.0}) {
         MainScreen::configure(QSizeF(320, 480), scale);
-        hub.m_eraserSize = 41;
+        hub.eraserSizeValue = 41;
         EraseToolViewController panel(&hub);
         auto *root = qobject_cast<EraseToolView *>(panel.view());
         ASSERT_TRUE(root);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FakeHub.h"
+#include "RecordingHub.h"
 
 #include "session/PaintingDelegate.h"
 
@@ -75,7 +75,7 @@ protected:
     // The window point at the centre of a widget inside the window.
     QPoint centreOf(QWidget *widget) const;
 
-    FakeHub hub;
+    RecordingHub hub;
     std::unique_ptr<QWidget> window;
     UnderneathWidget *underneath = nullptr;
     // The painting screen keeps its backup here.

@@ -46,8 +46,8 @@ using ToolkitTest = ToolkitFixture;
 
 TEST_F(ToolkitTest, LaunchShowsTheBrushPanelOpenWithTheStoredSettings)
 {
-    hub.m_brushSize = 12;
-    hub.m_opacity = 35;
+    hub.brushSizeValue = 12;
+    hub.opacityValue = 35;
     buildScreen();
     ToolkitViewController &t = *toolkit;
 
