@@ -7,15 +7,14 @@
 #include "engine/CanvasEditor.h"
 #include "gallery/GalleryDetailViewController.h"
 #include "gallery/GalleryImageView.h"
-#include "session/GallerySession.h"
 #include "gallery/GalleryViewController.h"
 #include "painting/BackupScheduler.h"
 #include "painting/PaintingBackup.h"
-#include "platform/PictureLoader.h"
 #include "painting/PaintingViewController.h"
 #include "platform/ClipboardPicture.h"
 #include "platform/DraggedPicture.h"
 #include "platform/MainScreen.h"
+#include "platform/PictureLoader.h"
 #include "platform/SingleInstance.h"
 #include "platform/TemporaryClaim.h"
 #include "platform/UserDefaults.h"
@@ -29,6 +28,7 @@
 #include "platform/ui/NotificationBanner.h"
 #include "platform/ui/PictureDropTarget.h"
 #include "platform/ui/PicturePrinter.h"
+#include "session/GallerySession.h"
 #include "sharing/MoreToolViewController.h"
 #include "social/AppLinkResult.h"
 #include "social/SharedPictureFolder.h"
@@ -110,8 +110,8 @@ bool AppDelegate::didFinishLaunching(bool show)
         qInfo("removed what unfinished gallery saves left: %s", qPrintable(stray.join(u' ')));
 
     m_toolkitViewController =
-        std::make_unique<ToolkitViewController>(QStringLiteral("ToolkitView"));
-    // The toolkit shows the colour and stamp panels in its tabs; they are other screens', made here.
+        std::make_unique<ToolkitViewController>(m_env.clock(), QStringLiteral("ToolkitView"));
+    // The toolkit shows the colour and stamp panels in its tabs; other screens', made here.
     m_toolkitViewController->setColorToolViewController(
         new ColorToolViewController(QStringLiteral("ColorToolView")));
     m_stampToolViewController = new StampToolViewController(QStringLiteral("StampToolView"));
@@ -165,7 +165,7 @@ void AppDelegate::loadViewControllers()
             &AppDelegate::fitWindowToScreen);
 
     m_paintingViewController = std::make_unique<PaintingViewController>(
-        QStringLiteral("PaintingView"), m_env.documentsPath());
+        QStringLiteral("PaintingView"), m_env.documentsPath(), m_env.clock());
     m_paintingViewController->setToolkitDelegate(m_toolkitViewController.get());
     QWidget *paintingView = m_paintingViewController->view();
     m_paintingViewController->canvasView()->setDelegate(this);
@@ -185,7 +185,8 @@ void AppDelegate::loadViewControllers()
     m_paintingViewController->updateBrushWithColor(m_brushColor);
 
     // The stamp placement overlay, hidden until a stamp is chosen.
-    m_stampViewController = std::make_unique<StampViewController>(QStringLiteral("StampView"));
+    m_stampViewController =
+        std::make_unique<StampViewController>(m_env.clock(), QStringLiteral("StampView"));
     m_stampViewController->setPaintingDelegate(m_paintingViewController.get());
     m_stampViewController->setToolkitDelegate(m_toolkitViewController.get());
     QWidget *stampView = m_stampViewController->view();
@@ -658,8 +659,8 @@ bool AppDelegate::reportAppLink(AppLinkResult result, const QString &network,
                    .arg(network);
         break;
     case AppLinkResult::NotInstalled:
-        text = QStringLiteral("无法分享至%1：本机没有安装%1。请先安装%1，然后再试一次。")
-                   .arg(network);
+        text =
+            QStringLiteral("无法分享至%1：本机没有安装%1。请先安装%1，然后再试一次。").arg(network);
         break;
     case AppLinkResult::PictureNotWritten:
         text = QStringLiteral("无法分享至%1：图片无法保存。请检查磁盘空间，然后再试一次。")
@@ -808,10 +809,9 @@ void AppDelegate::restorePainting()
     if (problems.isEmpty() && !historyLost)
         return;
     // The restore runs inside the canvas's first paint: the banner comes after it.
-    const QString text =
-        pictureOnly   ? QStringLiteral("已恢复上次的画，但撤销记录无法恢复。")
-        : historyLost ? QStringLiteral("无法读取这幅画的历史记录")
-                      : QStringLiteral("备份的画有部分无法读取");
+    const QString text = pictureOnly ? QStringLiteral("已恢复上次的画，但撤销记录无法恢复。")
+                         : historyLost ? QStringLiteral("无法读取这幅画的历史记录")
+                                       : QStringLiteral("备份的画有部分无法读取");
     QTimer::singleShot(0, this, [this, text] { notifyWithString(text); });
 }
 

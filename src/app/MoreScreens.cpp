@@ -12,7 +12,7 @@ MoreToolViewController::Screens MoreScreens::make(const Environment &env,
 {
     MoreToolViewController::Screens screens;
     screens.gallery = [&env, painting]() -> ViewController * {
-        auto *gallery = new GalleryViewController(env.documentsPath());
+        auto *gallery = new GalleryViewController(env.documentsPath(), env.clock());
         gallery->setMailSettings(&env.settings(), &env.keyring());
         gallery->setPaintingViewController(painting);
         return gallery;
@@ -25,8 +25,8 @@ MoreToolViewController::Screens MoreScreens::make(const Environment &env,
         return about;
     };
     screens.qqWeibo = [&env](const QImage &thumb, const QImage &image) -> ViewController * {
-        auto *composer = new QQWeiboViewController(env.settings(), env.keyring(), env.urlOpener(),
-                                                   nullptr);
+        auto *composer =
+            new QQWeiboViewController(env.settings(), env.keyring(), env.urlOpener(), nullptr);
         composer->setThumb(thumb);
         composer->setImage(image);
         return composer;

@@ -1,17 +1,18 @@
 #pragma once
 
-#include "session/ToolkitDelegate.h"
 #include "platform/ui/ActionSheetDelegate.h"
 #include "platform/ui/InterfaceOrientation.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WeakDelegate.h"
 #include "session/PaintingDelegate.h"
+#include "session/ToolkitDelegate.h"
 
 #include <QImage>
 #include <QPointer>
 
 class Button;
+class GestureClock;
 class EraseToolViewController;
 class PaintToolViewController;
 class ToolPanel;
@@ -42,7 +43,9 @@ public:
     static constexpr int kNewVorlaSheetTag = 1;
 
     // nibName: "ToolkitView" (the tall variant is chosen by the screen).
-    explicit ToolkitViewController(const QString &nibName = QStringLiteral("ToolkitView"),
+    // The panels' gestures (the background editor's) live by `clock`, which must outlive them.
+    explicit ToolkitViewController(GestureClock &clock,
+                                   const QString &nibName = QStringLiteral("ToolkitView"),
                                    QObject *parent = nullptr);
     ~ToolkitViewController() override;
 
@@ -144,6 +147,7 @@ private:
     Button *makeTabButton(const char *image, const char *name, int x,
                           void (ToolkitViewController::*action)());
 
+    GestureClock *m_clock;
     Button *m_paintBtn = nullptr;
     Button *m_colorBtn = nullptr;
     Button *m_eraseBtn = nullptr;

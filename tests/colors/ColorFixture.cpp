@@ -6,6 +6,7 @@
 #include "colors/ColorToolViewController.h"
 #include "platform/MainScreen.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/SystemGestureClock.h"
 #include "toolkit/ToolkitViewController.h"
 
 #include <QPointingDevice>
@@ -32,8 +33,9 @@ void ColorFixture::buildScreen(int screenHeight)
     MainScreen::configure(QSizeF(320, screenHeight), 1.0);
     window = std::make_unique<QWidget>();
     window->setGeometry(0, 0, 320, screenHeight);
-    toolkit = std::make_unique<ToolkitViewController>();
-    toolkit->setColorToolViewController(new ColorToolViewController(QStringLiteral("ColorToolView")));
+    toolkit = std::make_unique<ToolkitViewController>(*SystemGestureClock::instance());
+    toolkit->setColorToolViewController(
+        new ColorToolViewController(QStringLiteral("ColorToolView")));
     toolkit->view()->setParent(window.get());
     toolkit->view()->move(0, 0);
     window->show();

@@ -1,8 +1,6 @@
 #include "engine/CanvasEditor.h"
 #include "engine/CanvasEditorDelegate.h"
 #include "engine/RecordCoder.h"
-#include "session/AppHub.h"
-#include "session/ToolkitDelegate.h"
 #include "painting/BoardItem.h"
 #include "painting/EyeDropperView.h"
 #include "painting/PaintingViewController.h"
@@ -11,6 +9,8 @@
 #include "platform/PlistUid.h"
 #include "platform/PropertyList.h"
 #include "platform/ui/ZoomingScrollView.h"
+#include "session/AppHub.h"
+#include "session/ToolkitDelegate.h"
 
 #include "ManualGestureClock.h"
 #include "TestSupport.h"
@@ -97,7 +97,7 @@ protected:
         AppHub::setShared(&hub);
         screen = std::make_unique<PaintingViewController>(
             height == 568 ? QStringLiteral("PaintingView-568h") : QStringLiteral("PaintingView"),
-            documents.path());
+            documents.path(), clock);
         screen->setToolkitDelegate(&toolkit);
         hub.screen = screen.get();
         screen->view();
@@ -406,7 +406,7 @@ TEST_F(PaintingScreen, NoBackupStartsEmptyAndAnUndisplayedCanvasNeverOverwritesT
         return f.readAll();
     }();
     // A screen whose canvas was never shown has not read the backup: it must not save over it.
-    PaintingViewController unshown(QStringLiteral("PaintingView"), documents.path());
+    PaintingViewController unshown(QStringLiteral("PaintingView"), documents.path(), clock);
     unshown.view();
     EXPECT_TRUE(unshown.saveCurrentPainting());
     QFile f(documents.filePath(QStringLiteral("Vorla_Backup.plist")));

@@ -48,20 +48,21 @@ void StampFixture::open(qreal scale, const QString &catalogue)
     window->setGeometry(0, 0, 320, 480);
     window->setAttribute(Qt::WA_AcceptTouchEvents);
 
-    toolkit = std::make_unique<ToolkitViewController>();
-    toolkit->setStampToolViewController(new StampToolViewController(QStringLiteral("StampToolView")));
+    toolkit = std::make_unique<ToolkitViewController>(clock);
+    toolkit->setStampToolViewController(
+        new StampToolViewController(QStringLiteral("StampToolView")));
     QWidget *toolkitView = toolkit->view();
     if (!catalogue.isEmpty())
         panel()->setCataloguePath(catalogue);
 
-    painting =
-        std::make_unique<PaintingViewController>(QStringLiteral("PaintingView"), documents.path());
+    painting = std::make_unique<PaintingViewController>(QStringLiteral("PaintingView"),
+                                                        documents.path(), clock);
     painting->setToolkitDelegate(toolkit.get());
     hub.screen = painting.get();
     QWidget *paintingView = painting->view();
     painting->canvasView()->setDelegate(&hub);
 
-    overlay = std::make_unique<StampViewController>();
+    overlay = std::make_unique<StampViewController>(clock);
     overlay->setPaintingDelegate(painting.get());
     overlay->setToolkitDelegate(toolkit.get());
     QWidget *overlayView = overlay->view();
@@ -85,8 +86,8 @@ void StampFixture::reopenPainting()
 {
     overlay->setPaintingDelegate(nullptr);
     painting.reset();
-    painting =
-        std::make_unique<PaintingViewController>(QStringLiteral("PaintingView"), documents.path());
+    painting = std::make_unique<PaintingViewController>(QStringLiteral("PaintingView"),
+                                                        documents.path(), clock);
     hub.screen = painting.get();
     QWidget *view = painting->view();
     painting->canvasView()->setDelegate(&hub);

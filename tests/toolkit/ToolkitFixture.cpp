@@ -4,8 +4,8 @@
 
 #include "colors/ColorToolViewController.h"
 #include "painting/PaintingViewController.h"
-#include "stamps/StampToolViewController.h"
 #include "platform/MainScreen.h"
+#include "stamps/StampToolViewController.h"
 #include "toolkit/ToolkitViewController.h"
 
 #include <QEvent>
@@ -81,14 +81,16 @@ void ToolkitFixture::buildScreen(int screenHeight)
     underneath = new UnderneathWidget(window.get());
     underneath->setGeometry(0, 0, 320, screenHeight);
 
-    painting =
-        std::make_unique<PaintingViewController>(QStringLiteral("PaintingView"), documents.path());
+    painting = std::make_unique<PaintingViewController>(QStringLiteral("PaintingView"),
+                                                        documents.path(), *screenClock);
     painting->view();
     painting->updateUserAction(UserActionEraser); // the toolkit must set the brush at launch
 
-    toolkit = std::make_unique<ToolkitViewController>();
-    toolkit->setColorToolViewController(new ColorToolViewController(QStringLiteral("ColorToolView")));
-    toolkit->setStampToolViewController(new StampToolViewController(QStringLiteral("StampToolView")));
+    toolkit = std::make_unique<ToolkitViewController>(*screenClock);
+    toolkit->setColorToolViewController(
+        new ColorToolViewController(QStringLiteral("ColorToolView")));
+    toolkit->setStampToolViewController(
+        new StampToolViewController(QStringLiteral("StampToolView")));
     toolkit->setPaintingViewController(painting.get());
     toolkit->view()->setParent(window.get());
     toolkit->view()->move(0, 0);
