@@ -7,15 +7,14 @@
 #include "engine/CanvasEditor.h"
 #include "gallery/GalleryDetailViewController.h"
 #include "gallery/GalleryImageView.h"
-#include "session/GallerySession.h"
 #include "gallery/GalleryViewController.h"
 #include "painting/BackupScheduler.h"
 #include "painting/PaintingBackup.h"
-#include "platform/PictureLoader.h"
 #include "painting/PaintingViewController.h"
 #include "platform/ClipboardPicture.h"
 #include "platform/DraggedPicture.h"
 #include "platform/MainScreen.h"
+#include "platform/PictureLoader.h"
 #include "platform/SingleInstance.h"
 #include "platform/TemporaryClaim.h"
 #include "platform/UserDefaults.h"
@@ -29,6 +28,7 @@
 #include "platform/ui/NotificationBanner.h"
 #include "platform/ui/PictureDropTarget.h"
 #include "platform/ui/PicturePrinter.h"
+#include "session/GallerySession.h"
 #include "sharing/MoreToolViewController.h"
 #include "social/AppLinkResult.h"
 #include "social/SharedPictureFolder.h"
@@ -107,9 +107,8 @@ bool AppDelegate::didFinishLaunching(bool show)
         qInfo("removed what unfinished gallery saves left: %s", qPrintable(stray.join(u' ')));
 
     m_toolkitViewController =
-        std::make_unique<ToolkitViewController>(this, QStringLiteral("ToolkitView"));
-    // The toolkit shows the colour and stamp panels in its tabs; they are other screens', made
-    // here.
+        std::make_unique<ToolkitViewController>(this, m_env.clock(), QStringLiteral("ToolkitView"));
+    // The toolkit shows the colour and stamp panels in its tabs; other screens', made here.
     m_toolkitViewController->setColorToolViewController(
         new ColorToolViewController(this, QStringLiteral("ColorToolView")));
     m_stampToolViewController = new StampToolViewController(this, QStringLiteral("StampToolView"));
@@ -163,7 +162,7 @@ void AppDelegate::loadViewControllers()
             &AppDelegate::fitWindowToScreen);
 
     m_paintingViewController = std::make_unique<PaintingViewController>(
-        this, QStringLiteral("PaintingView"), m_env.documentsPath());
+        this, QStringLiteral("PaintingView"), m_env.documentsPath(), m_env.clock());
     m_paintingViewController->setToolkitDelegate(m_toolkitViewController.get());
     QWidget *paintingView = m_paintingViewController->view();
     m_paintingViewController->canvasView()->setDelegate(this);
@@ -183,7 +182,8 @@ void AppDelegate::loadViewControllers()
     m_paintingViewController->updateBrushWithColor(m_brushColor);
 
     // The stamp placement overlay, hidden until a stamp is chosen.
-    m_stampViewController = std::make_unique<StampViewController>(QStringLiteral("StampView"));
+    m_stampViewController =
+        std::make_unique<StampViewController>(m_env.clock(), QStringLiteral("StampView"));
     m_stampViewController->setPaintingDelegate(m_paintingViewController.get());
     m_stampViewController->setToolkitDelegate(m_toolkitViewController.get());
     QWidget *stampView = m_stampViewController->view();

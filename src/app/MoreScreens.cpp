@@ -12,7 +12,7 @@ MoreToolViewController::Screens MoreScreens::make(const Environment &env, AppHub
 {
     MoreToolViewController::Screens screens;
     screens.gallery = [&env, painting]() -> ViewController * {
-        auto *gallery = new GalleryViewController(env.documentsPath());
+        auto *gallery = new GalleryViewController(env.documentsPath(), env.clock());
         gallery->setMailSettings(&env.settings(), &env.keyring());
         gallery->setPaintingViewController(painting);
         return gallery;

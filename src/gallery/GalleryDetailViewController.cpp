@@ -1,8 +1,6 @@
 #include "gallery/GalleryDetailViewController.h"
 
 #include "gallery/GalleryImageView.h"
-#include "session/GalleryStore.h"
-#include "session/MailComposition.h"
 #include "platform/PhotoLibrary.h"
 #include "platform/UserDefaults.h"
 #include "platform/mail/MailComposeViewController.h"
@@ -12,6 +10,8 @@
 #include "platform/ui/Images.h"
 #include "platform/ui/PicturePrinter.h"
 #include "platform/ui/ViewLoader.h"
+#include "session/GalleryStore.h"
+#include "session/MailComposition.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -20,8 +20,8 @@
 
 GalleryDetailViewController::GalleryDetailViewController(const QString &nibName,
                                                          const QString &documentsPath,
-                                                         QObject *parent)
-    : GalleryScreen(nibName, parent), m_documentsPath(documentsPath)
+                                                         GestureClock &clock, QObject *parent)
+    : GalleryScreen(nibName, parent), m_documentsPath(documentsPath), m_clock(&clock)
 {
     ViewLoader::registerViewClass<GalleryImageView>(QStringLiteral("GalleryImageView"));
 }
@@ -37,7 +37,7 @@ void GalleryDetailViewController::viewDidLoad()
             return PictureDragSource::Picture{m_paintingView ? m_paintingView->image() : QImage(),
                                               QStringLiteral("沃拉画-%1").arg(m_filename)};
         },
-        this);
+        *m_clock, this);
     m_dragSource->watch(m_paintingView);
     m_toolbar = outlet<QWidget>(QStringLiteral("toolbar"));
     if (m_toolbar)

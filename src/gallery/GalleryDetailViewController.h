@@ -1,11 +1,11 @@
 #pragma once
 
 #include "gallery/GalleryScreen.h"
-#include "platform/ui/WeakDelegate.h"
-#include "session/PaintingDelegate.h"
 #include "platform/mail/MailComposeViewControllerDelegate.h"
 #include "platform/ui/ActionSheetDelegate.h"
 #include "platform/ui/PictureDragSource.h"
+#include "platform/ui/WeakDelegate.h"
+#include "session/PaintingDelegate.h"
 
 #include <QImage>
 #include <QPointer>
@@ -16,6 +16,7 @@
 class Button;
 class GalleryImageView;
 class GalleryStore;
+class GestureClock;
 class Keyring;
 class UserDefaults;
 
@@ -29,9 +30,10 @@ public:
     enum : int { kActionSheetTag = 1, kEditSheetTag = 3, kDeleteSheetTag = 5 };
 
     // nibName: "GalleryDetailView" (the tall variant is chosen by the screen).
-    // The entry shown comes from the gallery in documentsPath.
+    // The entry shown comes from the gallery in documentsPath. A drag of the picture times a
+    // finger's hold by `clock`, which must outlive the controller.
     GalleryDetailViewController(const QString &nibName, const QString &documentsPath,
-                                QObject *parent = nullptr);
+                                GestureClock &clock, QObject *parent = nullptr);
 
     QString filename() const { return m_filename; }
     void setFilename(const QString &name) { m_filename = name; }
@@ -100,6 +102,7 @@ private:
     WeakDelegate<PaintingDelegate> m_painting;
     UserDefaults *m_mailSettings = nullptr;
     QString m_documentsPath;
+    GestureClock *m_clock;
     Keyring *m_keyring = nullptr;
     GalleryImageView *m_paintingView = nullptr;
     QWidget *m_toolbar = nullptr;

@@ -1,12 +1,12 @@
 #include "gallery/GalleryViewController.h"
 
 #include "gallery/GalleryDetailViewController.h"
-#include "session/GalleryStore.h"
 #include "gallery/PaintingCell.h"
 #include "platform/MainScreen.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/PictureDragSource.h"
+#include "session/GalleryStore.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -17,8 +17,9 @@
 
 #include <algorithm>
 
-GalleryViewController::GalleryViewController(const QString &documentsPath, QObject *parent)
-    : GalleryScreen(QString(), parent), m_documentsPath(documentsPath)
+GalleryViewController::GalleryViewController(const QString &documentsPath, GestureClock &clock,
+                                             QObject *parent)
+    : GalleryScreen(QString(), parent), m_documentsPath(documentsPath), m_clock(&clock)
 {}
 
 void GalleryViewController::loadView()
@@ -136,8 +137,9 @@ void GalleryViewController::reloadData()
     // The rows the first frame shows get their thumbnails at once, the others as they decode:
     // the list appears at once and the window stays free, however long the gallery.
     const int firstRow =
-        m_tableView ? std::max(0, m_tableView->verticalScrollBar()->value() / PaintingCell::kRowHeight)
-                    : 0;
+        m_tableView
+            ? std::max(0, m_tableView->verticalScrollBar()->value() / PaintingCell::kRowHeight)
+            : 0;
     const int rowsShown = int(MainScreen::bounds().height()) / PaintingCell::kRowHeight + 1;
     for (int r = 0; r < rows; ++r) {
         PaintingCell *cell = m_cells.at(r);
@@ -204,14 +206,14 @@ PictureDragSource *GalleryViewController::dragSource()
                                    GalleryStore(folder), QString::asprintf("%i", thumb->tag()))
                              : PictureDragSource::Picture{};
             },
-            this);
+            *m_clock, this);
     return m_dragSource;
 }
 
 void GalleryViewController::loadPainting(int name)
 {
-    auto *detail =
-        new GalleryDetailViewController(QStringLiteral("GalleryDetailView"), m_documentsPath);
+    auto *detail = new GalleryDetailViewController(QStringLiteral("GalleryDetailView"),
+                                                   m_documentsPath, *m_clock);
     detail->setFilename(QString::asprintf("%i", name));
     detail->setPaintingViewController(m_painting.get());
     detail->setMailSettings(m_mailSettings, m_keyring);

@@ -12,6 +12,7 @@
 
 #include <optional>
 
+class GestureClock;
 class PaintingCell;
 class PictureDragSource;
 class Keyring;
@@ -30,8 +31,10 @@ public:
     // Narrower than the 7 points right of the last thumbnail, so that it covers none of them.
     static constexpr int kScrollBarWidth = 6;
 
-    // The gallery kept in documentsPath.
-    explicit GalleryViewController(const QString &documentsPath, QObject *parent = nullptr);
+    // The gallery kept in documentsPath. Its pictures' drags time a finger's hold by `clock`,
+    // which must outlive the controller.
+    GalleryViewController(const QString &documentsPath, GestureClock &clock,
+                          QObject *parent = nullptr);
 
     // The painting screen that an entry edited again goes back to.
     void setPaintingViewController(PaintingDelegate *painting) { m_painting = painting; }
@@ -87,6 +90,7 @@ private:
     WeakDelegate<PaintingDelegate> m_painting;
     UserDefaults *m_mailSettings = nullptr;
     QString m_documentsPath;
+    GestureClock *m_clock;
     Keyring *m_keyring = nullptr;
     PictureDragSource *m_dragSource = nullptr;
 };

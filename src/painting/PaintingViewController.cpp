@@ -3,9 +3,6 @@
 #include "painting/PaintingRestorer.h"
 
 #include "engine/CanvasEditor.h"
-#include "session/AppHub.h"
-#include "session/GalleryStore.h"
-#include "session/ToolkitDelegate.h"
 #include "painting/BoardItem.h"
 #include "painting/CanvasItem.h"
 #include "painting/EyeDropperView.h"
@@ -18,6 +15,9 @@
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/ZoomingScrollView.h"
+#include "session/AppHub.h"
+#include "session/GalleryStore.h"
+#include "session/ToolkitDelegate.h"
 
 #include <QApplication>
 #include <QFutureWatcher>
@@ -33,8 +33,9 @@
 #include <cmath>
 
 PaintingViewController::PaintingViewController(AppHub *hub, const QString &nibName,
-                                               const QString &documentsPath, QObject *parent)
-    : ViewController(nibName, parent), m_hub(hub), m_documentsPath(documentsPath)
+                                               const QString &documentsPath, GestureClock &clock,
+                                               QObject *parent)
+    : ViewController(nibName, parent), m_hub(hub), m_documentsPath(documentsPath), m_clock(&clock)
 {}
 
 PaintingViewController::~PaintingViewController() = default;
@@ -55,7 +56,7 @@ void PaintingViewController::viewDidLoad()
     m_canvasBgView->setPixmap(QPixmap::fromImage(canvasBg));
     m_canvasBgView->setGeometry(QRect(QPoint(0, 0), Images::pointSize(canvasBg).toSize()));
 
-    m_scrollView = new ZoomingScrollView(root);
+    m_scrollView = new ZoomingScrollView(*m_clock, root);
     m_scrollView->setObjectName(QStringLiteral("scrollView"));
     // The board takes the keyboard focus so that a screen reader reaches it and says what it is.
     Accessibility::describe(m_scrollView, QStringLiteral("画布"), QAccessible::Canvas, true);
@@ -88,24 +89,24 @@ void PaintingViewController::viewDidLoad()
 
 void PaintingViewController::loadGesture()
 {
-    auto *pan = new PanGestureRecognizer(m_scrollView);
+    auto *pan = new PanGestureRecognizer(m_scrollView, *m_clock);
     pan->setMaximumNumberOfTouches(1);
     connect(pan, &GestureRecognizer::action, this, &PaintingViewController::panAction);
 
-    auto *tap = new TapGestureRecognizer(m_scrollView);
+    auto *tap = new TapGestureRecognizer(m_scrollView, *m_clock);
     connect(tap, &GestureRecognizer::action, this, &PaintingViewController::handleTapFrom);
 
-    auto *twoFingers = new TapGestureRecognizer(m_scrollView);
+    auto *twoFingers = new TapGestureRecognizer(m_scrollView, *m_clock);
     twoFingers->setNumberOfTouchesRequired(2);
     connect(twoFingers, &GestureRecognizer::action, this,
             &PaintingViewController::handleTwoFingersTap);
 
-    auto *threeFingers = new TapGestureRecognizer(m_scrollView);
+    auto *threeFingers = new TapGestureRecognizer(m_scrollView, *m_clock);
     threeFingers->setNumberOfTouchesRequired(3);
     connect(threeFingers, &GestureRecognizer::action, this,
             &PaintingViewController::handleThreeFingersTap);
 
-    auto *longPress = new LongPressGestureRecognizer(m_scrollView);
+    auto *longPress = new LongPressGestureRecognizer(m_scrollView, *m_clock);
     longPress->setMinimumPressDuration(1.0);
     connect(longPress, &GestureRecognizer::action, this, &PaintingViewController::handleLongPress);
 

@@ -2,13 +2,13 @@
 
 #include "engine/CanvasEditorDelegate.h"
 #include "engine/UserAction.h"
-#include "session/PaintingDelegate.h"
-#include "session/ToolkitDelegate.h"
 #include "painting/PaintingBackup.h"
 #include "platform/Color.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WeakDelegate.h"
 #include "platform/ui/ZoomingScrollViewDelegate.h"
+#include "session/PaintingDelegate.h"
+#include "session/ToolkitDelegate.h"
 
 #include <QImage>
 #include <QPointF>
@@ -26,6 +26,7 @@ class CanvasItem;
 class CanvasEditor;
 class EyeDropperView;
 class QPropertyAnimation;
+class GestureClock;
 class GestureRecognizer;
 class QLabel;
 class ZoomingScrollView;
@@ -41,8 +42,9 @@ class PaintingViewController : public ViewController,
 public:
     // nibName: "PaintingView" or "PaintingView-568h".
     // The backup and the gallery are kept in documentsPath.
+    // The board's gestures live by `clock`, which must outlive the controller and its view.
     PaintingViewController(AppHub *hub, const QString &nibName, const QString &documentsPath,
-                           QObject *parent = nullptr);
+                           GestureClock &clock, QObject *parent = nullptr);
     ~PaintingViewController() override;
 
     ToolkitDelegate *toolkitDelegate() const { return m_toolkitDelegate.get(); }
@@ -183,4 +185,5 @@ private:
     WeakDelegate<ToolkitDelegate> m_toolkitDelegate;
     std::vector<GestureRecognizer *> m_gestures;
     QString m_documentsPath;
+    GestureClock *m_clock;
 };

@@ -1,7 +1,5 @@
 #include "stamps/StampViewController.h"
 
-#include "session/PaintingDelegate.h"
-#include "session/ToolkitDelegate.h"
 #include "platform/MainScreen.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -13,6 +11,8 @@
 #include "platform/ui/ViewLoader.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/ZoomingScrollView.h"
+#include "session/PaintingDelegate.h"
+#include "session/ToolkitDelegate.h"
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
@@ -55,10 +55,16 @@ QRectF paintedPart(const QImage &upsideDown)
 
 } // namespace
 
-StampViewController::StampViewController(const QString &nibName, QObject *parent)
-    : ViewController(nibName, parent)
+StampViewController::StampViewController(GestureClock &clock, const QString &nibName,
+                                         QObject *parent)
+    : ViewController(nibName, parent), m_clock(&clock)
+{}
+
+void StampViewController::prepareLoader(ViewLoader &loader)
 {
-    ViewLoader::registerViewClass<ZoomingScrollView>(QStringLiteral("ZoomingScrollView"));
+    loader.setViewFactory(
+        QStringLiteral("ZoomingScrollView"),
+        [this](QWidget *parent) -> QWidget * { return new ZoomingScrollView(*m_clock, parent); });
 }
 
 StampViewController::~StampViewController()
@@ -111,7 +117,7 @@ void StampViewController::viewDidLoad()
     m_scrollView = outlet<ZoomingScrollView>(QStringLiteral("scrollView"));
     if (!m_scrollView) {
         // An interface file without the container still gets one over the whole screen.
-        m_scrollView = new ZoomingScrollView(root);
+        m_scrollView = new ZoomingScrollView(*m_clock, root);
         m_scrollView->setObjectName(QStringLiteral("scrollView"));
         m_scrollView->setGeometry(root->rect());
     }
@@ -137,16 +143,16 @@ void StampViewController::viewDidLoad()
     m_imageView = new QGraphicsPixmapItem(m_boxView);
     m_imageView->setTransformationMode(Qt::SmoothTransformation);
 
-    auto *doubleTap = new TapGestureRecognizer(m_scrollView);
+    auto *doubleTap = new TapGestureRecognizer(m_scrollView, *m_clock);
     doubleTap->setNumberOfTapsRequired(2);
     connect(doubleTap, &GestureRecognizer::action, this, &StampViewController::handleDoubleTap);
 
-    auto *pan = new PanGestureRecognizer(m_scrollView);
+    auto *pan = new PanGestureRecognizer(m_scrollView, *m_clock);
     pan->setMaximumNumberOfTouches(1);
     pan->setDelegate(this);
     connect(pan, &GestureRecognizer::action, this, &StampViewController::handlePanFrom);
 
-    m_rotation = new RotationGestureRecognizer(m_scrollView);
+    m_rotation = new RotationGestureRecognizer(m_scrollView, *m_clock);
     m_rotation->setDelegate(this);
     connect(m_rotation, &GestureRecognizer::action, this, &StampViewController::handleRotationFrom);
 }

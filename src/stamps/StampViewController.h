@@ -9,6 +9,7 @@
 #include <QPointF>
 #include <QPointer>
 
+class GestureClock;
 class GestureRecognizer;
 class PaintingDelegate;
 class QGraphicsPixmapItem;
@@ -41,7 +42,9 @@ public:
     static constexpr qreal kKeyRotation = 0.2617993877991494; // 15 degrees
 
     // nibName: "StampView" (the tall variant is chosen by the screen).
-    explicit StampViewController(const QString &nibName = QStringLiteral("StampView"),
+    // The overlay's gestures live by `clock`, which must outlive the controller and its view.
+    explicit StampViewController(GestureClock &clock,
+                                 const QString &nibName = QStringLiteral("StampView"),
                                  QObject *parent = nullptr);
     ~StampViewController() override;
 
@@ -99,6 +102,7 @@ public:
                                                         GestureRecognizer *other) override;
 
 protected:
+    void prepareLoader(ViewLoader &loader) override;
     void viewDidLoad() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -114,6 +118,7 @@ private:
     bool handleKey(int key, Qt::KeyboardModifiers modifiers);
 
     // Parts of the view, which may go before this controller does.
+    GestureClock *m_clock;
     QPointer<ZoomingScrollView> m_scrollView;
     QPointer<RotationGestureRecognizer> m_rotation;
     QGraphicsRectItem *m_boxView = nullptr;

@@ -1,6 +1,5 @@
 #include "toolkit/BgImageViewController.h"
 
-#include "session/PaintingDelegate.h"
 #include "platform/MainScreen.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/Button.h"
@@ -11,6 +10,7 @@
 #include "platform/ui/ViewLoader.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/ZoomingScrollView.h"
+#include "session/PaintingDelegate.h"
 #include "toolkit/BgImageItem.h"
 #include "toolkit/BgToolDelegate.h"
 
@@ -23,11 +23,18 @@
 #include <cmath>
 #include <numbers>
 
-BgImageViewController::BgImageViewController(const QString &nibName, QObject *parent)
-    : ViewController(nibName, parent)
+BgImageViewController::BgImageViewController(GestureClock &clock, const QString &nibName,
+                                             QObject *parent)
+    : ViewController(nibName, parent), m_clock(&clock)
 {
     ViewLoader::registerViewClass<Button>(QStringLiteral("Button"));
-    ViewLoader::registerViewClass<ZoomingScrollView>(QStringLiteral("ZoomingScrollView"));
+}
+
+void BgImageViewController::prepareLoader(ViewLoader &loader)
+{
+    loader.setViewFactory(
+        QStringLiteral("ZoomingScrollView"),
+        [this](QWidget *parent) -> QWidget * { return new ZoomingScrollView(*m_clock, parent); });
 }
 
 // The recognizers and the scroll view hold this controller weakly: they notice its end.
@@ -93,16 +100,16 @@ void BgImageViewController::viewDidLoad()
     // The photo itself; the keys that move it belong to the whole screen.
     Accessibility::describe(m_scrollView, QStringLiteral("背景照片"), QAccessible::Graphic);
 
-    m_doubleTap = new TapGestureRecognizer(m_scrollView);
+    m_doubleTap = new TapGestureRecognizer(m_scrollView, *m_clock);
     m_doubleTap->setNumberOfTapsRequired(2);
     connect(m_doubleTap, &GestureRecognizer::action, this, &BgImageViewController::handleDoubleTap);
 
-    m_pan = new PanGestureRecognizer(m_scrollView);
+    m_pan = new PanGestureRecognizer(m_scrollView, *m_clock);
     m_pan->setMaximumNumberOfTouches(1);
     m_pan->setDelegate(this);
     connect(m_pan, &GestureRecognizer::action, this, &BgImageViewController::handlePanFrom);
 
-    m_rotation = new RotationGestureRecognizer(m_scrollView);
+    m_rotation = new RotationGestureRecognizer(m_scrollView, *m_clock);
     m_rotation->setDelegate(this);
     connect(m_rotation, &GestureRecognizer::action, this,
             &BgImageViewController::handleRotationFrom);
@@ -148,10 +155,10 @@ void BgImageViewController::resetImageViewWithImage(const QImage &image)
     const QSizeF screen = m_scrollView->boundsSize();
     const QSizeF room(2.0 * std::min(kBoxCentre.x(), screen.width() - kBoxCentre.x()),
                       2.0 * std::min(kBoxCentre.y(), screen.height() - kBoxCentre.y()));
-    const qreal fit = size.isEmpty() || room.isEmpty()
-                          ? 1.0
-                          : std::min({1.0, room.width() / size.width(),
-                                      room.height() / size.height()});
+    const qreal fit =
+        size.isEmpty() || room.isEmpty()
+            ? 1.0
+            : std::min({1.0, room.width() / size.width(), room.height() / size.height()});
     m_scrollView->setMinimumZoomScale(std::min(kMinimumZoomScale, fit));
     if (fit < 1.0)
         m_scrollView->setZoomScale(fit);

@@ -11,6 +11,7 @@
 class BgImageItem;
 class BgToolDelegate;
 class Button;
+class GestureClock;
 class GestureRecognizer;
 class PaintingDelegate;
 class PanGestureRecognizer;
@@ -41,7 +42,9 @@ public:
     static constexpr qreal kKeyStep = 10.0;
 
     // nibName: "BgImageView" (the tall variant is chosen by the screen).
-    explicit BgImageViewController(const QString &nibName = QStringLiteral("BgImageView"),
+    // The editor's gestures live by `clock`, which must outlive the controller and its view.
+    explicit BgImageViewController(GestureClock &clock,
+                                   const QString &nibName = QStringLiteral("BgImageView"),
                                    QObject *parent = nullptr);
     ~BgImageViewController() override;
 
@@ -91,12 +94,15 @@ public slots:
     void dismiss();
 
 protected:
+    void prepareLoader(ViewLoader &loader) override;
     void viewDidLoad() override;
 
 private:
     void installKeys();
     void moveBoxBy(QPointF delta);
     void showRotation(qreal radians);
+
+    GestureClock *m_clock;
 
     ZoomingScrollView *m_scrollView = nullptr;
     QGraphicsRectItem *m_boxView = nullptr;

@@ -1,14 +1,15 @@
 #include "toolkit/BgToolViewController.h"
 
-#include "session/PaintingDelegate.h"
-#include "session/ToolkitDelegate.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/ViewLoader.h"
+#include "session/PaintingDelegate.h"
+#include "session/ToolkitDelegate.h"
 #include "toolkit/BgImageViewController.h"
 
-BgToolViewController::BgToolViewController(const QString &nibName, QObject *parent)
-    : ViewController(nibName, parent)
+BgToolViewController::BgToolViewController(GestureClock &clock, const QString &nibName,
+                                           QObject *parent)
+    : ViewController(nibName, parent), m_clock(&clock)
 {
     ViewLoader::registerViewClass<Button>(QStringLiteral("Button"));
 }
@@ -86,7 +87,8 @@ void BgToolViewController::imagePickerControllerDidCancel(ImagePickerController 
 void BgToolViewController::loadBgPreview(const QImage &image)
 {
     if (!m_bgImageViewController) {
-        m_bgImageViewController = new BgImageViewController(QStringLiteral("BgImageView"), this);
+        m_bgImageViewController =
+            new BgImageViewController(*m_clock, QStringLiteral("BgImageView"), this);
         m_bgImageViewController->setPaintingDelegate(paintingDelegate());
         m_bgImageViewController->setBgToolDelegate(this);
     }

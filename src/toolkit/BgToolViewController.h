@@ -11,6 +11,7 @@
 
 class BgImageViewController;
 class Button;
+class GestureClock;
 class PaintingDelegate;
 class ToolkitDelegate;
 
@@ -22,7 +23,9 @@ class BgToolViewController : public ViewController,
                              public BgToolDelegate {
     Q_OBJECT
 public:
-    explicit BgToolViewController(const QString &nibName = QStringLiteral("BgToolView"),
+    // The background editor it opens lives by `clock`, which must outlive it.
+    explicit BgToolViewController(GestureClock &clock,
+                                  const QString &nibName = QStringLiteral("BgToolView"),
                                   QObject *parent = nullptr);
     ~BgToolViewController() override;
 
@@ -64,6 +67,7 @@ protected:
     void viewDidLoad() override;
 
 private:
+    GestureClock *m_clock;
     Button *m_bgBtn = nullptr;
     Button *m_noBgBtn = nullptr;
     BgImageViewController *m_bgImageViewController = nullptr;

@@ -1,6 +1,6 @@
 #include "toolkit/ToolkitViewController.h"
 
-#include "toolkit/ZoomPreview.h"
+#include "engine/UserAction.h"
 #include "platform/MainScreen.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/ActionSheet.h"
@@ -10,13 +10,13 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ViewLoader.h"
-#include "engine/UserAction.h"
 #include "session/ToolPanel.h"
 #include "toolkit/BgToolViewController.h"
 #include "toolkit/EraseToolViewController.h"
 #include "toolkit/PaintToolViewController.h"
 #include "toolkit/ToolkitView.h"
 #include "toolkit/UndoToolViewController.h"
+#include "toolkit/ZoomPreview.h"
 
 #include <QKeySequence>
 #include <QShortcut>
@@ -43,8 +43,9 @@ void adopt(ViewController *controller, QObject *owner)
 
 } // namespace
 
-ToolkitViewController::ToolkitViewController(AppHub *hub, const QString &nibName, QObject *parent)
-    : ViewController(nibName, parent), m_hub(hub)
+ToolkitViewController::ToolkitViewController(AppHub *hub, GestureClock &clock,
+                                             const QString &nibName, QObject *parent)
+    : ViewController(nibName, parent), m_hub(hub), m_clock(&clock)
 {
     ViewLoader::registerViewClass<ToolkitView>(QStringLiteral("ToolkitView"));
     ViewLoader::registerViewClass<Button>(QStringLiteral("Button"));
@@ -211,7 +212,7 @@ void ToolkitViewController::loadViewControllers()
     if (!m_undoToolViewController)
         m_undoToolViewController = new UndoToolViewController(QStringLiteral("UndoToolView"), this);
     if (!m_bgToolViewController) {
-        auto *background = new BgToolViewController(QStringLiteral("BgToolView"), this);
+        auto *background = new BgToolViewController(*m_clock, QStringLiteral("BgToolView"), this);
         background->setToolkitDelegate(this);
         m_bgToolViewController = background;
     }

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "session/ToolkitDelegate.h"
 #include "platform/ui/ActionSheetDelegate.h"
 #include "platform/ui/InterfaceOrientation.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/WeakDelegate.h"
 #include "session/PaintingDelegate.h"
+#include "session/ToolkitDelegate.h"
 
 #include <QImage>
 #include <QPointer>
@@ -14,6 +14,7 @@
 class AppHub;
 
 class Button;
+class GestureClock;
 class EraseToolViewController;
 class PaintToolViewController;
 class ToolPanel;
@@ -44,7 +45,8 @@ public:
     static constexpr int kNewVorlaSheetTag = 1;
 
     // nibName: "ToolkitView" (the tall variant is chosen by the screen).
-    explicit ToolkitViewController(AppHub *hub,
+    // The panels' gestures (the background editor's) live by `clock`, which must outlive them.
+    explicit ToolkitViewController(AppHub *hub, GestureClock &clock,
                                    const QString &nibName = QStringLiteral("ToolkitView"),
                                    QObject *parent = nullptr);
     ~ToolkitViewController() override;
@@ -149,6 +151,7 @@ private:
     Button *makeTabButton(const char *image, const char *name, int x,
                           void (ToolkitViewController::*action)());
 
+    GestureClock *m_clock;
     Button *m_paintBtn = nullptr;
     Button *m_colorBtn = nullptr;
     Button *m_eraseBtn = nullptr;

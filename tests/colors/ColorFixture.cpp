@@ -6,6 +6,7 @@
 #include "colors/ColorToolViewController.h"
 #include "platform/MainScreen.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/SystemGestureClock.h"
 #include "toolkit/ToolkitViewController.h"
 
 #include <QPointingDevice>
@@ -30,7 +31,7 @@ void ColorFixture::buildScreen(int screenHeight)
     MainScreen::configure(QSizeF(320, screenHeight), 1.0);
     window = std::make_unique<QWidget>();
     window->setGeometry(0, 0, 320, screenHeight);
-    toolkit = std::make_unique<ToolkitViewController>(&hub);
+    toolkit = std::make_unique<ToolkitViewController>(&hub, *SystemGestureClock::instance());
     toolkit->setColorToolViewController(
         new ColorToolViewController(&hub, QStringLiteral("ColorToolView")));
     toolkit->view()->setParent(window.get());

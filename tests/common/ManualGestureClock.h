@@ -8,17 +8,16 @@
 #include <memory>
 #include <vector>
 
-// A gesture clock that only moves when the test says so: it is the shared clock while it lives,
-// so recognizers made meanwhile take it. advance() runs the timers that fall due, one by one in
-// the order of their deadlines, each with the clock reading its own deadline.
+// A gesture clock that only moves when the test says so: a test hands it to the app (TestApp's
+// clock) or to the widgets it builds, and it must outlive them. advance() runs the timers that fall
+// due, one by one in the order of their deadlines, each with the clock reading its own deadline.
 class ManualGestureClock : public GestureClock {
 public:
-    ManualGestureClock() : m_previous(GestureClock::shared()) { GestureClock::setShared(this); }
+    ManualGestureClock() = default;
     ~ManualGestureClock() override
     {
         for (Timer *timer : m_timers)
             timer->m_clock = nullptr;
-        GestureClock::setShared(m_previous);
     }
     ManualGestureClock(const ManualGestureClock &) = delete;
     ManualGestureClock &operator=(const ManualGestureClock &) = delete;
@@ -91,7 +90,6 @@ private:
         return next;
     }
 
-    GestureClock *m_previous;
     qint64 m_now = 0;
     std::uint64_t m_starts = 0;
     std::vector<Timer *> m_timers;

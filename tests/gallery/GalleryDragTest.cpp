@@ -1,7 +1,6 @@
 #include "app/AppDelegate.h"
 #include "gallery/GalleryDetailViewController.h"
 #include "gallery/GalleryImageView.h"
-#include "session/GalleryStore.h"
 #include "gallery/GalleryViewController.h"
 #include "gallery/PaintingCell.h"
 #include "platform/DraggedPicture.h"
@@ -10,6 +9,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PictureDragSource.h"
+#include "session/GalleryStore.h"
 #include "toolkit/ToolkitViewController.h"
 
 #include "AppTest.h"
@@ -45,6 +45,8 @@ QImage paintingWithSquare()
 
 class GalleryDrag : public AppTest {
 protected:
+    // The app's gestures live by a clock that only this test moves.
+    GalleryDrag() { clock = &manualClock; }
     void SetUp() override
     {
         MainScreen::configure({320, 480}, 1.0);
@@ -98,19 +100,19 @@ protected:
         const QPoint to = from + QPoint(dx, 0);
         if (finger) {
             QTest::touchEvent(windowHandle(), testsupport::touchDevice()).press(0, from);
-            clock.advance(held);
+            manualClock.advance(held);
             QTest::touchEvent(windowHandle(), testsupport::touchDevice()).move(0, to);
             QTest::touchEvent(windowHandle(), testsupport::touchDevice()).release(0, to);
         } else {
             QTest::mousePress(windowHandle(), Qt::LeftButton, Qt::NoModifier, from);
-            clock.advance(held);
+            manualClock.advance(held);
             QTest::mouseMove(windowHandle(), to);
             QTest::mouseRelease(windowHandle(), Qt::LeftButton, Qt::NoModifier, to);
         }
         QCoreApplication::processEvents();
     }
 
-    ManualGestureClock clock;
+    ManualGestureClock manualClock;
     QStringList names;
     NavigationController *navigation = nullptr;
     GalleryViewController *list = nullptr;

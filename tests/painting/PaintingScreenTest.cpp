@@ -83,7 +83,7 @@ protected:
         screen = std::make_unique<PaintingViewController>(
             &hub,
             height == 568 ? QStringLiteral("PaintingView-568h") : QStringLiteral("PaintingView"),
-            documents.path());
+            documents.path(), clock);
         screen->setToolkitDelegate(&toolkit);
         screen->view();
         screen->canvasView()->setDelegate(&hub);
@@ -391,7 +391,7 @@ TEST_F(PaintingScreen, NoBackupStartsEmptyAndAnUndisplayedCanvasNeverOverwritesT
         return f.readAll();
     }();
     // A screen whose canvas was never shown has not read the backup: it must not save over it.
-    PaintingViewController unshown(&hub, QStringLiteral("PaintingView"), documents.path());
+    PaintingViewController unshown(&hub, QStringLiteral("PaintingView"), documents.path(), clock);
     unshown.view();
     EXPECT_TRUE(unshown.saveCurrentPainting());
     QFile f(documents.filePath(QStringLiteral("Vorla_Backup.plist")));

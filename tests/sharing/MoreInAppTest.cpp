@@ -1,6 +1,5 @@
 #include "app/AppDelegate.h"
 #include "gallery/GalleryDetailViewController.h"
-#include "session/GalleryStore.h"
 #include "gallery/GalleryViewController.h"
 #include "painting/EyeDropperView.h"
 #include "painting/PaintingViewController.h"
@@ -10,6 +9,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/ZoomingScrollView.h"
+#include "session/GalleryStore.h"
 #include "sharing/MoreToolViewController.h"
 #include "toolkit/ToolkitViewController.h"
 
@@ -36,6 +36,8 @@ namespace {
 // The whole app, as the user starts it, on a settings file that outlives a restart.
 class MoreInApp : public AppTest {
 protected:
+    // The app's gestures live by a clock that only this test moves.
+    MoreInApp() { clock = &manualClock; }
     void SetUp() override { MainScreen::configure({320, 568}, 1.0); }
     void TearDown() override
     {
@@ -81,7 +83,7 @@ protected:
     {
         QWidget *viewport = app->paintingViewController()->scrollView()->viewport();
         QTest::mousePress(viewport, Qt::LeftButton, {}, at);
-        clock.advance(1000);
+        manualClock.advance(1000);
     }
     void lift(QPoint at)
     {
@@ -89,7 +91,7 @@ protected:
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
     }
 
-    ManualGestureClock clock;
+    ManualGestureClock manualClock;
 };
 
 } // namespace

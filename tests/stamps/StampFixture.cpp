@@ -52,7 +52,7 @@ void StampFixture::open(qreal scale, const QString &catalogue)
     window->setGeometry(0, 0, 320, 480);
     window->setAttribute(Qt::WA_AcceptTouchEvents);
 
-    toolkit = std::make_unique<ToolkitViewController>(&hub);
+    toolkit = std::make_unique<ToolkitViewController>(&hub, clock);
     toolkit->setStampToolViewController(
         new StampToolViewController(&hub, QStringLiteral("StampToolView")));
     QWidget *toolkitView = toolkit->view();
@@ -60,12 +60,12 @@ void StampFixture::open(qreal scale, const QString &catalogue)
         panel()->setCataloguePath(catalogue);
 
     painting = std::make_unique<PaintingViewController>(&hub, QStringLiteral("PaintingView"),
-                                                        documents.path());
+                                                        documents.path(), clock);
     painting->setToolkitDelegate(toolkit.get());
     QWidget *paintingView = painting->view();
     painting->canvasView()->setDelegate(&hub);
 
-    overlay = std::make_unique<StampViewController>();
+    overlay = std::make_unique<StampViewController>(clock);
     overlay->setPaintingDelegate(painting.get());
     overlay->setToolkitDelegate(toolkit.get());
     QWidget *overlayView = overlay->view();
@@ -90,7 +90,7 @@ void StampFixture::reopenPainting()
     overlay->setPaintingDelegate(nullptr);
     painting.reset();
     painting = std::make_unique<PaintingViewController>(&hub, QStringLiteral("PaintingView"),
-                                                        documents.path());
+                                                        documents.path(), clock);
     QWidget *view = painting->view();
     painting->canvasView()->setDelegate(&hub);
     view->setParent(window.get());

@@ -2,10 +2,10 @@
 
 #include "TestSupport.h"
 
-#include "session/ToolkitDelegate.h"
 #include "platform/MainScreen.h"
 #include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/ZoomingScrollView.h"
+#include "session/ToolkitDelegate.h"
 #include "stamps/StampViewController.h"
 
 #include <QGraphicsPixmapItem>
@@ -53,7 +53,7 @@ protected:
         MainScreen::configure({320, 480}, scale);
         window = std::make_unique<QWidget>();
         window->setGeometry(0, 0, 320, 480);
-        overlay = std::make_unique<StampViewController>();
+        overlay = std::make_unique<StampViewController>(clock);
         overlay->setPaintingDelegate(&painting);
         overlay->setToolkitDelegate(&toolkit);
         overlay->view()->setParent(window.get());
@@ -186,7 +186,8 @@ TEST_F(StampPlacement, AMovingStampRepaintsOnlyWhereItsPictureWasAndIs)
     // The view's own allowance for smoothed edges: a couple of pixels round each.
     const QRegion allowed = QRegion(before.adjusted(-3, -3, 3, 3)) + after.adjusted(-3, -3, 3, 3);
     EXPECT_EQ(recorder.painted - allowed, QRegion()) << "painted beyond the picture";
-    EXPECT_TRUE((QRegion(before) + after - recorder.painted).isEmpty()) << "the picture shows whole";
+    EXPECT_TRUE((QRegion(before) + after - recorder.painted).isEmpty())
+        << "the picture shows whole";
 }
 
 TEST_F(StampPlacement, FixingHandsTheBoxUpsideDownAtThePaintingsZoomAndOffset)
@@ -402,10 +403,10 @@ TEST_F(StampPlacement, NothingIsHandedWithoutAPictureOrOffThePainting)
         QPointF to;
         bool handed;
     } cases[] = {
-        {{-75, 36}, false}, {{320, 36}, false}, {{0, 480}, false},
-        {{-64, 36}, false}, {{310, 36}, false}, {{0, 472}, false}, {{0, -52}, false},
-        {{-61, 36}, true},  {{306, 36}, true},  {{0, 468}, true},  {{0, -48}, true},
-        {{319, 479}, false}, {{300, 460}, true},
+        {{-75, 36}, false}, {{320, 36}, false}, {{0, 480}, false}, {{-64, 36}, false},
+        {{310, 36}, false}, {{0, 472}, false},  {{0, -52}, false}, {{-61, 36}, true},
+        {{306, 36}, true},  {{0, 468}, true},   {{0, -48}, true},  {{319, 479}, false},
+        {{300, 460}, true},
     };
     for (const qreal scale : {1.0, 2.0}) {
         overlay.reset();

@@ -28,6 +28,7 @@ public:
 // library and a documents folder of their own and the gesture clock in the test's hands.
 class BackgroundFixture : public ToolkitFixture {
 protected:
+    BackgroundFixture() { screenClock = &clock; }
     void SetUp() override;
     void TearDown() override;
 

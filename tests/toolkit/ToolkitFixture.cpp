@@ -4,8 +4,8 @@
 
 #include "colors/ColorToolViewController.h"
 #include "painting/PaintingViewController.h"
-#include "stamps/StampToolViewController.h"
 #include "platform/MainScreen.h"
+#include "stamps/StampToolViewController.h"
 #include "toolkit/ToolkitViewController.h"
 
 #include <QEvent>
@@ -80,11 +80,11 @@ void ToolkitFixture::buildScreen(int screenHeight)
     underneath->setGeometry(0, 0, 320, screenHeight);
 
     painting = std::make_unique<PaintingViewController>(&hub, QStringLiteral("PaintingView"),
-                                                        documents.path());
+                                                        documents.path(), *screenClock);
     painting->view();
     painting->updateUserAction(UserActionEraser); // the toolkit must set the brush at launch
 
-    toolkit = std::make_unique<ToolkitViewController>(&hub);
+    toolkit = std::make_unique<ToolkitViewController>(&hub, *screenClock);
     toolkit->setColorToolViewController(
         new ColorToolViewController(&hub, QStringLiteral("ColorToolView")));
     toolkit->setStampToolViewController(

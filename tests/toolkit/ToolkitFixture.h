@@ -2,6 +2,7 @@
 
 #include "RecordingHub.h"
 
+#include "platform/ui/SystemGestureClock.h"
 #include "session/PaintingDelegate.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +81,8 @@ protected:
     UnderneathWidget *underneath = nullptr;
     // The painting screen keeps its backup here.
     QTemporaryDir documents;
+    // The clock the screens' gestures live by; a fixture that steps time sets its own.
+    GestureClock *screenClock = SystemGestureClock::instance();
     std::unique_ptr<PaintingViewController> painting;
     std::unique_ptr<ToolkitViewController> toolkit;
     QPointingDevice *touchScreen = nullptr;

@@ -6,6 +6,7 @@
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/RotationGestureRecognizer.h"
+#include "platform/ui/SystemGestureClock.h"
 #include "platform/ui/TapGestureRecognizer.h"
 
 #include <gtest/gtest.h>
@@ -29,14 +30,14 @@ protected:
     void SetUp() override
     {
         view.resize(320, 480);
-        pan = new PanGestureRecognizer(&view);
+        pan = new PanGestureRecognizer(&view, clock);
         pan->setMaximumNumberOfTouches(1);
-        tap = new TapGestureRecognizer(&view);
-        twoFingerTap = new TapGestureRecognizer(&view);
+        tap = new TapGestureRecognizer(&view, clock);
+        twoFingerTap = new TapGestureRecognizer(&view, clock);
         twoFingerTap->setNumberOfTouchesRequired(2);
-        threeFingerTap = new TapGestureRecognizer(&view);
+        threeFingerTap = new TapGestureRecognizer(&view, clock);
         threeFingerTap->setNumberOfTouchesRequired(3);
-        longPress = new LongPressGestureRecognizer(&view);
+        longPress = new LongPressGestureRecognizer(&view, clock);
         longPress->setMinimumPressDuration(kPress / 1000.0);
         panLog = std::make_unique<ActionLog>(pan, &view, [this] { return pan->translation().x(); });
         tapLog = std::make_unique<ActionLog>(tap, &view);
@@ -226,7 +227,7 @@ TEST_F(PaintingGesturesTest, DisabledAndVetoedRecognizersGetNothing)
 
 TEST_F(PaintingGesturesTest, RecognizersAllowedTogetherBothRun)
 {
-    auto *second = new PanGestureRecognizer(&view);
+    auto *second = new PanGestureRecognizer(&view, clock);
     ActionLog secondLog(second, &view);
     struct Together : GestureRecognizerDelegate {
         bool gestureRecognizerShouldRecognizeSimultaneously(GestureRecognizer *,
@@ -253,7 +254,7 @@ TEST(TapGestureRecognizer, DoubleTapNeedsBothTapsCloseInTime)
     ManualGestureClock clock;
     QWidget view;
     view.resize(200, 200);
-    auto *doubleTap = new TapGestureRecognizer(&view);
+    auto *doubleTap = new TapGestureRecognizer(&view, clock);
     doubleTap->setNumberOfTapsRequired(2);
     ActionLog log(doubleTap, &view);
     view.show();
@@ -284,7 +285,7 @@ TEST(TapGestureRecognizer, AFingerHeldTooLongIsNoTap)
     ManualGestureClock clock;
     QWidget view;
     view.resize(200, 200);
-    auto *tap = new TapGestureRecognizer(&view);
+    auto *tap = new TapGestureRecognizer(&view, clock);
     ActionLog log(tap, &view);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -305,8 +306,8 @@ protected:
     void SetUp() override
     {
         view.resize(400, 400);
-        pinch = new PinchGestureRecognizer(&view);
-        rotation = new RotationGestureRecognizer(&view);
+        pinch = new PinchGestureRecognizer(&view, clock);
+        rotation = new RotationGestureRecognizer(&view, clock);
         pinchLog = std::make_unique<ActionLog>(pinch, &view, [this] { return pinch->scale(); });
         rotationLog =
             std::make_unique<ActionLog>(rotation, &view, [this] { return rotation->rotation(); });
@@ -499,10 +500,11 @@ namespace {
 
 TEST(GestureRecognizer, DeletedFromItsOwnActionTheOthersCarryOn)
 {
+    GestureClock &clock = *SystemGestureClock::instance();
     QWidget view;
     view.resize(200, 200);
-    auto *pan = new PanGestureRecognizer(&view);
-    auto *tap = new TapGestureRecognizer(&view);
+    auto *pan = new PanGestureRecognizer(&view, clock);
+    auto *tap = new TapGestureRecognizer(&view, clock);
     ActionLog tapLog(tap, &view);
     int panActions = 0;
     QObject::connect(pan, &GestureRecognizer::action, pan, [&](GestureRecognizer *r) {

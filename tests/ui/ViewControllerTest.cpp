@@ -96,6 +96,49 @@ TEST_F(ViewControllerTest, RegisteredViewClassesAreBuiltFromInterfaceFiles)
     EXPECT_EQ(inner->geometry(), QRect(0, 400, 320, 80));
 }
 
+// Gives the custom view class a factory of its own loader, with something of this controller's.
+class OwnFactoryController : public ViewController {
+public:
+    OwnFactoryController(const QString &nibName, QString maker)
+        : ViewController(nibName), m_maker(std::move(maker))
+    {}
+
+protected:
+    void prepareLoader(ViewLoader &loader) override
+    {
+        loader.setViewFactory(QStringLiteral("UiTestCustomView"), [this](QWidget *parent) {
+            auto *view = new UiTestCustomView(parent);
+            view->setProperty("maker", m_maker);
+            return view;
+        });
+    }
+
+private:
+    QString m_maker;
+};
+
+// A controller's own factory builds every view of its class in the file, ahead of the registered
+// one, and reaches no other controller's loading.
+TEST_F(ViewControllerTest, AControllersOwnFactoryBuildsItsViewsAndOnlyItsOwn)
+{
+    ViewLoader::registerViewClass<UiTestCustomView>(QStringLiteral("UiTestCustomView"));
+    OwnFactoryController first(QStringLiteral("UiTestCustom"), QStringLiteral("first"));
+    OwnFactoryController second(QStringLiteral("UiTestCustom"), QStringLiteral("second"));
+    ViewController plain(QStringLiteral("UiTestCustom"));
+    const std::pair<ViewController *, QVariant> cases[] = {
+        {&first, QStringLiteral("first")}, {&second, QStringLiteral("second")}, {&plain, {}}};
+    for (const auto &[controller, maker] : cases) {
+        auto *root = qobject_cast<UiTestCustomView *>(controller->view());
+        ASSERT_NE(root, nullptr);
+        auto *inner = controller->outlet<UiTestCustomView>(QStringLiteral("innerView"));
+        ASSERT_NE(inner, nullptr);
+        EXPECT_EQ(root->property("maker"), maker);
+        EXPECT_EQ(inner->property("maker"), maker);
+        // What the file sets still reaches a view made by the controller's factory.
+        EXPECT_EQ(root->badge(), QStringLiteral("from file"));
+    }
+}
+
 // Records the lifecycle calls in order.
 class RecordingController : public ViewController {
 public:

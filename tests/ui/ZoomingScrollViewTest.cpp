@@ -2,9 +2,9 @@
 
 #include "ManualGestureClock.h"
 #include "TestSupport.h"
+#include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/TapGestureRecognizer.h"
-#include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/ZoomingScrollView.h"
 #include "platform/ui/ZoomingScrollViewDelegate.h"
@@ -60,10 +60,10 @@ protected:
         scrollView.setMaximumZoomScale(16.0);
         scrollView.setContentSize(QSizeF(320, 480));
         scrollView.pinchGestureRecognizer()->setWheelIdleInterval(20);
-        tap = new TapGestureRecognizer(&scrollView);
-        twoFingerTap = new TapGestureRecognizer(&scrollView);
+        tap = new TapGestureRecognizer(&scrollView, clock);
+        twoFingerTap = new TapGestureRecognizer(&scrollView, clock);
         twoFingerTap->setNumberOfTouchesRequired(2);
-        paintPan = new PanGestureRecognizer(&scrollView);
+        paintPan = new PanGestureRecognizer(&scrollView, clock);
         paintPan->setMaximumNumberOfTouches(1);
         tapLog = std::make_unique<ActionLog>(tap, &scrollView);
         twoLog = std::make_unique<ActionLog>(twoFingerTap, &scrollView);
@@ -79,8 +79,8 @@ protected:
         touch().release(0, p);
     }
 
-    ManualGestureClock clock; // before the view, whose recognizers take it
-    ZoomingScrollView scrollView;
+    ManualGestureClock clock; // before the view, which keeps it
+    ZoomingScrollView scrollView{clock};
     QGraphicsRectItem *board;
     RecordingDelegate delegate;
     TapGestureRecognizer *tap, *twoFingerTap;

@@ -18,7 +18,8 @@ public:
 // The time gesture recognizers live by: a monotonic reading for durations and velocities, and
 // one-shot timers for the waits (a long press's hold, a double tap's interval, the end of a wheel
 // pinch). Keeping both behind one interface lets a test own time and step it, so a gesture's
-// outcome never depends on how busy the machine is.
+// outcome never depends on how busy the machine is. Each recognizer is handed its clock when it is
+// made; the app's comes from its environment.
 class GestureClock {
 public:
     virtual ~GestureClock() = default;
@@ -27,11 +28,4 @@ public:
     virtual qint64 nanoseconds() const = 0;
     // A stopped timer that calls `timeout` each time it expires.
     virtual std::unique_ptr<GestureTimer> createTimer(std::function<void()> timeout) = 0;
-
-    // The clock a recognizer takes when it is made: the installed one, else the system's
-    // (monotonic time and the event loop's timers).
-    static GestureClock *shared();
-    // nullptr goes back to the system clock. Recognizers keep the clock they were made with, so
-    // an installed clock must outlive the timers it made.
-    static void setShared(GestureClock *clock);
 };

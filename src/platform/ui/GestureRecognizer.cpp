@@ -7,7 +7,8 @@
 
 #include <QWidget>
 
-GestureRecognizer::GestureRecognizer(QWidget *view) : QObject(view), m_clock(GestureClock::shared())
+GestureRecognizer::GestureRecognizer(QWidget *view, GestureClock &clock)
+    : QObject(view), m_clock(&clock)
 {
     Q_ASSERT(view);
     GestureArena *arena = GestureArena::forView(view);

@@ -40,7 +40,8 @@ public:
     // The touch and pan movement tolerance, in points.
     static constexpr qreal kSlop = 10.0;
 
-    explicit GestureRecognizer(QWidget *view);
+    // The recognizer lives by `clock` (durations, velocities, waits), which must outlive it.
+    GestureRecognizer(QWidget *view, GestureClock &clock);
     ~GestureRecognizer() override;
 
     QWidget *view() const;
@@ -93,7 +94,7 @@ protected:
     QPointF location() const { return m_location; }
     // Whether any finger is down on the view, for this recognizer or not.
     bool viewHasTouches() const;
-    // Time and timers: the shared clock when the recognizer was made.
+    // Time and timers: the clock the recognizer was made with.
     GestureClock *clock() const { return m_clock; }
 
 private:

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-LongPressGestureRecognizer::LongPressGestureRecognizer(QWidget *view)
-    : GestureRecognizer(view), m_timer(clock()->createTimer([this] { pressHeld(); }))
+LongPressGestureRecognizer::LongPressGestureRecognizer(QWidget *view, GestureClock &clock)
+    : GestureRecognizer(view, clock), m_timer(clock.createTimer([this] { pressHeld(); }))
 {}
 
 LongPressGestureRecognizer::~LongPressGestureRecognizer() = default;

@@ -15,7 +15,7 @@ class GestureTimer;
 class LongPressGestureRecognizer : public GestureRecognizer {
     Q_OBJECT
 public:
-    explicit LongPressGestureRecognizer(QWidget *view);
+    explicit LongPressGestureRecognizer(QWidget *view, GestureClock &clock);
     ~LongPressGestureRecognizer() override;
 
     double minimumPressDuration() const { return m_minimumPressDuration; }

@@ -6,7 +6,8 @@
 
 #include <algorithm>
 
-PanGestureRecognizer::PanGestureRecognizer(QWidget *view) : GestureRecognizer(view)
+PanGestureRecognizer::PanGestureRecognizer(QWidget *view, GestureClock &clock)
+    : GestureRecognizer(view, clock)
 {}
 
 void PanGestureRecognizer::setMinimumNumberOfTouches(int touches)

@@ -12,7 +12,7 @@
 class PanGestureRecognizer : public GestureRecognizer {
     Q_OBJECT
 public:
-    explicit PanGestureRecognizer(QWidget *view);
+    explicit PanGestureRecognizer(QWidget *view, GestureClock &clock);
 
     int minimumNumberOfTouches() const { return m_minimumTouches; }
     void setMinimumNumberOfTouches(int touches);

@@ -28,8 +28,8 @@ void runDrag(QWidget *source, std::unique_ptr<QMimeData> data)
 
 } // namespace
 
-PictureDragSource::PictureDragSource(Provider provider, QObject *parent)
-    : QObject(parent), m_provider(std::move(provider)), m_starter(runDrag)
+PictureDragSource::PictureDragSource(Provider provider, GestureClock &clock, QObject *parent)
+    : QObject(parent), m_provider(std::move(provider)), m_clock(&clock), m_starter(runDrag)
 {}
 
 void PictureDragSource::watch(QWidget *widget)
@@ -55,7 +55,7 @@ bool PictureDragSource::eventFilter(QObject *watched, QEvent *event)
             return false;
         m_pressed = widget;
         m_pressPoint = mouse->globalPosition();
-        m_pressTime = GestureClock::shared()->nanoseconds();
+        m_pressTime = m_clock->nanoseconds();
         // A finger's press reaches a widget as a mouse press from the touch screen.
         m_byFinger = mouse->deviceType() == QInputDevice::DeviceType::TouchScreen;
         m_declined = false;
@@ -73,7 +73,7 @@ bool PictureDragSource::eventFilter(QObject *watched, QEvent *event)
         const qreal distance = (mouse->globalPosition() - m_pressPoint).manhattanLength();
         if (distance < QApplication::startDragDistance())
             return false;
-        const qint64 heldMs = (GestureClock::shared()->nanoseconds() - m_pressTime) / 1'000'000;
+        const qint64 heldMs = (m_clock->nanoseconds() - m_pressTime) / 1'000'000;
         if (m_byFinger && heldMs < holdTime()) {
             m_declined = true; // a swipe or a scroll
             return false;

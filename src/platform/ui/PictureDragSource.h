@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class GestureClock;
 class QMimeData;
 class QMouseEvent;
 class QWidget;
@@ -31,7 +32,8 @@ public:
     // Runs the drag with the data (the platform's drag and drop unless replaced).
     using Starter = std::function<void(QWidget *source, std::unique_ptr<QMimeData> data)>;
 
-    explicit PictureDragSource(Provider provider, QObject *parent = nullptr);
+    // The hold of a finger is timed by `clock`, which must outlive the source.
+    PictureDragSource(Provider provider, GestureClock &clock, QObject *parent = nullptr);
 
     void watch(QWidget *widget);
     void setStarter(Starter starter) { m_starter = std::move(starter); }
@@ -46,6 +48,7 @@ private:
     bool start(QWidget *widget);
 
     Provider m_provider;
+    GestureClock *m_clock;
     Starter m_starter;
     QPointer<QWidget> m_pressed;
     QPointF m_pressPoint;

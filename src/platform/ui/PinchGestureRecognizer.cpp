@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-PinchGestureRecognizer::PinchGestureRecognizer(QWidget *view)
-    : TwoFingerGestureRecognizer(view, 1.0)
+PinchGestureRecognizer::PinchGestureRecognizer(QWidget *view, GestureClock &clock)
+    : TwoFingerGestureRecognizer(view, clock, 1.0)
 {}
 
 qreal PinchGestureRecognizer::pairDistance() const

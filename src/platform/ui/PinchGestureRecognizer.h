@@ -16,7 +16,7 @@ public:
     static constexpr qreal kPinchSlop = 8.0;
     static constexpr qreal kWheelStepFactor = 1.25;
 
-    explicit PinchGestureRecognizer(QWidget *view);
+    explicit PinchGestureRecognizer(QWidget *view, GestureClock &clock);
 
     qreal scale() const { return value(); }
     void setScale(qreal scale) { setValue(scale); }

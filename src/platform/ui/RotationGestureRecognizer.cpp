@@ -19,8 +19,8 @@ qreal turnBetween(qreal from, qreal to)
 
 } // namespace
 
-RotationGestureRecognizer::RotationGestureRecognizer(QWidget *view)
-    : TwoFingerGestureRecognizer(view, 0.0)
+RotationGestureRecognizer::RotationGestureRecognizer(QWidget *view, GestureClock &clock)
+    : TwoFingerGestureRecognizer(view, clock, 0.0)
 {}
 
 bool RotationGestureRecognizer::pairAngle(qreal *angle) const

@@ -14,7 +14,7 @@ public:
     static constexpr qreal kRotationSlop = 0.1;
     static constexpr qreal kWheelStepAngle = 0.2617993877991494; // 15 degrees
 
-    explicit RotationGestureRecognizer(QWidget *view);
+    explicit RotationGestureRecognizer(QWidget *view, GestureClock &clock);
 
     qreal rotation() const { return value(); }
     void setRotation(qreal radians) { setValue(radians); }

@@ -6,8 +6,9 @@
 
 #include <algorithm>
 
-TapGestureRecognizer::TapGestureRecognizer(QWidget *view)
-    : GestureRecognizer(view), m_intervalTimer(clock()->createTimer([this] { intervalElapsed(); }))
+TapGestureRecognizer::TapGestureRecognizer(QWidget *view, GestureClock &clock)
+    : GestureRecognizer(view, clock),
+      m_intervalTimer(clock.createTimer([this] { intervalElapsed(); }))
 {}
 
 TapGestureRecognizer::~TapGestureRecognizer() = default;

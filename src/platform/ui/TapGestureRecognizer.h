@@ -17,7 +17,7 @@ public:
     static constexpr int kMaximumTapIntervalMs = 350;
     static constexpr qreal kMaximumTapDistance = 45.0;
 
-    explicit TapGestureRecognizer(QWidget *view);
+    explicit TapGestureRecognizer(QWidget *view, GestureClock &clock);
     ~TapGestureRecognizer() override;
 
     int numberOfTapsRequired() const { return m_tapsRequired; }

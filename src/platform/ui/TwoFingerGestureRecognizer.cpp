@@ -2,9 +2,10 @@
 
 #include "platform/ui/GestureClock.h"
 
-TwoFingerGestureRecognizer::TwoFingerGestureRecognizer(QWidget *view, qreal identity)
-    : GestureRecognizer(view), m_identity(identity), m_value(identity),
-      m_idleTimer(clock()->createTimer([this] { deviceEnded(); }))
+TwoFingerGestureRecognizer::TwoFingerGestureRecognizer(QWidget *view, GestureClock &clock,
+                                                       qreal identity)
+    : GestureRecognizer(view, clock), m_identity(identity), m_value(identity),
+      m_idleTimer(clock.createTimer([this] { deviceEnded(); }))
 {}
 
 TwoFingerGestureRecognizer::~TwoFingerGestureRecognizer() = default;

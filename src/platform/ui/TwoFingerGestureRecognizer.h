@@ -26,7 +26,7 @@ public:
 
 protected:
     // identity: the value before any change (1 for a scale, 0 for an angle).
-    TwoFingerGestureRecognizer(QWidget *view, qreal identity);
+    TwoFingerGestureRecognizer(QWidget *view, GestureClock &clock, qreal identity);
 
     qreal value() const { return m_value; }
     void setValue(qreal value) { m_value = value; }

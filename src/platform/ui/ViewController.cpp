@@ -70,6 +70,7 @@ void ViewController::loadView()
     if (path.isEmpty())
         return;
     ViewLoader loader;
+    prepareLoader(loader);
     setView(loader.loadFile(path));
 }
 

@@ -10,6 +10,7 @@
 class NavigationController;
 class NavigationItem;
 class QPropertyAnimation;
+class ViewLoader;
 
 // A screen or a panel: owns one root view, built from an interface file in the resources
 // (":/ui/<Name>.ui", or ":/ui/<Name>-568h.ui" on a 568-point-high screen) or, without a name,
@@ -104,6 +105,9 @@ protected:
     // Builds the root view. The default loads the interface file, or makes an empty view the size
     // of the main screen when there is no file name.
     virtual void loadView();
+    // Before the default loadView() reads the interface file: gives the loader the factories of
+    // view classes that need something of this controller to be made.
+    virtual void prepareLoader(ViewLoader &loader) { Q_UNUSED(loader) }
     virtual void viewDidLoad() {}
     virtual void viewWillAppear(bool animated) { Q_UNUSED(animated) }
     virtual void viewDidAppear(bool animated) { Q_UNUSED(animated) }

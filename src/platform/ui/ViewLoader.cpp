@@ -3,7 +3,8 @@
 #include <QFile>
 #include <QWidget>
 
-ViewLoader::ViewLoader(QObject *parent) : QUiLoader(parent) {}
+ViewLoader::ViewLoader(QObject *parent) : QUiLoader(parent)
+{}
 
 QHash<QString, ViewLoader::Factory> &ViewLoader::registry()
 {
@@ -14,6 +15,11 @@ QHash<QString, ViewLoader::Factory> &ViewLoader::registry()
 void ViewLoader::registerViewClass(const QString &className, Factory factory)
 {
     registry().insert(className, std::move(factory));
+}
+
+void ViewLoader::setViewFactory(const QString &className, Factory factory)
+{
+    m_factories.insert(className, std::move(factory));
 }
 
 bool ViewLoader::isViewClassRegistered(const QString &className)
@@ -37,9 +43,12 @@ QWidget *ViewLoader::loadFile(const QString &path, QWidget *parent)
 
 QWidget *ViewLoader::createWidget(const QString &className, QWidget *parent, const QString &name)
 {
-    const auto it = registry().constFind(className);
-    if (it == registry().constEnd())
-        return QUiLoader::createWidget(className, parent, name);
+    auto it = m_factories.constFind(className);
+    if (it == m_factories.constEnd()) {
+        it = registry().constFind(className);
+        if (it == registry().constEnd())
+            return QUiLoader::createWidget(className, parent, name);
+    }
     QWidget *widget = (*it)(parent);
     if (widget)
         widget->setObjectName(name);

@@ -23,6 +23,9 @@ public:
         registerViewClass(className, [](QWidget *parent) -> QWidget * { return new T(parent); });
     }
     static bool isViewClassRegistered(const QString &className);
+    // A factory for this loader only, before the registered ones: for view classes that need
+    // what their controller holds (a clock, say) to be made.
+    void setViewFactory(const QString &className, Factory factory);
 
     // Loads the interface file at a resource or file path; nullptr (with a warning) when the file
     // is missing or cannot be parsed.
@@ -33,4 +36,6 @@ public:
 
 private:
     static QHash<QString, Factory> &registry();
+
+    QHash<QString, Factory> m_factories;
 };

@@ -29,8 +29,8 @@ private:
     GestureRecognizer *m_pan;
 };
 
-ZoomingScrollView::ZoomingScrollView(QWidget *parent)
-    : QGraphicsView(parent), m_scene(new QGraphicsScene(this))
+ZoomingScrollView::ZoomingScrollView(GestureClock &clock, QWidget *parent)
+    : QGraphicsView(parent), m_clock(&clock), m_scene(new QGraphicsScene(this))
 {
     // A handful of items that repaint often: the index would only cost.
     m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
@@ -48,8 +48,8 @@ ZoomingScrollView::ZoomingScrollView(QWidget *parent)
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
 
-    m_pinch = new PinchGestureRecognizer(this);
-    m_pan = new PanGestureRecognizer(this);
+    m_pinch = new PinchGestureRecognizer(this, clock);
+    m_pan = new PanGestureRecognizer(this, clock);
     m_pan->setMinimumNumberOfTouches(2);
     m_gestureDelegate = std::make_unique<GestureDelegate>(m_pinch, m_pan);
     m_pinch->setDelegate(m_gestureDelegate.get());

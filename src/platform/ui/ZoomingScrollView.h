@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class GestureClock;
 class GestureRecognizer;
 class PanGestureRecognizer;
 class PinchGestureRecognizer;
@@ -33,7 +34,8 @@ public:
     static constexpr int kAnimationDurationMs = 300;
     static constexpr qreal kWheelScrollStep = 40.0;
 
-    explicit ZoomingScrollView(QWidget *parent = nullptr);
+    // Its pinch and two-finger pan live by `clock`, which must outlive the view.
+    explicit ZoomingScrollView(GestureClock &clock, QWidget *parent = nullptr);
     ~ZoomingScrollView() override;
 
     ZoomingScrollViewDelegate *delegate() const;
@@ -62,6 +64,9 @@ public:
     QRectF zoomViewFrame() const;
     void setZoomViewOrigin(QPointF origin, bool animated = false);
 
+    // For the recognizers an owner adds to this view, so that they keep the same time.
+    GestureClock &gestureClock() const { return *m_clock; }
+
     PinchGestureRecognizer *pinchGestureRecognizer() const { return m_pinch; }
     PanGestureRecognizer *panGestureRecognizer() const { return m_pan; }
 
@@ -87,6 +92,7 @@ private:
     QVariantAnimation *restart(QPointer<QVariantAnimation> &slot, const QVariant &from,
                                const QVariant &to);
 
+    GestureClock *m_clock;
     QGraphicsScene *m_scene;
     WeakDelegate<ZoomingScrollViewDelegate> m_delegate;
     std::unique_ptr<GestureDelegate> m_gestureDelegate;
