@@ -23,11 +23,13 @@ public:
         if (xvfb.isEmpty())
             return;
         // The server writes the display number it took to the descriptor named: no guessing
-        // of a free number, no race with another server.
+        // of a free number, no race with another server. Without -noreset the server resets
+        // whenever its last client leaves, and a client connecting during the reset (the
+        // clipboard's owner after a poll) is refused.
         process.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                             QStringLiteral("-screen"), QStringLiteral("0"),
-                             QStringLiteral("1280x1200x24"), QStringLiteral("-nolisten"),
-                             QStringLiteral("tcp")});
+                             QStringLiteral("-noreset"), QStringLiteral("-screen"),
+                             QStringLiteral("0"), QStringLiteral("1280x1200x24"),
+                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (!process.waitForStarted() || !process.waitForReadyRead(10000))
             return;
         const QString number = QString::fromLatin1(process.readLine()).trimmed();
@@ -146,11 +148,20 @@ protected:
         file.write(bytes);
         file.close();
         owner.setProcessEnvironment(server->environment());
-        owner.start(testsupport::findProgram(QStringLiteral("xclip")),
-                    {QStringLiteral("-quiet"), QStringLiteral("-i"), QStringLiteral("-selection"),
-                     QStringLiteral("clipboard"), QStringLiteral("-t"), type, path});
-        ASSERT_TRUE(owner.waitForStarted());
-        ASSERT_FALSE(waitForClipboard(*server, type).isEmpty());
+        // An owner that could not take the clipboard has ended; a loaded machine gets
+        // another try.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (owner.state() != QProcess::Running) {
+                owner.start(testsupport::findProgram(QStringLiteral("xclip")),
+                            {QStringLiteral("-quiet"), QStringLiteral("-i"),
+                             QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                             QStringLiteral("-t"), type, path});
+                ASSERT_TRUE(owner.waitForStarted());
+            }
+            if (!waitForClipboard(*server, type).isEmpty())
+                return;
+        }
+        FAIL() << "xclip never offered the clipboard as " << type.toStdString();
     }
 
     void TearDown() override
