@@ -6,7 +6,6 @@
 #include "painting/BoardItem.h"
 #include "painting/CanvasItem.h"
 #include "painting/EyeDropperView.h"
-#include "platform/MainScreen.h"
 #include "platform/PhotoLibrary.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/Images.h"
@@ -44,15 +43,15 @@ void PaintingViewController::viewDidLoad()
 {
     QWidget *root = view();
     // The canvas is exactly the screen: the engine's layers are made for it.
-    root->resize(MainScreen::bounds().toSize());
+    root->resize(screen().bounds().toSize());
     root->setAutoFillBackground(true);
     QPalette palette = root->palette();
     palette.setColor(QPalette::Window, Qt::darkGray);
     root->setPalette(palette);
-    const QRectF frame(QPointF(0, 0), MainScreen::bounds());
+    const QRectF frame(QPointF(0, 0), screen().bounds());
 
     m_canvasBgView = new QLabel(root);
-    const QImage canvasBg = Images::named(QStringLiteral("CanvasBg.png"));
+    const QImage canvasBg = Images::named(QStringLiteral("CanvasBg.png"), screen().scale());
     m_canvasBgView->setPixmap(QPixmap::fromImage(canvasBg));
     m_canvasBgView->setGeometry(QRect(QPoint(0, 0), Images::pointSize(canvasBg).toSize()));
 
@@ -70,7 +69,7 @@ void PaintingViewController::viewDidLoad()
 
     m_boundView = new BoardItem(frame.size());
     m_scrollView->scene()->addItem(m_boundView);
-    m_canvasView = new CanvasEditor(frame, this);
+    m_canvasView = new CanvasEditor(frame, screen().scale(), this);
     m_canvasItem = new CanvasItem(m_canvasView, m_boundView);
     m_scrollView->setDelegate(this);
 
@@ -443,7 +442,7 @@ QImage PaintingViewController::getCanvasImage() const
 QImage PaintingViewController::getCanvasImageWithBg()
 {
     resetScrollView(false);
-    return ViewRenderer::renderView(view(), m_canvasView->frame().size(), MainScreen::scale());
+    return ViewRenderer::renderView(view(), m_canvasView->frame().size(), screen().scale());
 }
 
 QImage PaintingViewController::paintingAsShown() const
@@ -471,15 +470,15 @@ QImage PaintingViewController::paintingAsShown() const
 QImage PaintingViewController::getThumbImage()
 {
     return createThumbWithImage(
-        ViewRenderer::renderView(view(), m_canvasView->frame().size(), MainScreen::scale()));
+        ViewRenderer::renderView(view(), m_canvasView->frame().size(), screen().scale()), screen());
 }
 
-QImage PaintingViewController::createThumbWithImage(const QImage &image)
+QImage PaintingViewController::createThumbWithImage(const QImage &image, const MainScreen &screen)
 {
-    QImage thumb = ViewRenderer::createImage(QSizeF(72, 108), MainScreen::scale());
+    QImage thumb = ViewRenderer::createImage(QSizeF(72, 108), screen.scale());
     QPainter painter(&thumb);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF target = MainScreen::is568h() ? QRectF(0, -10, 72, 128) : QRectF(0, 0, 72, 108);
+    const QRectF target = screen.is568h() ? QRectF(0, -10, 72, 128) : QRectF(0, 0, 72, 108);
     painter.drawImage(target, image);
     // The 1-point border lies inside the picture: a line centred on its edge would lose its
     // outer half, and at scale 1 the whole right and bottom edges.
@@ -499,7 +498,7 @@ bool PaintingViewController::existInArray(const QStringList &array, const QStrin
 Result<> PaintingViewController::saveToCameraRoll()
 {
     resetScrollView(false);
-    const QImage image = ViewRenderer::renderView(view(), view()->size(), MainScreen::scale());
+    const QImage image = ViewRenderer::renderView(view(), view()->size(), screen().scale());
     if (const Result<QString> saved = PhotoLibrary::save(image); !saved) {
         qWarning("cannot save the painting to the photo library: %s", qPrintable(saved.error()));
         return fail(saved.error());
@@ -550,7 +549,7 @@ QThreadPool *PaintingViewController::savePool()
 void PaintingViewController::saveToCameraRollInBackground(SaveDone done)
 {
     resetScrollView(false);
-    const QImage image = ViewRenderer::renderView(view(), view()->size(), MainScreen::scale());
+    const QImage image = ViewRenderer::renderView(view(), view()->size(), screen().scale());
     ++m_savesRunning;
     runBeside(
         this, savePool(),
@@ -630,7 +629,7 @@ QStringList PaintingViewController::restorePainting(bool *historyLost, bool *pic
         // The file keeps pixels only: the picture covers the whole board, whatever scale it
         // was saved at.
         content.background.setDevicePixelRatio(qreal(content.background.width()) /
-                                               MainScreen::width());
+                                               screen().width());
         resetBgImageWithImage(content.background);
         if (m_toolkitDelegate)
             m_toolkitDelegate->updateBgBtnEabled(true);

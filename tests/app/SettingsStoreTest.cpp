@@ -15,9 +15,6 @@ namespace {
 
 class SettingsStore : public AppTest {
 protected:
-    void SetUp() override { MainScreen::configure({320, 480}, 1.0); }
-    void TearDown() override { MainScreen::configure({320, 480}, 1.0); }
-
     QString storePath() const { return dir.filePath(QStringLiteral("prefs.ini")); }
 
     // A fresh launch: a new store object on the same file, defaults registered, values loaded.
@@ -102,7 +99,8 @@ TEST_F(SettingsStore, StoredNumbersOutsideTheirRangeKeepTheDefault)
     };
     for (const Case &c : cases) {
         QFile::remove(storePath());
-        MainScreen::configure({320, 480}, c.scale);
+        phoneScreen = MainScreen({320, 480}, c.scale);
+        environment.reset();
         store(QString::fromLatin1(c.key), c.stored);
         const auto app = launch();
         EXPECT_EQ(((*app).*c.getter)(), c.expected) << c.key << " " << c.stored << " @" << c.scale;

@@ -50,10 +50,11 @@ class StampPlacement : public ::testing::Test {
 protected:
     void open(qreal scale = 1.0)
     {
-        MainScreen::configure({320, 480}, scale);
+        phoneScreen = MainScreen({320, 480}, scale);
         window = std::make_unique<QWidget>();
         window->setGeometry(0, 0, 320, 480);
         overlay = std::make_unique<StampViewController>(clock);
+        overlay->setScreen(phoneScreen);
         overlay->setPaintingDelegate(&painting);
         overlay->setToolkitDelegate(&toolkit);
         overlay->view()->setParent(window.get());
@@ -66,13 +67,12 @@ protected:
     {
         overlay.reset();
         window.reset();
-        MainScreen::configure({320, 480}, 1.0);
     }
 
     void place(int w = 100, int h = 80)
     {
         overlay->view()->show();
-        overlay->resetImageViewWithImage(twoColourPicture(w, h, MainScreen::scale()));
+        overlay->resetImageViewWithImage(twoColourPicture(w, h, phoneScreen.scale()));
     }
 
     QWidget *viewport() const { return overlay->scrollView()->viewport(); }
@@ -127,6 +127,7 @@ protected:
     RecordingPainting painting;
     CountingToolkit toolkit;
     std::unique_ptr<QWidget> window;
+    MainScreen phoneScreen;
     std::unique_ptr<StampViewController> overlay;
 };
 
