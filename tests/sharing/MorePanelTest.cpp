@@ -54,14 +54,18 @@ enum class Input { Touch, Mouse, Keyboard };
 
 class MorePanel : public ::testing::Test {
 protected:
-    void SetUp() override
+    // A red painting; saves succeed unless a test sets a failure.
+    MorePanel()
     {
-        MainScreen::configure({320, 568}, 1.0);
-        // A red painting; saves succeed unless a test sets a failure.
         painting.canvas = QImage(320, 568, QImage::Format_RGB32);
         painting.canvas.fill(Qt::red);
         painting.thumb = QImage(144, 216, QImage::Format_RGB32);
         painting.thumb.fill(Qt::red);
+    }
+
+    void SetUp() override
+    {
+        MainScreen::configure({320, 568}, 1.0);
         QDir().mkpath(documentsPath());
         AboutViewController::setCacheDirectory(dir.filePath(QStringLiteral("cache")));
         store = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("prefs.ini")));
