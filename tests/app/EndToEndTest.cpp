@@ -21,8 +21,7 @@ public:
     RealApp(const QString &documents, const QString &script)
         : AppProcess(QStringLiteral(VORLA_SCRIPTED_EXECUTABLE),
                      {.documents = documents, .script = script})
-    {
-    }
+    {}
 };
 
 } // namespace

@@ -69,8 +69,7 @@ public:
                      {.documents = root + QStringLiteral("/Documents"),
                       .script = script,
                       .environment = server.variables()})
-    {
-    }
+    {}
 };
 
 // What xclip reads from the clipboard as the type; empty when it cannot.

@@ -29,9 +29,9 @@ AppProcess::AppProcess(const QString &program, const Launch &launch)
         // Beside the documents folder, not in it, so that the app never sees it as its own; a
         // name of its own each time, as two copies may start on one folder at once.
         static int count = 0;
-        const QString path = QDir::cleanPath(QDir(launch.documents)
-                                                 .absoluteFilePath(QStringLiteral("../script-%1.txt")
-                                                                       .arg(++count)));
+        const QString path =
+            QDir::cleanPath(QDir(launch.documents)
+                                .absoluteFilePath(QStringLiteral("../script-%1.txt").arg(++count)));
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << qPrintable(path);
         file.write(launch.script.toUtf8());

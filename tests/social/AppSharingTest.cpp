@@ -319,12 +319,13 @@ TEST(OpenUrlAtStart, AUrlThatStartsTheAppIsOpenedOnceItHasLaunched)
         settings.setObject(kAppId, SocialSettings::WechatAppIdKey);
         ASSERT_TRUE(settings.synchronize());
     }
-    AppProcess app(QStringLiteral(VORLA_SCRIPTED_EXECUTABLE),
-                   {.documents = dir.filePath(QStringLiteral("Documents")),
-                    .script = QStringLiteral("wait 100\nprint-sharing\nquit\n"),
-                    .arguments = {QStringLiteral("--settings"), settingsPath,
-                                  QStringLiteral("--open-url"), kAppId + QStringLiteral("://getreq"),
-                                  QStringLiteral("--source"), AppDelegate::WechatSource}});
+    AppProcess app(
+        QStringLiteral(VORLA_SCRIPTED_EXECUTABLE),
+        {.documents = dir.filePath(QStringLiteral("Documents")),
+         .script = QStringLiteral("wait 100\nprint-sharing\nquit\n"),
+         .arguments = {QStringLiteral("--settings"), settingsPath, QStringLiteral("--open-url"),
+                       kAppId + QStringLiteral("://getreq"), QStringLiteral("--source"),
+                       AppDelegate::WechatSource}});
     ASSERT_TRUE(app.waitForFinished(60000));
     const QString output = QString::fromLocal8Bit(app.readAllStandardOutput());
     EXPECT_TRUE(output.contains(QStringLiteral("wechatReq=1 weiboReq=0"))) << output.toStdString();
