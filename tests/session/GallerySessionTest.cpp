@@ -1,5 +1,6 @@
 #include "session/GallerySession.h"
-#include "session/PaintingDelegate.h"
+
+#include "FakePainting.h"
 
 #include <gtest/gtest.h>
 
@@ -8,47 +9,24 @@
 
 namespace {
 
-// A painting that saves into the gallery it is given, or fails when told to.
-class Painting : public PaintingDelegate {
-public:
-    explicit Painting(const GalleryStore &store) : m_store(store) {}
-
-    void newVorla() override {}
-    void resetBgImageWithImage(const QImage &) override {}
-    Result<> saveToCameraRoll() override { return {}; }
-    Result<> saveToGallery() override
-    {
-        ++saves;
-        if (failing)
-            return fail(QStringLiteral("disk full"));
-        QImage picture(4, 4, QImage::Format_ARGB32_Premultiplied);
-        picture.fill(Qt::red);
-        if (const Result<QString> added = m_store.addEntry(picture, QImage(), picture); !added)
-            return fail(added.error());
-        return {};
-    }
-    QImage getCanvasImageWithBg() override { return {}; }
-    QPointF contentOffsetForScrollView() const override { return {}; }
-    float scaleForScrollView() const override { return 1.0f; }
-    void drawStampView(const QImage &, float, QPointF) override {}
-    void undo() override {}
-    void redo() override {}
-    void updateUndoRedoState(bool) override {}
-    void resetScrollView(bool) override {}
-    QImage getThumbImage() override { return {}; }
-
-    int saves = 0;
-    bool failing = false;
-
-private:
-    GalleryStore m_store;
-};
-
 class Saving : public ::testing::Test {
 protected:
+    // A painting that saves into the session's gallery, as the screen does.
+    Saving()
+    {
+        painting.onGallerySave = [this]() -> Result<> {
+            QImage picture(4, 4, QImage::Format_ARGB32_Premultiplied);
+            picture.fill(Qt::red);
+            if (const Result<QString> added = session.store().addEntry(picture, QImage(), picture);
+                !added)
+                return fail(added.error());
+            return {};
+        };
+    }
+
     QTemporaryDir dir;
     GallerySession session{dir.path()};
-    Painting painting{session.store()};
+    FakePainting painting;
     QSignalSpy saved{&session, &GallerySession::paintingSaved};
     QSignalSpy refused{&session, &GallerySession::saveRefused};
 };
@@ -75,7 +53,7 @@ TEST_F(Saving, AFullGalleryIsRefusedWithoutAskingThePaintingToSave)
     const GallerySession::Answer answer = session.savePainting(&painting);
     EXPECT_EQ(answer.outcome, GallerySession::Outcome::Full);
     EXPECT_EQ(answer.message, GallerySession::FullMessage);
-    EXPECT_EQ(painting.saves, 0);
+    EXPECT_EQ(painting.gallerySaves, 0);
     EXPECT_EQ(session.store().entries(), names);
     ASSERT_EQ(refused.count(), 1);
     EXPECT_EQ(refused.at(0).at(0).toString(), GallerySession::FullMessage);
@@ -89,7 +67,7 @@ TEST_F(Saving, AFullGalleryIsRefusedWithoutAskingThePaintingToSave)
 
 TEST_F(Saving, AFailedSaveTellsTheUserInTheirWordsNotTheReason)
 {
-    painting.failing = true;
+    painting.failure = QStringLiteral("disk full");
     const GallerySession::Answer answer = session.savePainting(&painting);
     EXPECT_EQ(answer.outcome, GallerySession::Outcome::Failed);
     EXPECT_EQ(answer.message, GalleryStore::SaveFailedMessage);

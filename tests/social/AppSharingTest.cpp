@@ -1,3 +1,4 @@
+#include "AppProcess.h"
 #include "AppTest.h"
 #include "SocialTestSupport.h"
 
@@ -318,18 +319,13 @@ TEST(OpenUrlAtStart, AUrlThatStartsTheAppIsOpenedOnceItHasLaunched)
         settings.setObject(kAppId, SocialSettings::WechatAppIdKey);
         ASSERT_TRUE(settings.synchronize());
     }
-    QFile script(dir.filePath(QStringLiteral("script.txt")));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("wait 100\nprint-sharing\nquit\n");
-    script.close();
-    QProcess app;
-    app.start(QStringLiteral(VORLA_SCRIPTED_EXECUTABLE),
-              {QStringLiteral("--documents"), dir.filePath(QStringLiteral("Documents")),
-               QStringLiteral("--settings"), settingsPath, QStringLiteral("--screen"),
-               QStringLiteral("480"), QStringLiteral("--scale"), QStringLiteral("1"),
-               QStringLiteral("--input-script"), script.fileName(), QStringLiteral("--open-url"),
-               kAppId + QStringLiteral("://getreq"), QStringLiteral("--source"),
-               AppDelegate::WechatSource});
+    AppProcess app(
+        QStringLiteral(VORLA_SCRIPTED_EXECUTABLE),
+        {.documents = dir.filePath(QStringLiteral("Documents")),
+         .script = QStringLiteral("wait 100\nprint-sharing\nquit\n"),
+         .arguments = {QStringLiteral("--settings"), settingsPath, QStringLiteral("--open-url"),
+                       kAppId + QStringLiteral("://getreq"), QStringLiteral("--source"),
+                       AppDelegate::WechatSource}});
     ASSERT_TRUE(app.waitForFinished(60000));
     const QString output = QString::fromLocal8Bit(app.readAllStandardOutput());
     EXPECT_TRUE(output.contains(QStringLiteral("wechatReq=1 weiboReq=0"))) << output.toStdString();
