@@ -723,7 +723,11 @@ void PaintingViewController::finishRestore()
     QStringList problems = content.problems;
     bool historyLost = false;
     if (pending->discarded) {
-        problems.append(QStringLiteral("a new painting was started before the history was read"));
+        // Nothing of that backup is on screen any more: nothing to tell the user either.
+        for (const QString &problem : problems)
+            qWarning("backup: %s", qPrintable(problem));
+        qWarning("backup: a new painting was started before the history was read; it is dropped");
+        problems.clear();
     } else {
         const PaintingRestorer::Outcome outcome =
             PaintingRestorer::applyHistory(content, *m_canvasView);

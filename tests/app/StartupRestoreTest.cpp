@@ -242,3 +242,21 @@ TEST_F(StartupRestore, AnUnreadableStackFoundLateKeepsThePainting)
     EXPECT_TRUE(same(canvas()->getCanvasImage(), after[2]));
     EXPECT_FALSE(undoButton()->isEnabled());
 }
+
+// A new painting started before the history arrives gets none of it.
+TEST_F(StartupRestore, ANewPaintingMeanwhileDropsTheHistory)
+{
+    leaveBackupOfTwoStrokes();
+    launchHeld();
+    app->paintingViewController()->newVorla();
+    drag(300);
+    const QImage painted = canvas()->getCanvasImage();
+    openAndWaitForHistory();
+    EXPECT_TRUE(same(canvas()->getCanvasImage(), painted));
+    ASSERT_EQ(canvas()->getUndoStack().size(), 1u);
+    undoButton()->click();
+    EXPECT_TRUE(same(canvas()->getCanvasImage(), after[0]));
+    EXPECT_FALSE(undoButton()->isEnabled());
+    QTest::qWait(20);
+    EXPECT_TRUE(bannerTexts(app->window()).isEmpty());
+}
