@@ -791,6 +791,9 @@ void AppDelegate::updateButtonsWithUndoEnabled(bool undoEnabled, bool redoEnable
     // Every change of the painting's history comes through here.
     if (m_backups)
         m_backups->paintingChanged();
+    // Nothing can be undone before the restored history is there.
+    if (m_paintingViewController && m_paintingViewController->isRestoringHistory())
+        undoEnabled = redoEnabled = false;
     if (m_toolkitViewController)
         m_toolkitViewController->UpdateButtonsWithUndoEnabled(undoEnabled, redoEnabled);
 }
@@ -799,17 +802,17 @@ void AppDelegate::restorePainting()
 {
     if (!m_paintingViewController)
         return;
-    bool historyLost = false;
-    bool pictureOnly = false;
-    const QStringList problems =
-        m_paintingViewController->restorePainting(&historyLost, &pictureOnly);
-    if (problems.isEmpty() && !historyLost)
-        return;
-    // The restore runs inside the canvas's first paint: the banner comes after it.
-    const QString text = pictureOnly ? QStringLiteral("已恢复上次的画，但撤销记录无法恢复。")
-                         : historyLost ? QStringLiteral("无法读取这幅画的历史记录")
-                                       : QStringLiteral("备份的画有部分无法读取");
-    QTimer::singleShot(0, this, [this, text] { notifyWithString(text); });
+    // The window is painted with the picture at once; the history follows from a worker.
+    m_paintingViewController->restorePaintingInBackground(
+        [this](const QStringList &problems, bool historyLost, bool pictureOnly) {
+            if (problems.isEmpty() && !historyLost)
+                return;
+            // The restore may end inside the canvas's first paint: the banner comes after it.
+            const QString text = pictureOnly ? QStringLiteral("已恢复上次的画，但撤销记录无法恢复。")
+                                 : historyLost ? QStringLiteral("无法读取这幅画的历史记录")
+                                               : QStringLiteral("备份的画有部分无法读取");
+            QTimer::singleShot(0, this, [this, text] { notifyWithString(text); });
+        });
 }
 
 void AppDelegate::initialize(UserDefaults &store)

@@ -142,6 +142,9 @@ TEST_F(Launch, UndoButtonsFollowTheHistoryAlsoAfterARestore)
     TearDown();
 
     start();
+    // The history follows the shown picture from a worker.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !app->paintingViewController()->isRestoringHistory(); }));
     EXPECT_EQ(canvas()->getUndoStack().size(), 1u);
     app->toolkitViewController()->undoAction(); // first opening asks the history for its state
     undo = app->toolkitViewController()->undoToolViewController();

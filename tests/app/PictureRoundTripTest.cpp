@@ -171,8 +171,10 @@ TEST_P(PictureRoundTrip, EveryKeptPictureComesBackOverTheSamePoints)
     const QImage mailed = QImage::fromData(composer->message().attachments.first().data, "JPEG");
     more->dismissModalViewControllerAnimated(false);
 
-    // Everything below is read after a restart.
+    // Everything below is read after a restart, once the history has followed the picture.
     launch();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !painting()->isRestoringHistory(); }));
     using R = PictureRoundTrip;
     const GalleryStore gallery(documentsPath());
     const Row rows[] = {
