@@ -21,6 +21,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/mail/MailClientLauncher.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/ActivityView.h"
 #include "platform/ui/ApplicationLifecycle.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImagePickerController.h"
@@ -282,17 +283,28 @@ void AppDelegate::openGallery()
     more->openGallery(false);
 }
 
-bool AppDelegate::saveToGallery()
+void AppDelegate::saveToGallery()
 {
-    // The message shows over the screen on top, and goes with it if that screen is closed.
+    // The sign and then the message show over the screen on top, and go with it if that screen
+    // is closed.
     ViewController *top = m_toolkitViewController->modalViewController();
     if (!m_paintingViewController)
-        return false;
-    const GallerySession::Answer answer =
-        m_gallerySession->savePainting(m_paintingViewController.get());
-    auto *sheet = new ActionSheet(answer.message, nullptr, QString(), QStringLiteral("确定"));
-    sheet->showInView(top ? top->view() : m_toolkitViewController->view());
-    return answer.saved();
+        return;
+    QPointer<QWidget> cover = top ? top->view() : m_toolkitViewController->view();
+    ActivityView::activityViewForView(cover, MoreToolViewController::kSavingText);
+    ++m_gallerySavesRunning;
+    m_gallerySession->savePaintingInBackground(
+        m_paintingViewController.get(), [this, cover](const GallerySession::Answer &answer) {
+            // Saves queue one behind the other: the sign stays until the last has ended.
+            if (--m_gallerySavesRunning == 0 && cover)
+                ActivityView::removeView(cover);
+            if (cover) {
+                auto *sheet =
+                    new ActionSheet(answer.message, nullptr, QString(), QStringLiteral("确定"));
+                sheet->showInView(cover);
+            }
+            emit gallerySaveEnded(answer.saved());
+        });
 }
 
 bool AppDelegate::copyPicture()

@@ -89,9 +89,11 @@ public:
     void rotateTo(InterfaceOrientation orientation);
 
     // The gallery over the toolkit (Ctrl+G, --open-gallery) until the More panel opens it, and
-    // saving the painting into it (Ctrl+S).
+    // saving the painting into it (Ctrl+S): encoded and written beside the window under the
+    // activity sign, as the More panel's row saves; the message follows when the save has ended,
+    // and gallerySaveEnded after it.
     void openGallery();
-    bool saveToGallery();
+    void saveToGallery();
     InterfaceOrientation orientation() const { return m_orientation; }
     // Ctrl+P: the print dialog on the painting in the gallery's detail when it is shown, else on
     // the painting screen's painting with its background (under the More panel too); nothing
@@ -169,6 +171,10 @@ public:
         m_drawingSettings.setCustomColor(slot, value);
     }
 
+signals:
+    // A save into the gallery by Ctrl+S has ended; saved: a new entry was added.
+    void gallerySaveEnded(bool saved);
+
 private:
     enum class DropPlace { Nowhere, Board, Background };
     DropPlace dropPlaceAt(QPointF point) const;
@@ -193,6 +199,7 @@ private:
     PictureLoader *m_pictureLoader = nullptr;
     // The one route into the gallery, for the More panel and the keyboard alike.
     GallerySession *m_gallerySession = nullptr;
+    int m_gallerySavesRunning = 0;
     ApplicationLifecycle *m_lifecycle = nullptr;
     AnalyticsTracker *m_analytics = nullptr;
     InterfaceOrientation m_orientation = InterfaceOrientation::Portrait;

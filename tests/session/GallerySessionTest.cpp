@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <vector>
+
 namespace {
 
 // A painting that saves into the gallery it is given, or fails when told to.
@@ -36,9 +38,26 @@ public:
     void updateUndoRedoState(bool) override {}
     void resetScrollView(bool) override {}
     QImage getThumbImage() override { return {}; }
+    // Held back until finish() when deferring, as a save beside the window ends later.
+    void saveToGalleryInBackground(SaveDone done) override
+    {
+        if (!deferring) {
+            done(saveToGallery());
+            return;
+        }
+        pending.push_back(std::move(done));
+    }
+    void finish()
+    {
+        SaveDone done = std::move(pending.front());
+        pending.erase(pending.begin());
+        done(saveToGallery());
+    }
 
     int saves = 0;
     bool failing = false;
+    bool deferring = false;
+    std::vector<SaveDone> pending;
 
 private:
     GalleryStore m_store;
@@ -104,4 +123,45 @@ TEST_F(Saving, NoPaintingIsNoSaveAndNoMessage)
     EXPECT_FALSE(answer.saved());
     EXPECT_TRUE(answer.message.isEmpty());
     EXPECT_EQ(saved.count() + refused.count(), 0);
+}
+
+TEST_F(Saving, SavesStillBeingWrittenHoldTheirPlaces)
+{
+    QStringList names;
+    for (int i = 0; i < GalleryStore::Capacity - 1; ++i)
+        names << QString::number(10000 + i);
+    ASSERT_TRUE(session.store().writeIndex(names).ok());
+    painting.deferring = true;
+    std::vector<GallerySession::Answer> answers;
+    const auto keep = [&](const GallerySession::Answer &answer) { answers.push_back(answer); };
+
+    // Two saves begun on the last free place: the second is refused at once.
+    session.savePaintingInBackground(&painting, keep);
+    session.savePaintingInBackground(&painting, keep);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].outcome, GallerySession::Outcome::Full);
+    EXPECT_EQ(session.savePainting(&painting).outcome, GallerySession::Outcome::Full)
+        << "the save in place counts it too";
+    ASSERT_EQ(painting.pending.size(), 1u);
+
+    painting.finish();
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_TRUE(answers[1].saved());
+    EXPECT_EQ(session.store().entries().size(), GalleryStore::Capacity);
+
+    // A save that fails gives its place back. (names lacks the entry just added.)
+    names.removeLast();
+    ASSERT_TRUE(session.store().writeIndex(names).ok());
+    painting.failing = true;
+    session.savePaintingInBackground(&painting, keep);
+    painting.finish();
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_EQ(answers[2].outcome, GallerySession::Outcome::Failed);
+    painting.failing = false;
+    session.savePaintingInBackground(&painting, keep);
+    session.savePaintingInBackground(&painting, keep);
+    EXPECT_EQ(painting.pending.size(), 2u) << "both free places can be taken";
+    painting.finish();
+    painting.finish();
+    EXPECT_EQ(session.store().entries().size(), GalleryStore::Capacity);
 }
