@@ -16,8 +16,7 @@
 
 NetworkSharing::NetworkSharing(UserDefaults &settings, UrlOpener &urlOpener, QObject *parent)
     : QObject(parent), m_settings(settings), m_urlOpener(urlOpener)
-{
-}
+{}
 
 void NetworkSharing::setWindow(QWidget *window)
 {
@@ -69,7 +68,7 @@ WBMessageObject NetworkSharing::weiboMessage() const
 }
 
 bool NetworkSharing::reportAppLink(AppLinkResult result, const QString &network,
-                                const QString &setting)
+                                   const QString &setting)
 {
     QString text;
     switch (result) {
@@ -146,15 +145,15 @@ void NetworkSharing::onShowMediaMessage(const WXMediaMessage &message)
 bool NetworkSharing::uploadToWeibo()
 {
     const auto request = WBSendMessageToWeiboRequest::requestWithMessage(weiboMessage());
-    return reportAppLink(WeiboSDK::sendRequest(request, m_urlOpener),
-                         QStringLiteral("新浪微博"), SocialSettings::WeiboAppKeyKey);
+    return reportAppLink(WeiboSDK::sendRequest(request, m_urlOpener), QStringLiteral("新浪微博"),
+                         SocialSettings::WeiboAppKeyKey);
 }
 
 bool NetworkSharing::respToWeibo()
 {
     const auto response = WBProvideMessageForWeiboResponse::responseWithMessage(weiboMessage());
-    return reportAppLink(WeiboSDK::sendResponse(response, m_urlOpener),
-                         QStringLiteral("新浪微博"), SocialSettings::WeiboAppKeyKey);
+    return reportAppLink(WeiboSDK::sendResponse(response, m_urlOpener), QStringLiteral("新浪微博"),
+                         SocialSettings::WeiboAppKeyKey);
 }
 
 void NetworkSharing::didReceiveWeiboRequest(const WBBaseRequest &request)

@@ -17,7 +17,8 @@ QString customColorKey(int slot)
 
 } // namespace
 
-DrawingSettings::DrawingSettings(QObject *parent) : QObject(parent) {}
+DrawingSettings::DrawingSettings(QObject *parent) : QObject(parent)
+{}
 
 template <typename T> void DrawingSettings::assign(T &field, const T &value)
 {

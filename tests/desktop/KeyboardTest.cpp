@@ -296,10 +296,12 @@ TEST_F(Keyboard, EscapeTakesTheSaveMessageBeforeTheScreenUnderIt)
     key(Qt::Key_S, Qt::ControlModifier);
     // The message follows the save's end, beside the window.
     ActionSheet *sheet = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        sheet = app->window()->findChild<ActionSheet *>();
-        return sheet && sheet->isVisible();
-    }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            sheet = app->window()->findChild<ActionSheet *>();
+            return sheet && sheet->isVisible();
+        },
+        30000));
     EXPECT_TRUE(more->view()->isAncestorOf(sheet)) << "over the screen on top";
     QPointer<ActionSheet> guard(sheet);
 
