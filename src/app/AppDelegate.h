@@ -13,10 +13,8 @@
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
-#include <QVariantList>
 
 #include <memory>
-#include <optional>
 
 class QJsonObject;
 class QUrl;
@@ -32,7 +30,6 @@ class StampViewController;
 class QWidget;
 class ToolkitViewController;
 class Environment;
-class UserDefaults;
 
 // The application delegate: starts the app and builds its screens into one window, is the hub
 // between the panels and the painting screen (the drawing settings are the session's, sharing
