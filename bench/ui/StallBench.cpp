@@ -208,7 +208,7 @@ struct App {
         MainScreen::configure(kScreen, kScale);
         qputenv("VORLA_PHOTOS", dir.filePath(QStringLiteral("Photos")).toLocal8Bit());
         settings = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("prefs.ini")));
-        AppDelegate::initialize(*settings);
+        DrawingSettings::initialize(*settings);
     }
     ~App()
     {

@@ -95,7 +95,8 @@ TEST_F(Launch, ThePaintingScreenStartsWithTheStoredBrush)
         s.setInteger(33, QStringLiteral("AppOpacity"));
         s.setInteger(7, QStringLiteral("AppBrushSize"));
         s.setInteger(12, QStringLiteral("AppEraserSize"));
-        s.setObject(AppDelegate::uicolorToArray(Color(1, 0, 0, 1)), QStringLiteral("AppBrushColor"));
+        s.setObject(DrawingSettings::uicolorToArray(Color(1, 0, 0, 1)),
+                    QStringLiteral("AppBrushColor"));
         ASSERT_TRUE(s.synchronize());
     }
     start(480, false);

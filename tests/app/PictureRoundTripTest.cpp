@@ -15,6 +15,7 @@
 #include "toolkit/ToolkitViewController.h"
 
 #include "AppTest.h"
+#include "GallerySaveWait.h"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +155,7 @@ struct Row {
 TEST_P(PictureRoundTrip, EveryKeptPictureComesBackOverTheSamePoints)
 {
     paintMarks();
-    ASSERT_TRUE(app->saveToGallery());
+    ASSERT_TRUE(testsupport::saveToGalleryAndWait(*app));
     ASSERT_TRUE(painting()->saveToCameraRoll());
     ASSERT_TRUE(app->saveCurrentPainting());
     const QString entry = GalleryStore(documentsPath()).entries().value(0);

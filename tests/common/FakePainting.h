@@ -60,6 +60,22 @@ public:
         zoom = 1.0f;
     }
     QImage getThumbImage() override { return thumb; }
+    // Held back until finish() while deferring, as a save beside the window ends later.
+    void saveToGalleryInBackground(SaveDone done) override
+    {
+        if (!deferring) {
+            done(saveToGallery());
+            return;
+        }
+        pending.push_back(std::move(done));
+    }
+    // Ends the oldest save held back.
+    void finish()
+    {
+        SaveDone done = std::move(pending.front());
+        pending.erase(pending.begin());
+        done(saveToGallery());
+    }
     void updateUserAction(int action) override { userActions.push_back(action); }
 
     // What the painting serves.
@@ -71,6 +87,9 @@ public:
     QString failure;
     // What a gallery save that does not fail also does, as writing into a store would.
     std::function<Result<>()> onGallerySave;
+    // Background gallery saves wait in pending for finish().
+    bool deferring = false;
+    std::vector<SaveDone> pending;
     // How the history answers a request for the undo buttons' state.
     std::function<void(bool newAction)> onStateRequest;
 

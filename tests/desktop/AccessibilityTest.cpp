@@ -17,6 +17,7 @@
 #include "toolkit/ToolkitViewController.h"
 
 #include "AppTest.h"
+#include "GallerySaveWait.h"
 
 #include <gtest/gtest.h>
 
@@ -146,7 +147,7 @@ public:
     NavigationController *openGallery(int entries)
     {
         for (int i = 0; i < entries; ++i)
-            app->saveToGallery();
+            testsupport::saveToGalleryAndWait(*app);
         app->openGallery();
         presented();
         return qobject_cast<NavigationController *>(toolkit()->modalViewController());

@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <vector>
+
 namespace {
 
 class Saving : public ::testing::Test {
@@ -82,4 +84,45 @@ TEST_F(Saving, NoPaintingIsNoSaveAndNoMessage)
     EXPECT_FALSE(answer.saved());
     EXPECT_TRUE(answer.message.isEmpty());
     EXPECT_EQ(saved.count() + refused.count(), 0);
+}
+
+TEST_F(Saving, SavesStillBeingWrittenHoldTheirPlaces)
+{
+    QStringList names;
+    for (int i = 0; i < GalleryStore::Capacity - 1; ++i)
+        names << QString::number(10000 + i);
+    ASSERT_TRUE(session.store().writeIndex(names).ok());
+    painting.deferring = true;
+    std::vector<GallerySession::Answer> answers;
+    const auto keep = [&](const GallerySession::Answer &answer) { answers.push_back(answer); };
+
+    // Two saves begun on the last free place: the second is refused at once.
+    session.savePaintingInBackground(&painting, keep);
+    session.savePaintingInBackground(&painting, keep);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].outcome, GallerySession::Outcome::Full);
+    EXPECT_EQ(session.savePainting(&painting).outcome, GallerySession::Outcome::Full)
+        << "the save in place counts it too";
+    ASSERT_EQ(painting.pending.size(), 1u);
+
+    painting.finish();
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_TRUE(answers[1].saved());
+    EXPECT_EQ(session.store().entries().size(), GalleryStore::Capacity);
+
+    // A save that fails gives its place back. (names lacks the entry just added.)
+    names.removeLast();
+    ASSERT_TRUE(session.store().writeIndex(names).ok());
+    painting.failure = QStringLiteral("disk full");
+    session.savePaintingInBackground(&painting, keep);
+    painting.finish();
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_EQ(answers[2].outcome, GallerySession::Outcome::Failed);
+    painting.failure.clear();
+    session.savePaintingInBackground(&painting, keep);
+    session.savePaintingInBackground(&painting, keep);
+    EXPECT_EQ(painting.pending.size(), 2u) << "both free places can be taken";
+    painting.finish();
+    painting.finish();
+    EXPECT_EQ(session.store().entries().size(), GalleryStore::Capacity);
 }
