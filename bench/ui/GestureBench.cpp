@@ -304,7 +304,7 @@ int main(int argc, char **argv)
     g_app = &app;
     app.photo = makePhoto(app.dir.path());
     app.store = std::make_unique<UserDefaults>(app.dir.filePath(QStringLiteral("prefs.ini")));
-    AppDelegate::initialize(*app.store);
+    DrawingSettings::initialize(*app.store);
     // The bench never mails nor opens links; the system's keyring and opener stand as main() has them.
     SystemKeyring keyring;
     SystemUrlOpener urlOpener;

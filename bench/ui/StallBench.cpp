@@ -207,7 +207,7 @@ struct App {
             QFile::copy(source.filePath(name), docs + QLatin1Char('/') + name);
         qputenv("VORLA_PHOTOS", dir.filePath(QStringLiteral("Photos")).toLocal8Bit());
         settings = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("prefs.ini")));
-        AppDelegate::initialize(*settings);
+        DrawingSettings::initialize(*settings);
     }
     ~App()
     {

@@ -3,6 +3,7 @@
 #include "app/AnalyticsTracker.h"
 #include "app/Environment.h"
 #include "app/MoreScreens.h"
+#include "app/NetworkSharing.h"
 #include "colors/ColorToolViewController.h"
 #include "engine/CanvasEditor.h"
 #include "gallery/GalleryDetailViewController.h"
@@ -19,6 +20,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/mail/MailClientLauncher.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/ActivityView.h"
 #include "platform/ui/ApplicationLifecycle.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImagePickerController.h"
@@ -30,13 +32,7 @@
 #include "platform/ui/ViewScreen.h"
 #include "session/GallerySession.h"
 #include "sharing/MoreToolViewController.h"
-#include "social/AppLinkResult.h"
 #include "social/SharedPictureFolder.h"
-#include "social/SocialSettings.h"
-#include "social/WXApi.h"
-#include "social/WXApiObject.h"
-#include "social/WeiboSDK.h"
-#include "social/WeiboSDKObjects.h"
 #include "stamps/StampToolViewController.h"
 #include "stamps/StampViewController.h"
 #include "toolkit/BgToolViewController.h"
@@ -57,22 +53,9 @@
 #include <QUrl>
 #include <QWidget>
 
-namespace {
-
-const QString kOpacity = QStringLiteral("AppOpacity");
-const QString kBrushSize = QStringLiteral("AppBrushSize");
-const QString kEraserSize = QStringLiteral("AppEraserSize");
-const QString kBrushColor = QStringLiteral("AppBrushColor");
-const QString kEyeDropper = QStringLiteral("AppEyeDropperEnabled");
-
-QString customColorKey(int slot)
-{
-    return QStringLiteral("AppCustomColor%1").arg(slot);
-}
-
-} // namespace
-
-AppDelegate::AppDelegate(const Environment &env, QObject *parent) : QObject(parent), m_env(env)
+AppDelegate::AppDelegate(const Environment &env, QObject *parent)
+    : QObject(parent), m_env(env),
+      m_sharing(std::make_unique<NetworkSharing>(env.settings(), env.urlOpener()))
 {}
 
 AppDelegate::~AppDelegate()
@@ -99,7 +82,7 @@ bool AppDelegate::didFinishLaunching(bool show)
     m_window->setFixedSize(screen.bounds().toSize());
     m_window->setAttribute(Qt::WA_AcceptTouchEvents);
 
-    loadStoredValues(store);
+    m_drawingSettings.load(store, screen.scale());
     // Before any save can run: what a killed save left in the gallery goes now, and what a
     // killed run handed to other applications.
     TemporaryClaim::removeUnclaimed(QDir::tempPath(), SharedPictureFolder::NamePrefix);
@@ -125,7 +108,9 @@ bool AppDelegate::didFinishLaunching(bool show)
     m_toolkitViewController->setMoreToolViewController(more);
     loadViewControllers();
 
-    registerSocialApps();
+    m_sharing->setWindow(m_window.get());
+    m_sharing->setPainting(m_paintingViewController.get());
+    m_sharing->registerApps();
     // Attachments handed to the mail client in an earlier run that nobody reads any more.
     MailClientLauncher::removeLeftovers();
 
@@ -184,10 +169,10 @@ void AppDelegate::loadViewControllers()
     connect(painting, &PaintingViewController::backgroundChanged, m_backups.get(),
             &BackupScheduler::paintingChanged);
 
-    m_paintingViewController->updateBrushWithSize(m_brushSize);
-    m_paintingViewController->updateBrushWithOpacity(m_opacity);
-    m_paintingViewController->updateEraseWithSize(m_eraserSize);
-    m_paintingViewController->updateBrushWithColor(m_brushColor);
+    m_paintingViewController->updateBrushWithSize(brushSize());
+    m_paintingViewController->updateBrushWithOpacity(opacity());
+    m_paintingViewController->updateEraseWithSize(eraserSize());
+    m_paintingViewController->updateBrushWithColor(brushColor());
 
     // The stamp placement overlay, hidden until a stamp is chosen.
     m_stampViewController =
@@ -307,17 +292,28 @@ void AppDelegate::openGallery()
     more->openGallery(false);
 }
 
-bool AppDelegate::saveToGallery()
+void AppDelegate::saveToGallery()
 {
-    // The message shows over the screen on top, and goes with it if that screen is closed.
+    // The sign and then the message show over the screen on top, and go with it if that screen
+    // is closed.
     ViewController *top = m_toolkitViewController->modalViewController();
     if (!m_paintingViewController)
-        return false;
-    const GallerySession::Answer answer =
-        m_gallerySession->savePainting(m_paintingViewController.get());
-    auto *sheet = new ActionSheet(answer.message, nullptr, QString(), QStringLiteral("确定"));
-    sheet->showInView(top ? top->view() : m_toolkitViewController->view());
-    return answer.saved();
+        return;
+    QPointer<QWidget> cover = top ? top->view() : m_toolkitViewController->view();
+    ActivityView::activityViewForView(cover, MoreToolViewController::kSavingText);
+    ++m_gallerySavesRunning;
+    m_gallerySession->savePaintingInBackground(
+        m_paintingViewController.get(), [this, cover](const GallerySession::Answer &answer) {
+            // Saves queue one behind the other: the sign stays until the last has ended.
+            if (--m_gallerySavesRunning == 0 && cover)
+                ActivityView::removeView(cover);
+            if (cover) {
+                auto *sheet =
+                    new ActionSheet(answer.message, nullptr, QString(), QStringLiteral("确定"));
+                sheet->showInView(cover);
+            }
+            emit gallerySaveEnded(answer.saved());
+        });
 }
 
 bool AppDelegate::copyPicture()
@@ -431,8 +427,7 @@ void AppDelegate::applicationWillEnterForeground()
 {
     // A request from a network's application belongs to the visit it opened; a later return
     // starts new shares again (for Sina Weibo as for WeChat).
-    m_wechatReq = false;
-    m_weiboReq = false;
+    m_sharing->forgetRequests();
     if (m_saveFailureUnseen) {
         m_saveFailureUnseen = false;
         // Shown once the window is back on screen.
@@ -512,16 +507,6 @@ void AppDelegate::showAlert(const QString &text)
     alert->showInView(m_window.get());
 }
 
-// --- sharing ---
-
-void AppDelegate::registerSocialApps()
-{
-    const SocialSettings settings = SocialSettings::load(m_env.settings());
-    WXApi::registerApp(settings.wechatAppId);
-    m_wechatReq = false;
-    WeiboSDK::registerApp(settings.weiboAppKey);
-}
-
 Result<> AppDelegate::handleInstanceMessage(const QJsonObject &message)
 {
     // The window comes up first, as a phone brings an app to the foreground before it hands it
@@ -542,7 +527,7 @@ Result<> AppDelegate::handleInstanceMessage(const QJsonObject &message)
     if (command != SingleInstance::OpenUrlCommand)
         return {};
     const QString source = message.value(SingleInstance::SourceKey).toString();
-    if (source != WechatSource && source != WeiboSource)
+    if (source != NetworkSharing::WechatSource && source != NetworkSharing::WeiboSource)
         return fail(QStringLiteral("URLs from \"%1\" are not taken; the URL was ignored")
                         .arg(source.left(200)));
     if (!openURL(QUrl(message.value(SingleInstance::UrlKey).toString()), source))
@@ -622,169 +607,32 @@ Result<> AppDelegate::openPictureFile(const QString &path)
 
 bool AppDelegate::openURL(const QUrl &url, const QString &sourceApplication)
 {
-    if (sourceApplication == WechatSource)
-        return WXApi::handleOpenURL(url, this);
-    if (sourceApplication == WeiboSource)
-        return WeiboSDK::handleOpenURL(url, this);
-    return false;
-}
-
-WXMediaMessage AppDelegate::wechatMessage() const
-{
-    WXMediaMessage message;
-    if (!m_paintingViewController)
-        return message;
-    message.setThumbImage(m_paintingViewController->getThumbImage());
-    message.mediaObject.imageData =
-        SharedPictureFolder::jpegData(m_paintingViewController->getCanvasImageWithBg(), 95);
-    return message;
-}
-
-WBMessageObject AppDelegate::weiboMessage() const
-{
-    WBMessageObject message;
-    message.text = SocialSettings::load(m_env.settings()).shareText();
-    if (m_paintingViewController)
-        message.imageObject.imageData =
-            SharedPictureFolder::jpegData(m_paintingViewController->getCanvasImageWithBg(), 95);
-    return message;
-}
-
-bool AppDelegate::reportAppLink(AppLinkResult result, const QString &network,
-                                const QString &setting)
-{
-    QString text;
-    switch (result) {
-    case AppLinkResult::Sent:
-        return true;
-    case AppLinkResult::NotRegistered:
-        qWarning("Sharing to %s: the setting %s is empty", qPrintable(network),
-                 qPrintable(setting));
-        text = QStringLiteral("无法分享至%1：本机的沃拉画板还没有设置好分享至%1所需的信息。"
-                              "请联系沃拉画板的提供者。")
-                   .arg(network);
-        break;
-    case AppLinkResult::NotInstalled:
-        text =
-            QStringLiteral("无法分享至%1：本机没有安装%1。请先安装%1，然后再试一次。").arg(network);
-        break;
-    case AppLinkResult::PictureNotWritten:
-        text = QStringLiteral("无法分享至%1：图片无法保存。请检查磁盘空间，然后再试一次。")
-                   .arg(network);
-        break;
-    case AppLinkResult::NotOpened:
-        text = QStringLiteral("无法分享至%1：%1无法打开。请稍后再试一次。").arg(network);
-        break;
-    }
-    if (m_window) {
-        auto *alert = new ActionSheet(text, nullptr, QStringLiteral("确定"), QString());
-        alert->showInView(m_window.get());
-    }
-    return false;
-}
-
-void AppDelegate::uploadToWechat()
-{
-    SendMessageToWXReq req;
-    req.bText = false;
-    req.message = wechatMessage();
-    req.scene = 0;
-    reportAppLink(WXApi::sendReq(req, m_env.urlOpener()), QStringLiteral("微信"),
-                  SocialSettings::WechatAppIdKey);
-}
-
-void AppDelegate::respToWechat()
-{
-    GetMessageFromWXResp resp;
-    resp.bText = false;
-    resp.message = wechatMessage();
-    reportAppLink(WXApi::sendResp(resp, m_env.urlOpener()), QStringLiteral("微信"),
-                  SocialSettings::WechatAppIdKey);
-}
-
-void AppDelegate::onReq(const BaseReq &req)
-{
-    if (req.type() == BaseReq::Type::GetMessageFromWX)
-        onRequestAppMessage();
-    else if (req.type() == BaseReq::Type::ShowMessageFromWX)
-        onShowMediaMessage(static_cast<const ShowMessageFromWXReq &>(req).message);
-}
-
-void AppDelegate::onResp(const BaseResp &resp)
-{
-    Q_UNUSED(resp)
-}
-
-void AppDelegate::onRequestAppMessage()
-{
-    m_wechatReq = true;
-}
-
-void AppDelegate::onShowMediaMessage(const WXMediaMessage &message)
-{
-    Q_UNUSED(message)
-}
-
-bool AppDelegate::uploadToWeibo()
-{
-    const auto request = WBSendMessageToWeiboRequest::requestWithMessage(weiboMessage());
-    return reportAppLink(WeiboSDK::sendRequest(request, m_env.urlOpener()),
-                         QStringLiteral("新浪微博"), SocialSettings::WeiboAppKeyKey);
-}
-
-bool AppDelegate::respToWeibo()
-{
-    const auto response = WBProvideMessageForWeiboResponse::responseWithMessage(weiboMessage());
-    return reportAppLink(WeiboSDK::sendResponse(response, m_env.urlOpener()),
-                         QStringLiteral("新浪微博"), SocialSettings::WeiboAppKeyKey);
-}
-
-void AppDelegate::didReceiveWeiboRequest(const WBBaseRequest &request)
-{
-    Q_UNUSED(request)
-    m_weiboReq = true;
-}
-
-void AppDelegate::didReceiveWeiboResponse(const WBBaseResponse &response)
-{
-    if (response.type() != WBBaseResponse::Type::SendMessageToWeibo)
-        return;
-    switch (response.statusCode) {
-    case WeiboSDKResponseStatusCodeSuccess:
-        notifyWithString(QStringLiteral("图片已分享至新浪微博!"));
-        break;
-    case WeiboSDKResponseStatusCodeUserCancel:
-    case WeiboSDKResponseStatusCodeUserCancelInstall:
-        break;
-    default:
-        notifyWithString(QStringLiteral("图片分享失败:("));
-        break;
-    }
+    return m_sharing->openURL(url, sourceApplication);
 }
 
 // --- hub ---
 
 void AppDelegate::resetBrushWithSize(int size)
 {
-    m_brushSize = size;
+    m_drawingSettings.setBrushSize(size);
     m_paintingViewController->updateBrushWithSize(size);
 }
 
 void AppDelegate::resetBrushWithOpacity(int opacity)
 {
-    m_opacity = opacity;
+    m_drawingSettings.setOpacity(opacity);
     m_paintingViewController->updateBrushWithOpacity(opacity);
 }
 
 void AppDelegate::resetEraseWithSize(int size)
 {
-    m_eraserSize = size;
+    m_drawingSettings.setEraserSize(size);
     m_paintingViewController->updateEraseWithSize(size);
 }
 
 void AppDelegate::resetBrushWithColor(const Color &color)
 {
-    m_brushColor = color;
+    m_drawingSettings.setBrushColor(color);
     m_paintingViewController->updateBrushWithColor(color);
     m_toolkitViewController->flushPaintToolView();
 }
@@ -800,6 +648,9 @@ void AppDelegate::updateButtonsWithUndoEnabled(bool undoEnabled, bool redoEnable
     // Every change of the painting's history comes through here.
     if (m_backups)
         m_backups->paintingChanged();
+    // Nothing can be undone before the restored history is there.
+    if (m_paintingViewController && m_paintingViewController->isRestoringHistory())
+        undoEnabled = redoEnabled = false;
     if (m_toolkitViewController)
         m_toolkitViewController->UpdateButtonsWithUndoEnabled(undoEnabled, redoEnabled);
 }
@@ -808,109 +659,25 @@ void AppDelegate::restorePainting()
 {
     if (!m_paintingViewController)
         return;
-    bool historyLost = false;
-    bool pictureOnly = false;
-    const QStringList problems =
-        m_paintingViewController->restorePainting(&historyLost, &pictureOnly);
-    if (problems.isEmpty() && !historyLost)
-        return;
-    // The restore runs inside the canvas's first paint: the banner comes after it.
-    const QString text = pictureOnly ? QStringLiteral("已恢复上次的画，但撤销记录无法恢复。")
-                         : historyLost ? QStringLiteral("无法读取这幅画的历史记录")
-                                       : QStringLiteral("备份的画有部分无法读取");
-    QTimer::singleShot(0, this, [this, text] { notifyWithString(text); });
-}
-
-void AppDelegate::initialize(UserDefaults &store)
-{
-    if (store.objectForKey(kBrushColor).isValid())
-        return;
-    QVariantMap defaults{
-        {kOpacity, SettingsDefaults::opacity},
-        {kBrushSize, SettingsDefaults::brushSize},
-        {kEraserSize, SettingsDefaults::eraserSize},
-        {kBrushColor, uicolorToArray(SettingsDefaults::brushColor)},
-        {kEyeDropper, SettingsDefaults::eyeDropperEnabled},
-    };
-    for (int slot = 1; slot <= CustomColorCount; ++slot)
-        defaults.insert(customColorKey(slot), uicolorToArray(SettingsDefaults::customColor));
-    store.registerDefaults(defaults);
-}
-
-void AppDelegate::loadStoredValues(const UserDefaults &store)
-{
-    const qint64 opacity = store.integerForKey(kOpacity);
-    if (opacity >= 1 && opacity <= 100)
-        m_opacity = static_cast<int>(opacity);
-
-    const qint64 brushSize = store.integerForKey(kBrushSize);
-    if (brushSize >= 1 && static_cast<double>(brushSize) <= 50.0 * m_env.screen().scale())
-        m_brushSize = static_cast<int>(brushSize);
-
-    const qint64 eraserSize = store.integerForKey(kEraserSize);
-    if (eraserSize >= 1 && eraserSize <= 60)
-        m_eraserSize = static_cast<int>(eraserSize);
-
-    m_eyeDropperEnabled = store.boolForKey(kEyeDropper);
-
-    if (const auto color = uicolorWithArray(store.arrayForKey(kBrushColor)))
-        m_brushColor = *color;
-    for (int slot = 1; slot <= CustomColorCount; ++slot) {
-        if (const auto color = uicolorWithArray(store.arrayForKey(customColorKey(slot))))
-            m_customColors[slot - 1] = *color;
-    }
+    // The window is painted with the picture at once; the history follows from a worker.
+    m_paintingViewController->restorePaintingInBackground(
+        [this](const QStringList &problems, bool historyLost, bool pictureOnly) {
+            if (problems.isEmpty() && !historyLost)
+                return;
+            // The restore may end inside the canvas's first paint: the banner comes after it.
+            const QString text = pictureOnly ? QStringLiteral("已恢复上次的画，但撤销记录无法恢复。")
+                                 : historyLost ? QStringLiteral("无法读取这幅画的历史记录")
+                                               : QStringLiteral("备份的画有部分无法读取");
+            QTimer::singleShot(0, this, [this, text] { notifyWithString(text); });
+        });
 }
 
 bool AppDelegate::saveSettings() const
 {
-    if (!saveSettings(m_env.settings())) {
+    if (!m_drawingSettings.save(m_env.settings())) {
         qWarning("The settings could not be written to %s",
                  qPrintable(m_env.settings().filePath()));
         return false;
     }
     return true;
-}
-
-bool AppDelegate::saveSettings(UserDefaults &store) const
-{
-    store.setInteger(m_opacity, kOpacity);
-    store.setInteger(m_brushSize, kBrushSize);
-    store.setInteger(m_eraserSize, kEraserSize);
-    store.setInteger(m_eyeDropperEnabled ? 1 : 0, kEyeDropper);
-    store.setObject(uicolorToArray(m_brushColor), kBrushColor);
-    for (int slot = 1; slot <= CustomColorCount; ++slot)
-        store.setObject(uicolorToArray(m_customColors[slot - 1]), customColorKey(slot));
-    return store.synchronize();
-}
-
-QVariantList AppDelegate::uicolorToArray(const Color &color)
-{
-    return {QVariant(color.red), QVariant(color.green), QVariant(color.blue),
-            QVariant(color.alpha)};
-}
-
-std::optional<Color> AppDelegate::uicolorWithArray(const QVariantList &array)
-{
-    // Only the four-number layout is ever written; anything shorter is not a colour.
-    if (array.size() < 4)
-        return std::nullopt;
-    float components[4];
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        components[i] = array.at(i).toFloat(&ok);
-        if (!ok)
-            return std::nullopt;
-    }
-    return Color(components[0], components[1], components[2], components[3]);
-}
-
-Color AppDelegate::customColor(int slot) const
-{
-    return slot >= 1 && slot <= CustomColorCount ? m_customColors[slot - 1] : Color::white();
-}
-
-void AppDelegate::setCustomColor(int slot, const Color &value)
-{
-    if (slot >= 1 && slot <= CustomColorCount)
-        m_customColors[slot - 1] = value;
 }

@@ -1,29 +1,23 @@
 #pragma once
 
-#include "app/SettingsDefaults.h"
+#include "app/NetworkSharing.h"
 #include "engine/CanvasEditorDelegate.h"
 #include "session/AppHub.h"
+#include "session/DrawingSettings.h"
 #include "platform/ClipboardPicture.h"
 #include "platform/Color.h"
 #include "platform/Result.h"
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/InterfaceOrientation.h"
-#include "social/WXApiDelegate.h"
-#include "social/WeiboSDKDelegate.h"
 
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
-#include <QVariantList>
 
 #include <memory>
-#include <optional>
 
-enum class AppLinkResult;
 class QJsonObject;
 class QUrl;
-struct WXMediaMessage;
-struct WBMessageObject;
 
 class AnalyticsTracker;
 class ApplicationLifecycle;
@@ -36,18 +30,15 @@ class StampViewController;
 class QWidget;
 class ToolkitViewController;
 class Environment;
-class UserDefaults;
 
-// The application delegate: starts the app and builds its screens into one window, keeps the
-// drawing settings (the single place the panels read them from and write them to), is the hub
-// between the panels and the painting screen, and saves settings and painting when the app
-// leaves the foreground or ends.
+// The application delegate: starts the app and builds its screens into one window, is the hub
+// between the panels and the painting screen (the drawing settings are the session's, sharing
+// through the networks' applications is NetworkSharing's), and saves settings and painting when
+// the app leaves the foreground or ends.
 class AppDelegate : public QObject,
                     public AppHub,
                     public CanvasEditorDelegate,
-                    public ApplicationDelegate,
-                    public WXApiDelegate,
-                    public WeiboSDKDelegate {
+                    public ApplicationDelegate {
     Q_OBJECT
 public:
     // env (and every part of it) must outlive the delegate.
@@ -95,9 +86,11 @@ public:
     void rotateTo(InterfaceOrientation orientation);
 
     // The gallery over the toolkit (Ctrl+G, --open-gallery) until the More panel opens it, and
-    // saving the painting into it (Ctrl+S).
+    // saving the painting into it (Ctrl+S): encoded and written beside the window under the
+    // activity sign, as the More panel's row saves; the message follows when the save has ended,
+    // and gallerySaveEnded after it.
     void openGallery();
-    bool saveToGallery();
+    void saveToGallery();
     InterfaceOrientation orientation() const { return m_orientation; }
     // Ctrl+P: the print dialog on the painting in the gallery's detail when it is shown, else on
     // the painting screen's painting with its background (under the More panel too); nothing
@@ -130,25 +123,17 @@ public:
     Result<> openPictureFile(const QString &path);
 
     // application:openURL:sourceApplication:annotation: — a URL from the WeChat or Sina Weibo
-    // application goes to its client library; false for any other source or a URL the library
-    // does not take.
+    // application goes to the sharing; false for any other source or a URL it does not take.
     bool openURL(const QUrl &url, const QString &sourceApplication);
-    static inline const QString WechatSource = QStringLiteral("com.tencent.xin");
-    static inline const QString WeiboSource = QStringLiteral("com.sina.weibo");
+    NetworkSharing *sharing() const { return m_sharing.get(); }
 
     // --- sharing through the networks' applications ---
-    bool wechatReq() const override { return m_wechatReq; }
-    bool weiboReq() const override { return m_weiboReq; }
-    void uploadToWechat() override;
-    void respToWechat() override;
-    bool uploadToWeibo() override;
-    bool respToWeibo() override;
-    void onReq(const BaseReq &req) override;
-    void onResp(const BaseResp &resp) override;
-    void onRequestAppMessage();
-    void onShowMediaMessage(const WXMediaMessage &message);
-    void didReceiveWeiboRequest(const WBBaseRequest &request) override;
-    void didReceiveWeiboResponse(const WBBaseResponse &response) override;
+    bool wechatReq() const override { return m_sharing->wechatReq(); }
+    bool weiboReq() const override { return m_sharing->weiboReq(); }
+    void uploadToWechat() override { m_sharing->uploadToWechat(); }
+    void respToWechat() override { m_sharing->respToWechat(); }
+    bool uploadToWeibo() override { return m_sharing->uploadToWeibo(); }
+    bool respToWeibo() override { return m_sharing->respToWeibo(); }
 
     // --- hub ---
     void resetBrushWithSize(int size) override;
@@ -159,36 +144,33 @@ public:
     void updateButtonsWithUndoEnabled(bool undoEnabled, bool redoEnabled) override;
     void restorePainting() override;
 
-    // Registers the settings' defaults, unless settings were saved before.
-    static void initialize(UserDefaults &store);
-
-    // Fills the settings from the store, keeping the current value where a stored one is
-    // out of range or malformed.
-    void loadStoredValues(const UserDefaults &store);
-    // Writes every setting and flushes the store; false when the store could not be written.
-    bool saveSettings(UserDefaults &store) const;
+    // The drawing settings the hub reads and changes, loaded at launch and saved when the app
+    // leaves the foreground or ends.
+    DrawingSettings &drawingSettings() { return m_drawingSettings; }
+    const DrawingSettings &drawingSettings() const { return m_drawingSettings; }
+    // Writes the drawing settings to the environment's store; false when it could not be written.
     bool saveSettings() const;
 
-    static QVariantList uicolorToArray(const Color &color);
-    // The colour of a four-number array; nothing for any other array.
-    static std::optional<Color> uicolorWithArray(const QVariantList &array);
-
-    int opacity() const override { return m_opacity; }
-    void setOpacity(int value) { m_opacity = value; }
-    int brushSize() const override { return m_brushSize; }
-    void setBrushSize(int value) { m_brushSize = value; }
-    int eraserSize() const override { return m_eraserSize; }
-    void setEraserSize(int value) { m_eraserSize = value; }
-    Color brushColor() const override { return m_brushColor; }
-    void setBrushColor(const Color &value) { m_brushColor = value; }
-    bool eyeDropperEnabled() const override { return m_eyeDropperEnabled; }
-    void setEyeDropperEnabled(bool value) override { m_eyeDropperEnabled = value; }
+    int opacity() const override { return m_drawingSettings.opacity(); }
+    int brushSize() const override { return m_drawingSettings.brushSize(); }
+    int eraserSize() const override { return m_drawingSettings.eraserSize(); }
+    Color brushColor() const override { return m_drawingSettings.brushColor(); }
+    bool eyeDropperEnabled() const override { return m_drawingSettings.eyeDropperEnabled(); }
+    void setEyeDropperEnabled(bool value) override
+    {
+        m_drawingSettings.setEyeDropperEnabled(value);
+    }
 
     // Slots 1 to 5 of the colour panel's custom colours.
-    Color customColor(int slot) const override;
-    void setCustomColor(int slot, const Color &value) override;
+    Color customColor(int slot) const override { return m_drawingSettings.customColor(slot); }
+    void setCustomColor(int slot, const Color &value) override
+    {
+        m_drawingSettings.setCustomColor(slot, value);
+    }
 
-    static constexpr int CustomColorCount = 5;
+signals:
+    // A save into the gallery by Ctrl+S has ended; saved: a new entry was added.
+    void gallerySaveEnded(bool saved);
 
 private:
     enum class DropPlace { Nowhere, Board, Background };
@@ -196,19 +178,15 @@ private:
     void loadViewControllers();
     void fitWindowToScreen();
     void installShortcuts();
-    void registerSocialApps();
-    WXMediaMessage wechatMessage() const;
-    WBMessageObject weiboMessage() const;
     // Logs a save's outcome and tells the user of a failure (of a save made by itself, only of
     // the first of a row); true when it saved.
     bool reportSave(const Result<> &saved, bool automatic = false);
     // Tells the user at start when nothing can be saved in the documents folder.
     void checkDocumentsFolder();
     void showAlert(const QString &text);
-    // Tells the user why a message did not reach the network's application; true when it did.
-    bool reportAppLink(AppLinkResult result, const QString &network, const QString &setting);
 
     const Environment &m_env;
+    std::unique_ptr<NetworkSharing> m_sharing;
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<ToolkitViewController> m_toolkitViewController;
     std::unique_ptr<PaintingViewController> m_paintingViewController;
@@ -218,23 +196,13 @@ private:
     PictureLoader *m_pictureLoader = nullptr;
     // The one route into the gallery, for the More panel and the keyboard alike.
     GallerySession *m_gallerySession = nullptr;
+    int m_gallerySavesRunning = 0;
     ApplicationLifecycle *m_lifecycle = nullptr;
     AnalyticsTracker *m_analytics = nullptr;
     InterfaceOrientation m_orientation = InterfaceOrientation::Portrait;
     bool m_lastSaveFailed = false;
     QString m_lastSaveError;
     bool m_saveFailureUnseen = false; // failed while the window was not on screen
-    bool m_wechatReq = false;
-    bool m_weiboReq = false;
 
-    // Start from the registered defaults, so that a rejected stored value leaves a usable
-    // setting rather than a zero brush.
-    int m_opacity = SettingsDefaults::opacity;
-    int m_brushSize = SettingsDefaults::brushSize;
-    int m_eraserSize = SettingsDefaults::eraserSize;
-    Color m_brushColor = SettingsDefaults::brushColor;
-    bool m_eyeDropperEnabled = SettingsDefaults::eyeDropperEnabled;
-    Color m_customColors[CustomColorCount] = {
-        SettingsDefaults::customColor, SettingsDefaults::customColor, SettingsDefaults::customColor,
-        SettingsDefaults::customColor, SettingsDefaults::customColor};
+    DrawingSettings m_drawingSettings;
 };

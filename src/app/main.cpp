@@ -10,6 +10,7 @@
 #include "platform/keyring/Keyring.h"
 #include "platform/ui/ApplicationSetup.h"
 #include "platform/ui/SystemGestureClock.h"
+#include "session/DrawingSettings.h"
 #include "social/UrlOpener.h"
 
 #include <QApplication>
@@ -199,11 +200,11 @@ int main(int argc, char **argv)
                             .arg(length)
                             .arg(kMaxUrlBytes));
         sourceApplication = parser.value(options.source);
-        if (sourceApplication != AppDelegate::WechatSource &&
-            sourceApplication != AppDelegate::WeiboSource)
+        if (sourceApplication != NetworkSharing::WechatSource &&
+            sourceApplication != NetworkSharing::WeiboSource)
             return fail(QStringLiteral("Vorla takes URLs only from %1 and %2, not from \"%3\"; "
                                        "the URL was ignored")
-                            .arg(AppDelegate::WechatSource, AppDelegate::WeiboSource,
+                            .arg(NetworkSharing::WechatSource, NetworkSharing::WeiboSource,
                                  sourceApplication.left(200)));
         openUrl = QUrl(parser.value(options.openUrl), QUrl::StrictMode);
         if (!openUrl.isValid() || openUrl.scheme().isEmpty())
@@ -299,7 +300,7 @@ int main(int argc, char **argv)
     }
 
     UserDefaults store(settingsPath);
-    AppDelegate::initialize(store);
+    DrawingSettings::initialize(store);
     SystemKeyring keyring;
     SystemUrlOpener urlOpener;
     const Environment environment(screen, documents, store, *SystemGestureClock::instance(),

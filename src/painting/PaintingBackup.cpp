@@ -81,12 +81,11 @@ QString resolveIndexedPath(const QString &folder, const QVariant &value)
     return folder + QLatin1Char('/') + name;
 }
 
-std::optional<RecordStack> readStack(const QVariantMap &index, const QString &key,
+std::optional<RecordStack> readStack(const QVariant &value, const QString &key,
                                      const std::optional<RecordValidator::Painting> &painting,
                                      std::int64_t *pixelBudget, PaintingBackup::Content &content,
                                      PaintingBackup::Part &part)
 {
-    const QVariant value = index.value(key);
     if (value.typeId() != QMetaType::QByteArray) {
         // Absent, or "" for no stack; anything else is not what a save writes.
         if (value.isValid() &&
@@ -230,8 +229,41 @@ qint64 PaintingBackup::maxIndexBytes(const RecordValidator::Painting &painting)
 PaintingBackup::Content
 PaintingBackup::restore(const std::optional<RecordValidator::Painting> &painting) const
 {
+    Content content = restorePicture(painting);
+    restoreHistory(content, painting);
+    return content;
+}
+
+namespace {
+
+// A picture the index names, decoded within the budget; part tells how it came back.
+QImage readIndexedImage(const QString &folder, const QVariant &value, const QString &key,
+                        qint64 maxPixels, DecodeBudget &budget, PaintingBackup::Content &content,
+                        PaintingBackup::Part &part)
+{
+    if (!value.isValid() || (value.typeId() == QMetaType::QString && value.toString().isEmpty()))
+        return QImage();
+    part = PaintingBackup::Part::Damaged;
+    const QString path = resolveIndexedPath(folder, value);
+    if (path.isEmpty()) {
+        content.problems.append(QStringLiteral("%1: not a backup file").arg(key));
+        return QImage();
+    }
+    Result<QImage, ImageDecoder::Failure> image = ImageDecoder::readFile(path, maxPixels, &budget);
+    if (!image) {
+        content.problems.append(QStringLiteral("%1: %2").arg(key, image.error()));
+        return QImage();
+    }
+    part = PaintingBackup::Part::Read;
+    return std::move(image).value();
+}
+
+} // namespace
+
+PaintingBackup::Content
+PaintingBackup::restorePicture(const std::optional<RecordValidator::Painting> &painting) const
+{
     Content content;
-    auto note = [&content](const QString &text) { content.problems.append(text); };
     const Result<QByteArray, RegularFileReader::Status> file =
         RegularFileReader::read(m_folder + QLatin1Char('/') + IndexName,
                                 painting ? maxIndexBytes(*painting) : kMaxIndexBytes);
@@ -253,37 +285,37 @@ PaintingBackup::restore(const std::optional<RecordValidator::Painting> &painting
             content.indexedFiles->insert(QFileInfo(path).fileName());
     }
 
+    // The two pictures here and the history layer later, each at most maxPixels, and no more
+    // between them.
     const qint64 maxPixels = maxPicturePixels(painting);
-    // The three pictures of the index, each at most maxPixels, and no more between them.
-    DecodeBudget pictureBytes(3 * maxPixels * 4);
-    auto readImage = [&](const QString &key, Part &part) {
-        const QVariant value = index.value(key);
-        if (!value.isValid() ||
-            (value.typeId() == QMetaType::QString && value.toString().isEmpty()))
-            return QImage();
-        part = Part::Damaged;
-        const QString path = resolveIndexedPath(m_folder, value);
-        if (path.isEmpty()) {
-            note(QStringLiteral("%1: not a backup file").arg(key));
-            return QImage();
-        }
-        Result<QImage, ImageDecoder::Failure> image =
-            ImageDecoder::readFile(path, maxPixels, &pictureBytes);
-        if (!image) {
-            note(QStringLiteral("%1: %2").arg(key, image.error()));
-            return QImage();
-        }
-        part = Part::Read;
-        return std::move(image).value();
-    };
+    DecodeBudget pictureBytes(2 * maxPixels * 4);
     Part backgroundPart = Part::Absent;
-    content.canvas = readImage(kCanvas, content.canvasPart);
-    content.background = readImage(kBgImage, backgroundPart);
-    content.historyLayer = readImage(kHistoryLayer, content.historyLayerPart);
-    std::int64_t budget = painting ? painting->pixelCount() * PicturesPerRestore : 0;
-    content.undoStack = readStack(index, kUndoStack, painting, &budget, content, content.undoPart);
-    content.redoStack = readStack(index, kRedoStack, painting, &budget, content, content.redoPart);
+    content.canvas = readIndexedImage(m_folder, index.value(kCanvas), kCanvas, maxPixels,
+                                      pictureBytes, content, content.canvasPart);
+    content.background = readIndexedImage(m_folder, index.value(kBgImage), kBgImage, maxPixels,
+                                          pictureBytes, content, backgroundPart);
+    content.pendingHistory = Content::PendingHistory{
+        index.value(kHistoryLayer), index.value(kUndoStack), index.value(kRedoStack)};
     return content;
+}
+
+void PaintingBackup::restoreHistory(Content &content,
+                                    const std::optional<RecordValidator::Painting> &painting) const
+{
+    if (!content.pendingHistory)
+        return;
+    const Content::PendingHistory pending = std::move(*content.pendingHistory);
+    content.pendingHistory.reset();
+    const qint64 maxPixels = maxPicturePixels(painting);
+    DecodeBudget pictureBytes(maxPixels * 4);
+    content.historyLayer = readIndexedImage(m_folder, pending.historyLayer, kHistoryLayer,
+                                            maxPixels, pictureBytes, content,
+                                            content.historyLayerPart);
+    std::int64_t budget = painting ? painting->pixelCount() * PicturesPerRestore : 0;
+    content.undoStack =
+        readStack(pending.undoStack, kUndoStack, painting, &budget, content, content.undoPart);
+    content.redoStack =
+        readStack(pending.redoStack, kRedoStack, painting, &budget, content, content.redoPart);
 }
 
 PaintingBackup::Content

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <optional>
 
@@ -49,6 +50,15 @@ public:
         // The backup files the index names, as the restore read it (none without an index); no
         // set when the index could not be read, so that every file is kept.
         std::optional<QSet<QString>> indexedFiles;
+
+        // What restorePicture() left for restoreHistory(): the index's entries for the history
+        // layer and both stacks. Nothing once the history is read, or when the backup has none.
+        struct PendingHistory {
+            QVariant historyLayer;
+            QVariant undoStack;
+            QVariant redoStack;
+        };
+        std::optional<PendingHistory> pendingHistory;
     };
 
     // Pixels of all record pictures one restore decodes, in paintings' worth: both stacks full of
@@ -80,6 +90,16 @@ public:
     // folder (setAsideFolder), where no clean-up ever reaches; the newest picture among them
     // that decodes becomes the canvas, and the history counts as damaged.
     Content restore(const std::optional<RecordValidator::Painting> &painting = std::nullopt) const;
+
+    // The same in two steps, so that the painting can be shown before its history is decoded:
+    // restorePicture() reads the index, the picture and the background and leaves the history
+    // pending; restoreHistory() reads the history layer and both stacks into the same content.
+    // restoreHistory() touches only the content and the files, so it may run on another thread,
+    // provided no save runs meanwhile (a save removes the files of the older one).
+    Content
+    restorePicture(const std::optional<RecordValidator::Painting> &painting = std::nullopt) const;
+    void restoreHistory(Content &content,
+                        const std::optional<RecordValidator::Painting> &painting = std::nullopt) const;
 
     // The largest index a restore onto painting reads: about what ten full-screen stroke
     // records of it can need.

@@ -26,4 +26,16 @@ public:
     static RecordValidator::Painting paintingOf(const CanvasEditor &view);
 
     static Outcome apply(PaintingBackup::Content &content, CanvasEditor &view);
+
+    // The restore in two steps, for a history read after the painting is shown.
+    //
+    // showPicture() puts the picture on the view as a painting without history; false (and
+    // nothing done) when there is no picture to show before the history is read, in which case
+    // the restore is done as a whole by apply() once it is.
+    static bool showPicture(const PaintingBackup::Content &content, CanvasEditor &view);
+    // Places the history under what the view holds now: the actions the user made since
+    // showPicture() stay on top of the restored ones, within Canvas::UndoDepth (older ones are
+    // flattened into the history layer), and, if there are any, leave nothing to redo. A
+    // history that cannot be used leaves the view as it is, the picture being its floor.
+    static Outcome applyHistory(PaintingBackup::Content &content, CanvasEditor &view);
 };

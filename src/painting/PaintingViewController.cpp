@@ -37,7 +37,21 @@ PaintingViewController::PaintingViewController(AppHub *hub, const QString &nibNa
     : ViewController(nibName, parent), m_hub(hub), m_documentsPath(documentsPath), m_clock(&clock)
 {}
 
-PaintingViewController::~PaintingViewController() = default;
+struct PaintingViewController::PendingRestore {
+    QFuture<PaintingBackup::Content> history;
+    // Deleted later: the restore may end in its own signal.
+    QFutureWatcher<PaintingBackup::Content> *watcher = nullptr;
+    RestoreDone done;
+    // The user started another painting meanwhile: the history read belongs to none.
+    bool discarded = false;
+};
+
+PaintingViewController::~PaintingViewController()
+{
+    // The worker reads backup files that a later save may remove: it must not outlive us.
+    if (m_pendingRestore)
+        m_pendingRestore->history.waitForFinished();
+}
 
 void PaintingViewController::viewDidLoad()
 {
@@ -147,12 +161,15 @@ void PaintingViewController::updateEraseWithSize(int size)
 
 void PaintingViewController::undo()
 {
-    m_canvasView->undo();
+    // Undo before the history is there would undo against the wrong history layer.
+    if (!isRestoringHistory())
+        m_canvasView->undo();
 }
 
 void PaintingViewController::redo()
 {
-    m_canvasView->redo();
+    if (!isRestoringHistory())
+        m_canvasView->redo();
 }
 
 void PaintingViewController::updateUndoRedoState(bool newAction)
@@ -163,12 +180,16 @@ void PaintingViewController::updateUndoRedoState(bool newAction)
 
 void PaintingViewController::newVorla()
 {
+    if (m_pendingRestore)
+        m_pendingRestore->discarded = true;
     m_canvasView->clearVorla();
     resetBgImageWithImage(QImage());
 }
 
 void PaintingViewController::resetPaintingWithImage(const QImage &picture, const QImage &background)
 {
+    if (m_pendingRestore && !picture.isNull())
+        m_pendingRestore->discarded = true;
     m_canvasView->resetWithImage(picture);
     resetBgImageWithImage(background);
     if (!background.isNull() && m_toolkitDelegate)
@@ -596,8 +617,9 @@ void PaintingViewController::saveToGalleryInBackground(SaveDone done)
 
 // --- backup ---
 
-std::optional<PaintingBackup::Content> PaintingViewController::backupContent() const
+std::optional<PaintingBackup::Content> PaintingViewController::backupContent()
 {
+    finishRestore();
     if (!m_canvasView || !m_canvasView->canvas().hasLayers())
         return std::nullopt;
     PaintingBackup::Content content;
@@ -620,20 +642,25 @@ Result<> PaintingViewController::saveCurrentPainting()
     return PaintingBackup(m_documentsPath).save(*content);
 }
 
+void PaintingViewController::applyRestoredBackground(PaintingBackup::Content &content)
+{
+    if (content.background.isNull())
+        return;
+    // The file keeps pixels only: the picture covers the whole board, whatever scale it was
+    // saved at.
+    content.background.setDevicePixelRatio(qreal(content.background.width()) /
+                                           screen().width());
+    resetBgImageWithImage(content.background);
+    if (m_toolkitDelegate)
+        m_toolkitDelegate->updateBgBtnEabled(true);
+}
+
 QStringList PaintingViewController::restorePainting(bool *historyLost, bool *pictureOnly)
 {
     PaintingBackup backup(m_documentsPath);
     PaintingBackup::Content content = backup.restore(PaintingRestorer::paintingOf(*m_canvasView));
     QStringList problems = content.problems;
-    if (!content.background.isNull()) {
-        // The file keeps pixels only: the picture covers the whole board, whatever scale it
-        // was saved at.
-        content.background.setDevicePixelRatio(qreal(content.background.width()) /
-                                               screen().width());
-        resetBgImageWithImage(content.background);
-        if (m_toolkitDelegate)
-            m_toolkitDelegate->updateBgBtnEabled(true);
-    }
+    applyRestoredBackground(content);
     const PaintingRestorer::Outcome outcome = PaintingRestorer::apply(content, *m_canvasView);
     problems += outcome.notes;
     if (historyLost)
@@ -644,4 +671,73 @@ QStringList PaintingViewController::restorePainting(bool *historyLost, bool *pic
     for (const QString &problem : problems)
         qWarning("backup: %s", qPrintable(problem));
     return problems;
+}
+
+void PaintingViewController::restorePaintingInBackground(RestoreDone done)
+{
+    const PaintingBackup backup(m_documentsPath);
+    const RecordValidator::Painting painting = PaintingRestorer::paintingOf(*m_canvasView);
+    PaintingBackup::Content content = backup.restorePicture(painting);
+    applyRestoredBackground(content);
+    // Without a picture the painting is rebuilt from the history: nothing to show before it is
+    // read. Without an index (or with one set aside) there is no history to wait for.
+    if (!content.pendingHistory || content.canvasPart != PaintingBackup::Part::Read ||
+        m_pendingRestore) {
+        backup.restoreHistory(content, painting);
+        const PaintingRestorer::Outcome outcome = PaintingRestorer::apply(content, *m_canvasView);
+        const QStringList problems = content.problems + outcome.notes;
+        backup.removeStrayFiles(content);
+        for (const QString &problem : problems)
+            qWarning("backup: %s", qPrintable(problem));
+        if (done)
+            done(problems, outcome.historyLost, !content.pictureWithoutIndex.isEmpty());
+        return;
+    }
+
+    m_pendingRestore = std::make_unique<PendingRestore>();
+    m_pendingRestore->done = std::move(done);
+    PaintingRestorer::showPicture(content, *m_canvasView);
+    m_pendingRestore->history = QtConcurrent::run(
+        [backup, painting, gate = m_historyGate, content = std::move(content)]() mutable {
+            if (gate)
+                gate();
+            backup.restoreHistory(content, painting);
+            return std::move(content);
+        });
+    m_pendingRestore->watcher = new QFutureWatcher<PaintingBackup::Content>(this);
+    connect(m_pendingRestore->watcher, &QFutureWatcherBase::finished, this,
+            &PaintingViewController::finishRestore);
+    m_pendingRestore->watcher->setFuture(m_pendingRestore->history);
+}
+
+void PaintingViewController::finishRestore()
+{
+    if (!m_pendingRestore)
+        return;
+    m_pendingRestore->history.waitForFinished();
+    const std::unique_ptr<PendingRestore> pending = std::move(m_pendingRestore);
+    pending->watcher->disconnect(this);
+    pending->watcher->deleteLater();
+    PaintingBackup::Content content = pending->history.result();
+    QStringList problems = content.problems;
+    bool historyLost = false;
+    if (pending->discarded) {
+        // Nothing of that backup is on screen any more: nothing to tell the user either.
+        for (const QString &problem : problems)
+            qWarning("backup: %s", qPrintable(problem));
+        qWarning("backup: a new painting was started before the history was read; it is dropped");
+        problems.clear();
+    } else {
+        const PaintingRestorer::Outcome outcome =
+            PaintingRestorer::applyHistory(content, *m_canvasView);
+        problems += outcome.notes;
+        historyLost = outcome.historyLost;
+    }
+    PaintingBackup(m_documentsPath).removeStrayFiles(content);
+    for (const QString &problem : problems)
+        qWarning("backup: %s", qPrintable(problem));
+    // The buttons come back with the history.
+    m_canvasView->updateUndoRedoState();
+    if (pending->done)
+        pending->done(problems, historyLost, false);
 }

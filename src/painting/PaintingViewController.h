@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -110,7 +111,9 @@ public:
     // What the backup keeps of the painting now, copied so that it can be written on another
     // thread while the user paints on; nothing before the canvas has read the backup back
     // (saving then would replace a good backup by an empty painting).
-    std::optional<PaintingBackup::Content> backupContent() const;
+    // While the history of a restore is still being read, it first waits for it: a backup
+    // written without it would lose the history for good.
+    std::optional<PaintingBackup::Content> backupContent();
     // Writes the backup; when it could not be written the older backup is kept. A backup that
     // may not survive a power cut says so in the warning.
     Result<> saveCurrentPainting();
@@ -118,6 +121,21 @@ public:
     // given) tells whether some of the saved history could not be used; pictureOnly whether
     // the backup had no index and only its picture came back.
     QStringList restorePainting(bool *historyLost = nullptr, bool *pictureOnly = nullptr);
+    // What restorePaintingInBackground() found, once the whole restore is over: the same as
+    // restorePainting() returns and tells.
+    using RestoreDone =
+        std::function<void(const QStringList &problems, bool historyLost, bool pictureOnly)>;
+    // The same, with the window shown first: the picture is put on the painting at once and the
+    // history (the history layer and both stacks) is decoded on a worker. Until it is placed,
+    // undo and redo do nothing; actions made meanwhile end up above the restored history. done
+    // is called on this thread, at once when there was no history to wait for.
+    void restorePaintingInBackground(RestoreDone done);
+    // Whether the history of a restore is still being read.
+    bool isRestoringHistory() const { return m_pendingRestore != nullptr; }
+    // Waits for the history being read, if any, and places it.
+    void finishRestore();
+    // Called on the worker before it reads the history: lets a test hold it.
+    void setHistoryGate(std::function<void()> gate) { m_historyGate = std::move(gate); }
 
 signals:
     // The background picture changed (the canvas reports its own changes to its delegate).
@@ -187,4 +205,10 @@ private:
     std::vector<GestureRecognizer *> m_gestures;
     QString m_documentsPath;
     GestureClock *m_clock;
+
+    // The restore whose history is being read on a worker.
+    struct PendingRestore;
+    std::unique_ptr<PendingRestore> m_pendingRestore;
+    std::function<void()> m_historyGate;
+    void applyRestoredBackground(PaintingBackup::Content &content);
 };

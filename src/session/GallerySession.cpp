@@ -11,7 +11,7 @@ GallerySession::Answer GallerySession::savePainting(PaintingDelegate *painting)
 {
     if (!painting)
         return {Outcome::Failed, QString()};
-    if (store().isFull()) {
+    if (!hasRoom()) {
         emit saveRefused(FullMessage);
         return {Outcome::Full, FullMessage};
     }
@@ -24,13 +24,23 @@ void GallerySession::savePaintingInBackground(PaintingDelegate *painting, Done d
         done({Outcome::Failed, QString()});
         return;
     }
-    if (store().isFull()) {
+    if (!hasRoom()) {
         emit saveRefused(FullMessage);
         done({Outcome::Full, FullMessage});
         return;
     }
-    painting->saveToGalleryInBackground(
-        [this, done = std::move(done)](const Result<> &saved) { done(answerFor(saved)); });
+    ++m_savesUnderWay;
+    painting->saveToGalleryInBackground([this, done = std::move(done)](const Result<> &saved) {
+        --m_savesUnderWay;
+        done(answerFor(saved));
+    });
+}
+
+bool GallerySession::hasRoom() const
+{
+    // A save still being written holds its place: two saves begun on the last free place would
+    // both pass a look at the index alone.
+    return store().entries().size() + m_savesUnderWay < GalleryStore::Capacity;
 }
 
 GallerySession::Answer GallerySession::answerFor(const Result<> &saved)

@@ -38,7 +38,8 @@ public:
     QString folder() const { return m_folder; }
     GalleryStore store() const { return GalleryStore(m_folder); }
 
-    // Saves what painting shows as the gallery's newest entry, unless the gallery is full.
+    // Saves what painting shows as the gallery's newest entry, unless the gallery is full (with
+    // the saves still under way counted in).
     // No painting: nothing happens and the answer is a failure with no message.
     Answer savePainting(PaintingDelegate *painting);
     // The same, with the painting's encoding and writing beside the window; done is called on the
@@ -54,7 +55,10 @@ signals:
     void saveRefused(const QString &message);
 
 private:
+    bool hasRoom() const;
     Answer answerFor(const Result<> &saved);
 
     QString m_folder;
+    // Saves handed to the painting whose entry is not in the index yet.
+    int m_savesUnderWay = 0;
 };

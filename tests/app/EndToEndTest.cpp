@@ -1,14 +1,13 @@
+#include "AppProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QRandomGenerator>
-#include <QTextStream>
 #include <QThread>
 
 #include <csignal>
@@ -16,47 +15,13 @@
 
 namespace {
 
-// Runs the real executable offscreen on a documents folder with an input script.
-class RealApp {
+// The real executable, offscreen, on a documents folder with an input script.
+class RealApp : public AppProcess {
 public:
     RealApp(const QString &documents, const QString &script)
-    {
-        QFile file(documents + QStringLiteral("/../script.txt"));
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        file.write(script.toUtf8());
-        file.close();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(VORLA_SCRIPTED_EXECUTABLE),
-                      {QStringLiteral("--documents"), documents, QStringLiteral("--screen"), QStringLiteral("480"),
-                       QStringLiteral("--scale"), QStringLiteral("1"), QStringLiteral("--input-script"),
-                       file.fileName()});
-        process.waitForStarted();
-    }
-
-    // Waits for a line of standard output matching the pattern.
-    QString waitForLine(const QString &pattern, int timeoutMs = 30000)
-    {
-        const QRegularExpression re(pattern);
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < timeoutMs) {
-            while (process.canReadLine()) {
-                const QString line = QString::fromUtf8(process.readLine()).trimmed();
-                output += line + QLatin1Char('\n');
-                if (re.match(line).hasMatch())
-                    return line;
-            }
-            if (process.state() != QProcess::Running && !process.canReadLine())
-                break;
-            process.waitForReadyRead(200);
-        }
-        return {};
-    }
-
-    QProcess process;
-    QString output;
+        : AppProcess(QStringLiteral(VORLA_SCRIPTED_EXECUTABLE),
+                     {.documents = documents, .script = script})
+    {}
 };
 
 } // namespace
@@ -70,11 +35,11 @@ TEST(EndToEnd, APaintedStrokeAndItsUndoStepSurviveSigtermAndARestart)
         // A stroke across the middle of the painting, well above the toolkit.
         RealApp app(documents, QStringLiteral("wait 500\ndrag 40 150 280 150\nwait 100\nprint-state\n"));
         EXPECT_EQ(app.waitForLine(QStringLiteral("^undo=")), QStringLiteral("undo=1 redo=0"))
-            << qPrintable(app.output) << qPrintable(app.process.readAllStandardError());
-        app.process.terminate(); // SIGTERM
-        ASSERT_TRUE(app.process.waitForFinished(30000));
-        EXPECT_EQ(app.process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(app.process.exitCode(), 0) << qPrintable(app.process.readAllStandardError());
+            << qPrintable(app.output()) << qPrintable(app.readAllStandardError());
+        app.terminate(); // SIGTERM
+        ASSERT_TRUE(app.waitForFinished(30000));
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0) << qPrintable(app.readAllStandardError());
     }
     {
         RealApp app(documents, QStringLiteral("wait 500\nprint-state\nprint-pixel 160 150\nkey Ctrl+Z\n"
@@ -84,8 +49,8 @@ TEST(EndToEnd, APaintedStrokeAndItsUndoStepSurviveSigtermAndARestart)
         EXPECT_TRUE(painted.startsWith(QStringLiteral("pixel 160 150 = 2"))) << qPrintable(painted);
         EXPECT_EQ(app.waitForLine(QStringLiteral("^undo=")), QStringLiteral("undo=0 redo=1"));
         EXPECT_EQ(app.waitForLine(QStringLiteral("^pixel")), QStringLiteral("pixel 160 150 = 0 0 0 0"));
-        ASSERT_TRUE(app.process.waitForFinished(30000));
-        EXPECT_EQ(app.process.exitCode(), 0) << qPrintable(app.process.readAllStandardError());
+        ASSERT_TRUE(app.waitForFinished(30000));
+        EXPECT_EQ(app.exitCode(), 0) << qPrintable(app.readAllStandardError());
     }
 }
 
@@ -107,7 +72,7 @@ TEST(EndToEnd, StrokesSurviveASigkillAFewSecondsAfterThem)
         // What the last round painted came back, with its undo step.
         EXPECT_EQ(app.waitForLine(QStringLiteral("^undo=")),
                   QStringLiteral("undo=%1 redo=0").arg(round))
-            << qPrintable(app.output) << qPrintable(app.process.readAllStandardError());
+            << qPrintable(app.output()) << qPrintable(app.readAllStandardError());
         const QString before = app.waitForLine(QStringLiteral("^pixel"));
         if (round > 0) {
             EXPECT_FALSE(before.endsWith(QStringLiteral("= 0 0 0 0"))) << qPrintable(before);
@@ -116,13 +81,13 @@ TEST(EndToEnd, StrokesSurviveASigkillAFewSecondsAfterThem)
                   QStringLiteral("undo=%1 redo=0").arg(round + 1));
         // The save follows the pause after the stroke; the kill comes at a random moment after.
         QThread::msleep(2500 + QRandomGenerator::global()->bounded(1500));
-        ::kill(static_cast<pid_t>(app.process.processId()), SIGKILL);
-        ASSERT_TRUE(app.process.waitForFinished(10000));
-        EXPECT_EQ(app.process.exitStatus(), QProcess::CrashExit);
+        ::kill(static_cast<pid_t>(app.processId()), SIGKILL);
+        ASSERT_TRUE(app.waitForFinished(10000));
+        EXPECT_EQ(app.exitStatus(), QProcess::CrashExit);
     }
     RealApp app(documents, QStringLiteral("wait 400\nprint-state\nquit\n"));
     EXPECT_EQ(app.waitForLine(QStringLiteral("^undo=")), QStringLiteral("undo=%1 redo=0").arg(kRounds));
-    ASSERT_TRUE(app.process.waitForFinished(30000));
+    ASSERT_TRUE(app.waitForFinished(30000));
 }
 
 // A save at quit that cannot be written is said on standard error and in the exit status (no

@@ -89,7 +89,8 @@ TEST_F(Launch, ThePaintingScreenStartsWithTheStoredBrush)
         s.setInteger(33, QStringLiteral("AppOpacity"));
         s.setInteger(7, QStringLiteral("AppBrushSize"));
         s.setInteger(12, QStringLiteral("AppEraserSize"));
-        s.setObject(AppDelegate::uicolorToArray(Color(1, 0, 0, 1)), QStringLiteral("AppBrushColor"));
+        s.setObject(DrawingSettings::uicolorToArray(Color(1, 0, 0, 1)),
+                    QStringLiteral("AppBrushColor"));
         ASSERT_TRUE(s.synchronize());
     }
     start(480, false);
@@ -136,6 +137,9 @@ TEST_F(Launch, UndoButtonsFollowTheHistoryAlsoAfterARestore)
     TearDown();
 
     start();
+    // The history follows the shown picture from a worker.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !app->paintingViewController()->isRestoringHistory(); }));
     EXPECT_EQ(canvas()->getUndoStack().size(), 1u);
     app->toolkitViewController()->undoAction(); // first opening asks the history for its state
     undo = app->toolkitViewController()->undoToolViewController();

@@ -7,6 +7,7 @@
 #include "toolkit/BgImageViewController.h"
 #include "toolkit/ToolkitViewController.h"
 
+#include "AppProcess.h"
 #include "AppTest.h"
 #include "HostilePictures.h"
 #include "TestSupport.h"
@@ -14,12 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -107,47 +106,14 @@ TEST_F(OpenWith, AFileThatCannotBeUsedIsExplainedAsThePickerDoesAndChangesNothin
 // --- the real executable ---
 
 // The real executable, offscreen, on a documents folder, with an input script.
-std::unique_ptr<QProcess> startApp(const QString &documents, const QStringList &extra,
-                                   const QString &script = {}, const QString &workingDir = {})
+std::unique_ptr<AppProcess> startApp(const QString &documents, const QStringList &extra,
+                                     const QString &script = {}, const QString &workingDir = {})
 {
-    auto process = std::make_unique<QProcess>();
-    if (!workingDir.isEmpty())
-        process->setWorkingDirectory(workingDir);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process->setProcessEnvironment(env);
-    QStringList args{QStringLiteral("--documents"), documents,
-                     QStringLiteral("--screen"),    QStringLiteral("480"),
-                     QStringLiteral("--scale"),     QStringLiteral("1")};
-    if (!script.isEmpty()) {
-        const QString path = QDir(documents).absoluteFilePath(QStringLiteral("../script.txt"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(script.toUtf8());
-        file.close();
-        args << QStringLiteral("--input-script") << path;
-    }
-    process->start(QStringLiteral(VORLA_SCRIPTED_EXECUTABLE), args + extra);
-    process->waitForStarted();
-    return process;
-}
-
-QString waitForLine(QProcess &process, const QString &pattern, int timeoutMs = 30000)
-{
-    const QRegularExpression re(pattern);
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < timeoutMs) {
-        while (process.canReadLine()) {
-            const QString line = QString::fromUtf8(process.readLine()).trimmed();
-            if (re.match(line).hasMatch())
-                return line;
-        }
-        if (process.state() != QProcess::Running && !process.canReadLine())
-            break;
-        process.waitForReadyRead(100);
-    }
-    return {};
+    return std::make_unique<AppProcess>(QStringLiteral(VORLA_SCRIPTED_EXECUTABLE),
+                                        AppProcess::Launch{.documents = documents,
+                                                           .script = script,
+                                                           .arguments = extra,
+                                                           .workingDirectory = workingDir});
 }
 
 TEST(OpenWithProgram, ACommandLinePictureOpensAtStartAndABadOneIsExplainedInTheWindow)
@@ -171,9 +137,9 @@ TEST(OpenWithProgram, ACommandLinePictureOpensAtStartAndABadOneIsExplainedInTheW
                                 QStringLiteral("wait 500\nprint-screen\nkey Return\nwait 100\n"
                                                "print-background 160 240\nquit\n"),
                                 root.path());
-        EXPECT_EQ(waitForLine(*process, QStringLiteral("^screen=")),
+        EXPECT_EQ(process->waitForLine(QStringLiteral("^screen=")),
                   QStringLiteral("screen=BgImageViewController alert=none"));
-        EXPECT_EQ(waitForLine(*process, QStringLiteral("^background")),
+        EXPECT_EQ(process->waitForLine(QStringLiteral("^background")),
                   QStringLiteral("background 160 240 = 255 255 0 0"));
         ASSERT_TRUE(process->waitForFinished(30000));
         EXPECT_EQ(process->exitCode(), 0) << process->readAllStandardError().constData();
@@ -187,10 +153,10 @@ TEST(OpenWithProgram, ACommandLinePictureOpensAtStartAndABadOneIsExplainedInTheW
     auto process = startApp(freshDocuments(), {junk},
                             QStringLiteral("wait 500\nprint-screen\nprint-background 160 240\n"
                                            "quit\n"));
-    EXPECT_EQ(waitForLine(*process, QStringLiteral("^screen=")),
+    EXPECT_EQ(process->waitForLine(QStringLiteral("^screen=")),
               QStringLiteral("screen=none alert=") +
                   ImagePickerController::messageForFailure(ImageDecoder::Failure::NotAPicture));
-    EXPECT_EQ(waitForLine(*process, QStringLiteral("^background")),
+    EXPECT_EQ(process->waitForLine(QStringLiteral("^background")),
               QStringLiteral("background 160 240 = 0 0 0 0"));
     ASSERT_TRUE(process->waitForFinished(30000));
     EXPECT_EQ(process->exitCode(), 0);
@@ -212,7 +178,7 @@ TEST(OpenWithProgram, ASecondStartHandsThePictureToTheRunningApp)
     auto first = startApp(documents, {},
                           QStringLiteral("wait 300\nprint-state\nwait 8000\nprint-screen\n"
                                          "key Return\nwait 100\nprint-background 160 240\nquit\n"));
-    ASSERT_EQ(waitForLine(*first, QStringLiteral("^undo=")), QStringLiteral("undo=0 redo=0"));
+    ASSERT_EQ(first->waitForLine(QStringLiteral("^undo=")), QStringLiteral("undo=0 redo=0"));
 
     // The bad file first: the running app says why in its window.
     auto bad = startApp(documents, {junk});
@@ -225,10 +191,10 @@ TEST(OpenWithProgram, ASecondStartHandsThePictureToTheRunningApp)
     const QByteArray said = second->readAllStandardError();
     EXPECT_TRUE(said.contains("it took the picture")) << said.constData();
 
-    EXPECT_EQ(waitForLine(*first, QStringLiteral("^screen=")),
+    EXPECT_EQ(first->waitForLine(QStringLiteral("^screen=")),
               QStringLiteral("screen=BgImageViewController alert=") +
                   ImagePickerController::messageForFailure(ImageDecoder::Failure::NotAPicture));
-    EXPECT_EQ(waitForLine(*first, QStringLiteral("^background")),
+    EXPECT_EQ(first->waitForLine(QStringLiteral("^background")),
               QStringLiteral("background 160 240 = 255 0 255 0"));
     ASSERT_TRUE(first->waitForFinished(30000));
     EXPECT_EQ(first->exitCode(), 0) << first->readAllStandardError().constData();

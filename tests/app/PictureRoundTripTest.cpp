@@ -15,6 +15,7 @@
 #include "toolkit/ToolkitViewController.h"
 
 #include "AppTest.h"
+#include "GallerySaveWait.h"
 
 #include <gtest/gtest.h>
 
@@ -152,7 +153,7 @@ struct Row {
 TEST_P(PictureRoundTrip, EveryKeptPictureComesBackOverTheSamePoints)
 {
     paintMarks();
-    ASSERT_TRUE(app->saveToGallery());
+    ASSERT_TRUE(testsupport::saveToGalleryAndWait(*app));
     ASSERT_TRUE(painting()->saveToCameraRoll());
     ASSERT_TRUE(app->saveCurrentPainting());
     const QString entry = GalleryStore(documentsPath()).entries().value(0);
@@ -169,8 +170,10 @@ TEST_P(PictureRoundTrip, EveryKeptPictureComesBackOverTheSamePoints)
     const QImage mailed = QImage::fromData(composer->message().attachments.first().data, "JPEG");
     more->dismissModalViewControllerAnimated(false);
 
-    // Everything below is read after a restart.
+    // Everything below is read after a restart, once the history has followed the picture.
     launch();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !painting()->isRestoringHistory(); }));
     using R = PictureRoundTrip;
     const GalleryStore gallery(documentsPath());
     const Row rows[] = {

@@ -1,3 +1,4 @@
+#include "AppProcess.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -42,11 +42,18 @@ public:
         process.waitForFinished(5000);
     }
 
+    // What a program needs to run on this server.
+    QMap<QString, QString> variables() const
+    {
+        return {{QStringLiteral("DISPLAY"), display},
+                {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")}};
+    }
     QProcessEnvironment environment() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        const QMap<QString, QString> set = variables();
+        for (auto it = set.cbegin(); it != set.cend(); ++it)
+            env.insert(it.key(), it.value());
         return env;
     }
 
@@ -55,50 +62,14 @@ public:
 };
 
 // Runs the real executable on the server with an input script.
-class App {
+class App : public AppProcess {
 public:
     App(const XServer &server, const QString &root, const QString &script)
-    {
-        const QString scriptFile = root + QStringLiteral("/script.txt");
-        QFile file(scriptFile);
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        file.write(script.toUtf8());
-        file.close();
-        process.setProcessEnvironment(server.environment());
-        process.start(QStringLiteral(VORLA_SCRIPTED_EXECUTABLE),
-                      {QStringLiteral("--documents"), root + QStringLiteral("/Documents"),
-                       QStringLiteral("--screen"), QStringLiteral("480"), QStringLiteral("--scale"),
-                       QStringLiteral("1"), QStringLiteral("--input-script"), scriptFile});
-        process.waitForStarted();
-    }
-    ~App()
-    {
-        if (process.state() == QProcess::Running) {
-            process.terminate();
-            process.waitForFinished(10000);
-        }
-    }
-
-    // The first line of standard output matching the pattern; empty when none came in time.
-    QString waitForLine(const QString &pattern, int timeoutMs = 30000)
-    {
-        const QRegularExpression re(pattern);
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < timeoutMs) {
-            while (process.canReadLine()) {
-                const QString line = QString::fromUtf8(process.readLine()).trimmed();
-                if (re.match(line).hasMatch())
-                    return line;
-            }
-            if (process.state() != QProcess::Running)
-                break;
-            process.waitForReadyRead(200);
-        }
-        return {};
-    }
-
-    QProcess process;
+        : AppProcess(QStringLiteral(VORLA_SCRIPTED_EXECUTABLE),
+                     {.documents = root + QStringLiteral("/Documents"),
+                      .script = script,
+                      .environment = server.variables()})
+    {}
 };
 
 // What xclip reads from the clipboard as the type; empty when it cannot.

@@ -1,6 +1,8 @@
 #include "platform/SingleInstance.h"
 #include "platform/PropertyList.h"
 
+#include "AppProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
@@ -11,7 +13,6 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,53 +32,12 @@
 namespace {
 
 // The real executable, offscreen, on a documents folder, with an optional input script.
-std::unique_ptr<QProcess> startApp(const QString &documents, const QString &script = {},
-                                   const QMap<QString, QString> &environment = {})
+std::unique_ptr<AppProcess> startApp(const QString &documents, const QString &script = {},
+                                     const QMap<QString, QString> &environment = {})
 {
-    auto process = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    for (auto it = environment.cbegin(); it != environment.cend(); ++it) {
-        if (it.value().isNull())
-            env.remove(it.key());
-        else
-            env.insert(it.key(), it.value());
-    }
-    process->setProcessEnvironment(env);
-    QStringList args{QStringLiteral("--documents"), documents,
-                     QStringLiteral("--screen"),    QStringLiteral("480"),
-                     QStringLiteral("--scale"),     QStringLiteral("1")};
-    if (!script.isEmpty()) {
-        static int count = 0;
-        const QString path =
-            QDir(documents).absoluteFilePath(QStringLiteral("../script-%1.txt").arg(++count));
-        QFile file(path);
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        file.write(script.toUtf8());
-        file.close();
-        args << QStringLiteral("--input-script") << path;
-    }
-    process->start(QStringLiteral(VORLA_SCRIPTED_EXECUTABLE), args);
-    process->waitForStarted();
-    return process;
-}
-
-QString waitForLine(QProcess &process, const QString &pattern, int timeoutMs = 30000)
-{
-    const QRegularExpression re(pattern);
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < timeoutMs) {
-        while (process.canReadLine()) {
-            const QString line = QString::fromUtf8(process.readLine()).trimmed();
-            if (re.match(line).hasMatch())
-                return line;
-        }
-        if (process.state() != QProcess::Running && !process.canReadLine())
-            break;
-        process.waitForReadyRead(100);
-    }
-    return {};
+    return std::make_unique<AppProcess>(
+        QStringLiteral(VORLA_SCRIPTED_EXECUTABLE),
+        AppProcess::Launch{.documents = documents, .script = script, .environment = environment});
 }
 
 // Every file of the folder, recursively, with its content's hash.
@@ -127,7 +87,7 @@ TEST(SingleInstance, ASecondStartOnTheSameFolderBringsTheFirstUpAndLeavesTheFold
     auto first = startApp(
         documents, QStringLiteral("wait 300\ndrag 40 150 280 150\nminimize\nwait 300\nprint-state\n"
                                   "wait 3000\nprint-window\nquit\n"));
-    ASSERT_EQ(waitForLine(*first, QStringLiteral("^undo=")), QStringLiteral("undo=1 redo=0"));
+    ASSERT_EQ(first->waitForLine(QStringLiteral("^undo=")), QStringLiteral("undo=1 redo=0"));
     // The minimised first app has saved its painting: the folder is as it leaves it.
     const auto before = folderState(documents);
 
@@ -138,7 +98,7 @@ TEST(SingleInstance, ASecondStartOnTheSameFolderBringsTheFirstUpAndLeavesTheFold
         << "the user is told why";
     EXPECT_EQ(folderState(documents), before) << "the second start touched the folder";
 
-    EXPECT_EQ(waitForLine(*first, QStringLiteral("^window")),
+    EXPECT_EQ(first->waitForLine(QStringLiteral("^window")),
               QStringLiteral("window minimized=0 visible=1"))
         << "the first app's window was not brought up";
     ASSERT_TRUE(first->waitForFinished(30000));
@@ -166,12 +126,12 @@ TEST(SingleInstance, AHolderThatDoesNotAnswerIsRefusedClearlyAndAKilledOneDoesNo
     }
     // An app killed outright leaves its lock behind; the next start takes it over.
     auto killed = startApp(documents, QStringLiteral("print-state\nwait 60000\n"));
-    ASSERT_FALSE(waitForLine(*killed, QStringLiteral("^undo=")).isEmpty());
+    ASSERT_FALSE(killed->waitForLine(QStringLiteral("^undo=")).isEmpty());
     ::kill(static_cast<pid_t>(killed->processId()), SIGKILL);
     killed->waitForFinished();
     ASSERT_TRUE(QFileInfo::exists(SingleInstance(documents).lockPath())) << "a lock left behind";
     auto next = startApp(documents, QStringLiteral("print-state\nquit\n"));
-    EXPECT_FALSE(waitForLine(*next, QStringLiteral("^undo=")).isEmpty())
+    EXPECT_FALSE(next->waitForLine(QStringLiteral("^undo=")).isEmpty())
         << next->readAllStandardError().constData();
     ASSERT_TRUE(next->waitForFinished(30000));
     EXPECT_EQ(next->exitCode(), 0);
@@ -245,7 +205,7 @@ TEST(SingleInstance, EveryPathAndEnvironmentThatReachesTheFolderFindsTheRunningA
 
     auto first = startApp(documents, QStringLiteral("print-state\nwait 60000\n"),
                           {{QStringLiteral("XDG_RUNTIME_DIR"), runtimeA}});
-    ASSERT_FALSE(waitForLine(*first, QStringLiteral("^undo=")).isEmpty());
+    ASSERT_FALSE(first->waitForLine(QStringLiteral("^undo=")).isEmpty());
     const auto before = folderState(documents);
 
     struct Case {
@@ -299,7 +259,7 @@ TEST(SingleInstance, AnotherUserCanNeitherSquatTheStartNorTalkToTheApp)
     const QMap<QString, QString> env{{QStringLiteral("XDG_RUNTIME_DIR"), QString()},
                                      {QStringLiteral("TMPDIR"), temp}};
     auto first = startApp(documents, QStringLiteral("print-state\nwait 60000\n"), env);
-    EXPECT_FALSE(waitForLine(*first, QStringLiteral("^undo=")).isEmpty())
+    EXPECT_FALSE(first->waitForLine(QStringLiteral("^undo=")).isEmpty())
         << first->readAllStandardError().constData();
     EXPECT_EQ(QDir(squatted).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
               QStringList());
@@ -444,7 +404,7 @@ TEST(SingleInstance, AFolderThatCannotBeWrittenStillRunsOnceAndHandsOver)
         GTEST_SKIP() << "no folder can be made read-only here";
 
     auto first = startApp(readOnly, QStringLiteral("print-state\nwait 60000\n"));
-    EXPECT_FALSE(waitForLine(*first, QStringLiteral("^undo=")).isEmpty())
+    EXPECT_FALSE(first->waitForLine(QStringLiteral("^undo=")).isEmpty())
         << first->readAllStandardError().constData();
     auto second = startApp(readOnly);
     ASSERT_TRUE(second->state() == QProcess::NotRunning || second->waitForFinished(20000));

@@ -1,9 +1,9 @@
 #include "TestSupport.h"
 
-#include "app/AppDelegate.h"
 #include "colors/ColorMath.h"
 #include "colors/ColorToolViewController.h"
 #include "platform/ui/Images.h"
+#include "session/DrawingSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +79,8 @@ TEST(Palette, EveryPresetIsBuiltExactlyFromTheTableAndSurvivesTheStoredColourArr
         EXPECT_EQ(std::lround(palette[std::size_t(i)].green * 255.0f), row.g);
         EXPECT_EQ(std::lround(palette[std::size_t(i)].blue * 255.0f), row.b);
         // A brush or custom colour written to the settings and read back still matches.
-        const auto stored = AppDelegate::uicolorWithArray(AppDelegate::uicolorToArray(expected));
+        const auto stored =
+            DrawingSettings::uicolorWithArray(DrawingSettings::uicolorToArray(expected));
         ASSERT_TRUE(stored.has_value());
         EXPECT_EQ(*stored, palette[std::size_t(i)]);
     }

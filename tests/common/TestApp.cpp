@@ -1,6 +1,7 @@
 #include "TestApp.h"
 
 #include "platform/ui/SystemGestureClock.h"
+#include "session/DrawingSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ UserDefaults &TestApp::prepareSettings()
 {
     if (!settings) {
         settings = std::make_unique<UserDefaults>(settingsPath());
-        AppDelegate::initialize(*settings);
+        DrawingSettings::initialize(*settings);
     }
     return *settings;
 }

@@ -16,6 +16,7 @@
 #include "toolkit/ToolkitViewController.h"
 
 #include "AppTest.h"
+#include "GallerySaveWait.h"
 
 #include <gtest/gtest.h>
 
@@ -144,7 +145,7 @@ public:
     NavigationController *openGallery(int entries)
     {
         for (int i = 0; i < entries; ++i)
-            app->saveToGallery();
+            testsupport::saveToGalleryAndWait(*app);
         app->openGallery();
         presented();
         return qobject_cast<NavigationController *>(toolkit()->modalViewController());

@@ -16,6 +16,7 @@
 #include "toolkit/ToolkitViewController.h"
 
 #include "AppTest.h"
+#include "GallerySaveWait.h"
 #include "HostilePictures.h"
 #include "TestSupport.h"
 
@@ -324,7 +325,7 @@ TEST_F(Clipboard, GalleryDetailCopiesItsPaintingAndPastesNothing)
     EXPECT_EQ(placedSize(), QSizeF(320, 480));
     key(Qt::Key_Escape);
 
-    app->saveToGallery();
+    testsupport::saveToGalleryAndWait(*app);
     painting()->resetBgImageWithImage(QImage());
     app->openGallery();
     auto *stack = qobject_cast<NavigationController *>(toolkit()->modalViewController());

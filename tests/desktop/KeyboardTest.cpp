@@ -292,8 +292,14 @@ TEST_F(Keyboard, EscapeTakesTheSaveMessageBeforeTheScreenUnderIt)
     ASSERT_TRUE(more);
     ASSERT_TRUE(QTest::qWaitFor([&] { return more->isAppeared(); }));
     key(Qt::Key_S, Qt::ControlModifier);
-    auto *sheet = app->window()->findChild<ActionSheet *>();
-    ASSERT_TRUE(sheet && sheet->isVisible());
+    // The message follows the save's end, beside the window.
+    ActionSheet *sheet = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            sheet = app->window()->findChild<ActionSheet *>();
+            return sheet && sheet->isVisible();
+        },
+        30000));
     EXPECT_TRUE(more->view()->isAncestorOf(sheet)) << "over the screen on top";
     QPointer<ActionSheet> guard(sheet);
 

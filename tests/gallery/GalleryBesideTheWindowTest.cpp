@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -137,4 +138,29 @@ TEST_F(GalleryBesideTheWindow, SavesRunUnderTheActivitySignAndTheirEndIsSaid)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !saving(); }, 10000));
     EXPECT_EQ(lastSheetTitle(), GalleryStore::SaveFailedMessage);
     EXPECT_EQ(filesIn(store.folder()), before);
+}
+
+// Ctrl+S saves the way the More panel's row does: beside the window under the activity sign,
+// over the screen on top, with the same message once the save has ended. Two presses in a row
+// are two entries, and the sign stays until the second has ended.
+TEST_F(GalleryBesideTheWindow, CtrlSSavesUnderTheActivitySignToo)
+{
+    QSignalSpy ended(app.get(), &AppDelegate::gallerySaveEnded);
+    const auto ctrlS = [&] {
+        QTest::keyClick(app->window()->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    };
+    ctrlS();
+    ctrlS();
+    ASSERT_EQ(ended.count(), 0) << "the saves end beside the window, not inside the key press";
+    EXPECT_TRUE(saving());
+    EXPECT_EQ(lastSheetTitle(), QString()) << "no message before the save has ended";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() >= 1; }, 10000));
+    if (ended.count() == 1)
+        EXPECT_TRUE(saving()) << "the sign stays for the save behind";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 2; }, 10000));
+    EXPECT_TRUE(ended.at(0).at(0).toBool());
+    EXPECT_TRUE(ended.at(1).at(0).toBool());
+    EXPECT_FALSE(saving());
+    EXPECT_EQ(lastSheetTitle(), QStringLiteral("沃拉已成功保存至沃拉画库!"));
+    EXPECT_EQ(GalleryStore(documentsPath()).entries().size(), 2);
 }

@@ -17,6 +17,7 @@
 
 #include "AppTest.h"
 #include "GalleryFixture.h"
+#include "GallerySaveWait.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -393,7 +394,7 @@ TEST_F(GalleryScreens, SavingIntoTheGalleryChecksCapacityAndReportsFailure)
         return shown.isEmpty() ? QString() : shown.last()->title();
     };
 
-    ASSERT_TRUE(app->saveToGallery());
+    ASSERT_TRUE(testsupport::saveToGalleryAndWait(*app));
     EXPECT_EQ(lastSheetTitle(), QStringLiteral("沃拉已成功保存至沃拉画库!"));
     GalleryStore store(documentsPath());
     const QStringList index = store.entries();
@@ -408,7 +409,7 @@ TEST_F(GalleryScreens, SavingIntoTheGalleryChecksCapacityAndReportsFailure)
         hundred << QString::number(30000 + i);
     ASSERT_TRUE(store.writeIndex(hundred).ok());
     const QStringList filesBefore = filesIn(store.folder());
-    EXPECT_FALSE(app->saveToGallery());
+    EXPECT_FALSE(testsupport::saveToGalleryAndWait(*app));
     EXPECT_EQ(lastSheetTitle(), QStringLiteral("沃拉画库已满!请先删除再保存新的沃拉。"));
     EXPECT_EQ(filesIn(store.folder()), filesBefore);
 
@@ -422,7 +423,7 @@ TEST_F(GalleryScreens, SavingIntoTheGalleryChecksCapacityAndReportsFailure)
     LockedFolder lock(store.folder());
     if (!lock.isLocked())
         GTEST_SKIP() << "this file system cannot make a folder read-only for this user";
-    EXPECT_FALSE(app->saveToGallery());
+    EXPECT_FALSE(testsupport::saveToGalleryAndWait(*app));
     // Said in Chinese alone; the system's reason is for the log.
     EXPECT_EQ(lastSheetTitle(), GalleryStore::SaveFailedMessage);
     EXPECT_FALSE(lastSheetTitle().contains(QRegularExpression(QStringLiteral("[A-Za-z:]"))));

@@ -10,8 +10,8 @@
 #include "platform/PropertyList.h"
 #include "platform/ui/ZoomingScrollView.h"
 #include "session/AppHub.h"
-#include "session/ToolkitDelegate.h"
 
+#include "FakeToolkit.h"
 #include "ManualGestureClock.h"
 #include "RecordingHub.h"
 #include "TestSupport.h"
@@ -39,27 +39,6 @@
 using testsupport::pixelAt;
 
 namespace {
-
-class FakeToolkit : public ToolkitDelegate {
-public:
-    void toggleView() override { ++toggles; }
-    void enableNoBg(bool) override {}
-    bool initBgBtnEabled() const override { return false; }
-    void updateScale(float scale) override { scales.push_back(scale); }
-    void hideZoomPreview() override {}
-    void showZoomPreviewWithScale(float) override {}
-    void loadController(ViewController *) override {}
-    void dismissController(bool) override {}
-    void loadBgImageViewController(ViewController *) override {}
-    void newVorla() override {}
-    void hideStampActionButtons() override {}
-    void updateBgBtnEabled(bool enabled) override { bgButtonReports.push_back(enabled); }
-    void setPaintingDelegate(PaintingDelegate *) override {}
-
-    int toggles = 0;
-    std::vector<float> scales;
-    std::vector<bool> bgButtonReports;
-};
 
 // One painting screen in a window of the phone's size, its backup in a temporary folder; the
 // gestures' time moves only when a test advances it.

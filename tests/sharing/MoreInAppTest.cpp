@@ -15,6 +15,7 @@
 
 #include "AppTest.h"
 #include "FakeMailDesktop.h"
+#include "GallerySaveWait.h"
 #include "ManualGestureClock.h"
 #include "PrintCapture.h"
 #include "TestSupport.h"
@@ -240,7 +241,7 @@ TEST_F(MoreInApp, CtrlPPrintsThePaintingOrTheGalleryPaintingShown)
     painting->resetBgImageWithImage(solid(Qt::green));
     EXPECT_TRUE(near(printWithCtrlP(), Qt::green));
 
-    ASSERT_TRUE(app->saveToGallery());
+    ASSERT_TRUE(testsupport::saveToGalleryAndWait(*app));
     painting->resetBgImageWithImage(solid(Qt::blue));
     app->openGallery();
     ToolkitViewController *toolkit = app->toolkitViewController();

@@ -18,9 +18,9 @@
 #include "platform/ui/SystemGestureClock.h"
 #include "session/AppHub.h"
 #include "session/GalleryStore.h"
-#include "session/PaintingDelegate.h"
 
 #include "FakeMailDesktop.h"
+#include "FakePainting.h"
 #include "MemoryKeyring.h"
 #include "PrintCapture.h"
 #include "RecordingHub.h"
@@ -50,49 +50,19 @@
 
 namespace {
 
-// The painting screen as the panel sees it: a red picture, saves that succeed unless told.
-class FakePainting : public QObject, public PaintingDelegate {
-public:
-    void newVorla() override {}
-    void resetBgImageWithImage(const QImage &) override {}
-    Result<> saveToCameraRoll() override
-    {
-        ++cameraRollSaves;
-        if (failure.isEmpty())
-            return {};
-        return fail(failure);
-    }
-    Result<> saveToGallery() override
-    {
-        ++gallerySaves;
-        if (failure.isEmpty())
-            return {};
-        return fail(failure);
-    }
-    QImage getCanvasImageWithBg() override
-    {
-        QImage image(320, 568, QImage::Format_RGB32);
-        image.fill(Qt::red);
-        return image;
-    }
-    QPointF contentOffsetForScrollView() const override { return {}; }
-    float scaleForScrollView() const override { return 1.0f; }
-    void drawStampView(const QImage &, float, QPointF) override {}
-    void undo() override {}
-    void redo() override {}
-    void updateUndoRedoState(bool) override {}
-    void resetScrollView(bool) override {}
-    QImage getThumbImage() override { return QImage(144, 216, QImage::Format_RGB32); }
-
-    QString failure;
-    int cameraRollSaves = 0;
-    int gallerySaves = 0;
-};
-
 enum class Input { Touch, Mouse, Keyboard };
 
 class MorePanel : public ::testing::Test {
 protected:
+    // A red painting; saves succeed unless a test sets a failure.
+    MorePanel()
+    {
+        painting.canvas = QImage(320, 568, QImage::Format_RGB32);
+        painting.canvas.fill(Qt::red);
+        painting.thumb = QImage(144, 216, QImage::Format_RGB32);
+        painting.thumb.fill(Qt::red);
+    }
+
     void SetUp() override
     {
         const MainScreen screen({320, 568}, 1.0);

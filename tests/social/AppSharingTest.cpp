@@ -1,3 +1,4 @@
+#include "AppProcess.h"
 #include "AppTest.h"
 #include "SocialTestSupport.h"
 
@@ -92,7 +93,7 @@ TEST_F(AppSharing, APendingWechatRequestIsAnsweredAndANewShareFollowsTheReturnTo
 
     // WeChat asks for content: the row's call answers it.
     EXPECT_TRUE(
-        app->openURL(QUrl(kAppId + QStringLiteral("://getreq")), AppDelegate::WechatSource));
+        app->openURL(QUrl(kAppId + QStringLiteral("://getreq")), NetworkSharing::WechatSource));
     EXPECT_TRUE(app->wechatReq());
     app->respToWechat();
     ASSERT_EQ(opener.opened.size(), 2);
@@ -108,9 +109,9 @@ TEST_F(AppSharing, APendingWechatRequestIsAnsweredAndANewShareFollowsTheReturnTo
 
     // A show request and WeChat's answers change nothing.
     EXPECT_TRUE(app->openURL(QUrl(kAppId + QStringLiteral("://showreq?title=x")),
-                             AppDelegate::WechatSource));
+                             NetworkSharing::WechatSource));
     EXPECT_TRUE(app->openURL(QUrl(kAppId + QStringLiteral("://resp?errcode=-2")),
-                             AppDelegate::WechatSource));
+                             NetworkSharing::WechatSource));
     EXPECT_FALSE(app->wechatReq());
     EXPECT_TRUE(bannerTexts().isEmpty());
 }
@@ -119,16 +120,16 @@ TEST_F(AppSharing, IncomingUrlsGoByTheirSourceApplication)
 {
     // WeChat's URL from any other source, or a URL for another app, is not taken.
     EXPECT_FALSE(
-        app->openURL(QUrl(kAppId + QStringLiteral("://getreq")), AppDelegate::WeiboSource));
+        app->openURL(QUrl(kAppId + QStringLiteral("://getreq")), NetworkSharing::WeiboSource));
     EXPECT_FALSE(app->openURL(QUrl(kAppId + QStringLiteral("://getreq")),
                               QStringLiteral("com.example.other")));
-    EXPECT_FALSE(app->openURL(QUrl(QStringLiteral("wxother://getreq")), AppDelegate::WechatSource));
+    EXPECT_FALSE(app->openURL(QUrl(QStringLiteral("wxother://getreq")), NetworkSharing::WechatSource));
     EXPECT_FALSE(app->wechatReq());
 
     EXPECT_FALSE(app->weiboReq());
     EXPECT_TRUE(app->openURL(
         QUrl(QStringLiteral("wb") + kAppKey + QStringLiteral("://request?type=provide")),
-        AppDelegate::WeiboSource));
+        NetworkSharing::WeiboSource));
     EXPECT_TRUE(app->weiboReq());
     EXPECT_FALSE(app->wechatReq());
 }
@@ -146,7 +147,7 @@ TEST_F(AppSharing, SinaWeiboSendsTheShareTextWithThePictureAndAnswersARequest)
     EXPECT_EQ(QImage(item(QStringLiteral("image")), "JPEG").size(), QSize(320, 480));
 
     app->openURL(QUrl(QStringLiteral("wb") + kAppKey + QStringLiteral("://request?type=provide")),
-                 AppDelegate::WeiboSource);
+                 NetworkSharing::WeiboSource);
     app->respToWeibo();
     EXPECT_EQ(lastOpened().host(), QStringLiteral("sendresponse"));
     EXPECT_FALSE(item(QStringLiteral("image")).isEmpty());
@@ -168,7 +169,7 @@ TEST_F(AppSharing, SinaWeiboStatusCodesShowTheirBanners)
             delete banner;
         const QUrl url(QStringLiteral("wb%1://response?type=send&statusCode=%2")
                            .arg(kAppKey, QLatin1String(c.statusCode)));
-        EXPECT_TRUE(app->openURL(url, AppDelegate::WeiboSource));
+        EXPECT_TRUE(app->openURL(url, NetworkSharing::WeiboSource));
         if (c.banner)
             EXPECT_EQ(bannerTexts(), QStringList{QString::fromUtf8(c.banner)});
         else
@@ -177,7 +178,7 @@ TEST_F(AppSharing, SinaWeiboStatusCodesShowTheirBanners)
     // Answers of other kinds are not shown.
     EXPECT_TRUE(
         app->openURL(QUrl(QStringLiteral("wb%1://response?type=auth&statusCode=-2").arg(kAppKey)),
-                     AppDelegate::WeiboSource));
+                     NetworkSharing::WeiboSource));
     EXPECT_EQ(bannerTexts().size(), 1);
 }
 
@@ -222,7 +223,7 @@ TEST_F(AppSharing, ANetworkWhoseApplicationIsMissingOrNotSetUpSaysSo)
                                           "新浪微博所需的信息。请联系沃拉画板的提供者。")}));
     // And the app takes no URL in their name.
     EXPECT_FALSE(
-        app->openURL(QUrl(QStringLiteral("wb://request?type=provide")), AppDelegate::WeiboSource));
+        app->openURL(QUrl(QStringLiteral("wb://request?type=provide")), NetworkSharing::WeiboSource));
 }
 
 TEST_F(AppSharing, AUrlGivenToASecondStartReachesTheRunningAppAndIsRoutedBySource)
@@ -253,7 +254,7 @@ TEST_F(AppSharing, AUrlGivenToASecondStartReachesTheRunningAppAndIsRoutedBySourc
     QCoreApplication::processEvents();
     const auto [status, message] =
         start({QStringLiteral("--open-url"), kAppId + QStringLiteral("://getreq"),
-               QStringLiteral("--source"), AppDelegate::WechatSource});
+               QStringLiteral("--source"), NetworkSharing::WechatSource});
     EXPECT_EQ(status, 0) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("it took the URL"))) << message.toStdString();
     EXPECT_TRUE(app->wechatReq()) << "the request survives the window coming up";
@@ -262,7 +263,7 @@ TEST_F(AppSharing, AUrlGivenToASecondStartReachesTheRunningAppAndIsRoutedBySourc
     // Sina Weibo's request from Sina Weibo; WeChat's URL from another source changes nothing.
     start({QStringLiteral("--open-url"),
            QStringLiteral("wb") + kAppKey + QStringLiteral("://request?type=provide"),
-           QStringLiteral("--source"), AppDelegate::WeiboSource});
+           QStringLiteral("--source"), NetworkSharing::WeiboSource});
     EXPECT_TRUE(app->weiboReq());
     app->applicationWillEnterForeground();
     EXPECT_FALSE(app->wechatReq());
@@ -279,10 +280,10 @@ TEST_F(AppSharing, AUrlGivenToASecondStartReachesTheRunningAppAndIsRoutedBySourc
     } ignored[] = {
         {"unknown source", kAppId + QStringLiteral("://getreq"),
          QStringLiteral("com.example.other"), 2, "the URL was ignored"},
-        {"URL not for the app", QStringLiteral("https://example.com/"), AppDelegate::WechatSource,
+        {"URL not for the app", QStringLiteral("https://example.com/"), NetworkSharing::WechatSource,
          1, "did not take the URL"},
         {"100 KB URL", kAppId + QStringLiteral("://getreq?x=") + QString(100 * 1024, u'a'),
-         AppDelegate::WechatSource, 2, "too long"},
+         NetworkSharing::WechatSource, 2, "too long"},
     };
     for (const auto &c : ignored) {
         SCOPED_TRACE(c.name);
@@ -303,7 +304,7 @@ TEST_F(AppSharing, AUrlGivenToASecondStartReachesTheRunningAppAndIsRoutedBySourc
     EXPECT_EQ(alone, 2);
     EXPECT_TRUE(aloneMessage.contains(QStringLiteral("--source"))) << aloneMessage.toStdString();
     const auto [bad, badMessage] = start({QStringLiteral("--open-url"), QStringLiteral("no url"),
-                                          QStringLiteral("--source"), AppDelegate::WechatSource});
+                                          QStringLiteral("--source"), NetworkSharing::WechatSource});
     EXPECT_EQ(bad, 2);
 }
 
@@ -316,18 +317,13 @@ TEST(OpenUrlAtStart, AUrlThatStartsTheAppIsOpenedOnceItHasLaunched)
         settings.setObject(kAppId, SocialSettings::WechatAppIdKey);
         ASSERT_TRUE(settings.synchronize());
     }
-    QFile script(dir.filePath(QStringLiteral("script.txt")));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("wait 100\nprint-sharing\nquit\n");
-    script.close();
-    QProcess app;
-    app.start(QStringLiteral(VORLA_SCRIPTED_EXECUTABLE),
-              {QStringLiteral("--documents"), dir.filePath(QStringLiteral("Documents")),
-               QStringLiteral("--settings"), settingsPath, QStringLiteral("--screen"),
-               QStringLiteral("480"), QStringLiteral("--scale"), QStringLiteral("1"),
-               QStringLiteral("--input-script"), script.fileName(), QStringLiteral("--open-url"),
-               kAppId + QStringLiteral("://getreq"), QStringLiteral("--source"),
-               AppDelegate::WechatSource});
+    AppProcess app(
+        QStringLiteral(VORLA_SCRIPTED_EXECUTABLE),
+        {.documents = dir.filePath(QStringLiteral("Documents")),
+         .script = QStringLiteral("wait 100\nprint-sharing\nquit\n"),
+         .arguments = {QStringLiteral("--settings"), settingsPath, QStringLiteral("--open-url"),
+                       kAppId + QStringLiteral("://getreq"), QStringLiteral("--source"),
+                       NetworkSharing::WechatSource}});
     ASSERT_TRUE(app.waitForFinished(60000));
     const QString output = QString::fromLocal8Bit(app.readAllStandardOutput());
     EXPECT_TRUE(output.contains(QStringLiteral("wechatReq=1 weiboReq=0"))) << output.toStdString();

@@ -3,10 +3,10 @@
 #include "engine/CanvasEditorDelegate.h"
 #include "painting/PaintingViewController.h"
 #include "session/AppHub.h"
-#include "session/PaintingDelegate.h"
 #include "stamps/StampViewController.h"
 #include "toolkit/ToolkitViewController.h"
 
+#include "FakePainting.h"
 #include "ManualGestureClock.h"
 #include "RecordingHub.h"
 
@@ -22,41 +22,6 @@
 #include <vector>
 
 class StampToolViewController;
-
-// The painting screen as the overlay sees it, keeping every stamp handed to it.
-class RecordingPainting : public PaintingDelegate {
-public:
-    struct Stamp {
-        QImage image;
-        float scale;
-        QPointF at;
-    };
-    void newVorla() override {}
-    void resetBgImageWithImage(const QImage &) override {}
-    Result<> saveToCameraRoll() override { return {}; }
-    Result<> saveToGallery() override { return {}; }
-    QImage getCanvasImageWithBg() override { return {}; }
-    QPointF contentOffsetForScrollView() const override { return offset; }
-    float scaleForScrollView() const override { return zoom; }
-    void drawStampView(const QImage &image, float scale, QPointF at) override
-    {
-        stamps.push_back({image, scale, at});
-    }
-    void undo() override {}
-    void redo() override {}
-    void updateUndoRedoState(bool) override {}
-    void resetScrollView(bool animated) override
-    {
-        resets.push_back(animated);
-        zoom = 1.0f;
-    }
-    QImage getThumbImage() override { return {}; }
-
-    QPointF offset;
-    float zoom = 1.0f;
-    std::vector<Stamp> stamps;
-    std::vector<bool> resets;
-};
 
 // A picture of w x h points at the screen's scale: its top half red, its bottom half blue, so
 // that a picture upside down is told from one upright.

@@ -1,3 +1,4 @@
+#include "FakeToolkit.h"
 #include "StampFixture.h"
 
 #include "TestSupport.h"
@@ -5,7 +6,6 @@
 #include "platform/MainScreen.h"
 #include "platform/ui/PinchGestureRecognizer.h"
 #include "platform/ui/ZoomingScrollView.h"
-#include "session/ToolkitDelegate.h"
 #include "stamps/StampViewController.h"
 
 #include <QGraphicsPixmapItem>
@@ -21,25 +21,6 @@ using testsupport::Argb;
 using testsupport::pixelAt;
 
 namespace {
-
-class CountingToolkit : public ToolkitDelegate {
-public:
-    void toggleView() override {}
-    void enableNoBg(bool) override {}
-    bool initBgBtnEabled() const override { return false; }
-    void updateScale(float) override {}
-    void hideZoomPreview() override {}
-    void showZoomPreviewWithScale(float) override {}
-    void loadController(ViewController *) override {}
-    void dismissController(bool) override {}
-    void loadBgImageViewController(ViewController *) override {}
-    void newVorla() override {}
-    void hideStampActionButtons() override { ++hides; }
-    void updateBgBtnEabled(bool) override {}
-    void setPaintingDelegate(PaintingDelegate *) override {}
-
-    int hides = 0;
-};
 
 const Argb kRed{255, 255, 0, 0};
 const Argb kBlue{255, 0, 0, 255};
@@ -124,8 +105,8 @@ protected:
     }
 
     ManualGestureClock clock;
-    RecordingPainting painting;
-    CountingToolkit toolkit;
+    FakePainting painting;
+    FakeToolkit toolkit;
     std::unique_ptr<QWidget> window;
     MainScreen phoneScreen;
     std::unique_ptr<StampViewController> overlay;
@@ -214,7 +195,7 @@ TEST_F(StampPlacement, FixingHandsTheBoxUpsideDownAtThePaintingsZoomAndOffset)
         place(100, 80);
         overlay->acceptAction();
         ASSERT_EQ(painting.stamps.size(), 1u);
-        const RecordingPainting::Stamp stamp = painting.stamps.front();
+        const FakePainting::Stamp stamp = painting.stamps.front();
         EXPECT_EQ(stamp.at, c.at);
         EXPECT_EQ(stamp.scale, 1.0f);
         EXPECT_EQ(stamp.image.devicePixelRatio(), c.screenScale);
@@ -265,7 +246,7 @@ TEST_F(StampPlacement, AStampPinchedToHalfIsHandedAtHalfSizeAtTheScaledBoxsCorne
     EXPECT_NEAR(frame.center().y(), centre.y(), 1e-6);
     overlay->acceptAction();
     ASSERT_EQ(painting.stamps.size(), 1u);
-    const RecordingPainting::Stamp &stamp = painting.stamps.front();
+    const FakePainting::Stamp &stamp = painting.stamps.front();
     EXPECT_EQ(stamp.at, frame.topLeft());
     EXPECT_NEAR(stamp.scale, 0.5, 0.02);
     // The box's size as it shows.
@@ -361,7 +342,7 @@ TEST_F(StampPlacement, ADoubleTapFixesTheStampAndHidesThePanelsButtons)
     QTest::mouseClick(viewport(), Qt::LeftButton, {}, QPoint(250, 400));
     QCoreApplication::processEvents();
     EXPECT_EQ(painting.stamps.size(), 1u);
-    EXPECT_EQ(toolkit.hides, 1);
+    EXPECT_EQ(toolkit.stampButtonHides, 1);
     EXPECT_FALSE(overlay->view()->isVisible());
 }
 

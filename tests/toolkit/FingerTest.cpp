@@ -26,8 +26,10 @@ protected:
     {
         ToolkitFixture::SetUp();
         buildScreen();
-        delegate.toolkit = toolkit.get();
-        delegate.redoState = true;
+        // The history answers a state request with both undo and redo possible.
+        delegate.onStateRequest = [t = toolkit.get()](bool) {
+            t->UpdateButtonsWithUndoEnabled(true, true);
+        };
         toolkit->setPaintingDelegate(&delegate);
     }
 
@@ -58,7 +60,7 @@ protected:
         return panel->view()->findChild<QAbstractButton *>(QLatin1String(name));
     }
 
-    FakePaintingDelegate delegate;
+    FakePainting delegate;
 };
 
 } // namespace
@@ -126,7 +128,7 @@ TEST_F(FingerTest, EveryToolkitButtonAnswersATap)
         {"redo", none, [&] { return t.undoToolViewController()->btnRedo(); },
          [&] { return delegate.redoCount == 1; }},
         {"zoom to 100 %", none, [&] { return t.undoToolViewController()->btnZoom100(); },
-         [&] { return delegate.resetCalls == std::vector<bool>{true}; }},
+         [&] { return delegate.scrollResets == std::vector<bool>{true}; }},
         {"toggle hides", none, [&] { return t.toggleButton(); },
          [&] { return t.toolView()->isHidden() && t.subToolView()->isHidden(); }},
         {"toggle shows", none, [&] { return t.toggleButton(); },

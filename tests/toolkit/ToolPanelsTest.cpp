@@ -1,8 +1,8 @@
+#include "FakeToolkit.h"
 #include "RecordingHub.h"
 
 #include "platform/MainScreen.h"
 #include "platform/ui/Slider.h"
-#include "session/ToolkitDelegate.h"
 #include "toolkit/EraseToolView.h"
 #include "toolkit/EraseToolViewController.h"
 #include "toolkit/PaintToolView.h"
@@ -261,27 +261,12 @@ TEST_F(ToolPanelsTest, EraserPreviewIsAWhiteDiscOfTheSizeInPoints)
 
 TEST_F(ToolPanelsTest, ClearButtonAsksTheToolkit)
 {
-    struct Toolkit : ToolkitDelegate {
-        void toggleView() override {}
-        void enableNoBg(bool) override {}
-        bool initBgBtnEabled() const override { return false; }
-        void updateScale(float) override {}
-        void hideZoomPreview() override {}
-        void showZoomPreviewWithScale(float) override {}
-        void loadController(ViewController *) override {}
-        void dismissController(bool) override {}
-        void loadBgImageViewController(ViewController *) override {}
-        void newVorla() override { ++asked; }
-        void hideStampActionButtons() override {}
-        void updateBgBtnEabled(bool) override {}
-        void setPaintingDelegate(PaintingDelegate *) override {}
-        int asked = 0;
-    } toolkit;
+    FakeToolkit toolkit;
     EraseToolViewController panel(&hub);
     panel.setToolkitDelegate(&toolkit);
     QTest::mouseClick(buttonIn(panel, "btnClear"), Qt::LeftButton);
-    EXPECT_EQ(toolkit.asked, 1);
+    EXPECT_EQ(toolkit.newPaintings, 1);
     // Changing the size never clears anything.
     QTest::mouseClick(buttonIn(panel, "btnReduceSize"), Qt::LeftButton);
-    EXPECT_EQ(toolkit.asked, 1);
+    EXPECT_EQ(toolkit.newPaintings, 1);
 }

@@ -47,13 +47,6 @@ bool UnderneathWidget::event(QEvent *event)
     }
 }
 
-void FakePaintingDelegate::updateUndoRedoState(bool newAction)
-{
-    stateRequests.push_back(newAction);
-    if (toolkit)
-        toolkit->UpdateButtonsWithUndoEnabled(undoState, redoState);
-}
-
 void ToolkitFixture::SetUp()
 {
     m_recorder = std::make_unique<PressRecorder>();

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "FakePainting.h"
 #include "RecordingHub.h"
 
 #include "platform/ui/SystemGestureClock.h"
-#include "session/PaintingDelegate.h"
 
 #include <gtest/gtest.h>
 
@@ -28,33 +28,6 @@ public:
 
 protected:
     bool event(QEvent *event) override;
-};
-
-// The painting screen as the undo panel sees it, answering a state request as a history with
-// something to undo would.
-class FakePaintingDelegate : public PaintingDelegate {
-public:
-    void newVorla() override {}
-    void resetBgImageWithImage(const QImage &) override {}
-    Result<> saveToCameraRoll() override { return {}; }
-    Result<> saveToGallery() override { return {}; }
-    QImage getCanvasImageWithBg() override { return {}; }
-    QPointF contentOffsetForScrollView() const override { return {}; }
-    float scaleForScrollView() const override { return 1.0f; }
-    void drawStampView(const QImage &, float, QPointF) override {}
-    void undo() override { ++undoCount; }
-    void redo() override { ++redoCount; }
-    void updateUndoRedoState(bool newAction) override;
-    void resetScrollView(bool animated) override { resetCalls.push_back(animated); }
-    QImage getThumbImage() override { return {}; }
-
-    ToolkitViewController *toolkit = nullptr;
-    bool undoState = true;
-    bool redoState = false;
-    int undoCount = 0;
-    int redoCount = 0;
-    std::vector<bool> stateRequests;
-    std::vector<bool> resetCalls;
 };
 
 // A window with a widget standing for the painting screen at the bottom and the toolkit's

@@ -234,8 +234,9 @@ TEST_F(ToolkitTest, UndoPanelAsksForTheStateWhenFirstOpenedAndFollowsReports)
 {
     buildScreen();
     ToolkitViewController &t = *toolkit;
-    FakePaintingDelegate delegate;
-    delegate.toolkit = &t;
+    FakePainting delegate;
+    // The history answers a state request with something to undo and nothing to redo.
+    delegate.onStateRequest = [&t](bool) { t.UpdateButtonsWithUndoEnabled(true, false); };
     t.setPaintingDelegate(&delegate);
     UndoToolViewController *undo = t.undoToolViewController();
 
@@ -269,7 +270,7 @@ TEST_F(ToolkitTest, UndoPanelAsksForTheStateWhenFirstOpenedAndFollowsReports)
     EXPECT_FALSE(undo->btnRedo()->isEnabled());
 
     clickAt(centreOf(undo->btnZoom100()));
-    EXPECT_EQ(delegate.resetCalls, std::vector<bool>{true});
+    EXPECT_EQ(delegate.scrollResets, std::vector<bool>{true});
 }
 
 TEST_F(ToolkitTest, NewPaintingIsClearedOnlyWhenDeletionIsConfirmed)
