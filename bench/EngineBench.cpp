@@ -1,7 +1,6 @@
 #include "engine/Canvas.h"
 #include "engine/CanvasEditor.h"
 #include "engine/PixelOps.h"
-#include "platform/MainScreen.h"
 
 #if __has_include("engine/CanvasHistory.h")
 #include "engine/CanvasHistory.h"
@@ -118,8 +117,7 @@ private:
 
 std::unique_ptr<CanvasEditor> makeView(const Screen &s)
 {
-    MainScreen::configure(s.points, s.scale);
-    auto view = std::make_unique<CanvasEditor>(QRectF(QPointF(0, 0), s.points));
+    auto view = std::make_unique<CanvasEditor>(QRectF(QPointF(0, 0), s.points), s.scale);
     view->initLayers();
     return view;
 }

@@ -2,7 +2,6 @@
 // backgrounded phone app has seconds, and Qt's writer takes a quarter of one per layer.
 #include "engine/Record.h"
 #include "painting/PaintingBackup.h"
-#include "platform/MainScreen.h"
 
 #include <benchmark/benchmark.h>
 
@@ -105,7 +104,6 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    MainScreen::configure({390, 844}, 3.0);
     benchmark::Initialize(&argc, argv);
     // Run each on its own to print the ratio the save has to meet (at most 0.3).
     struct Reporter : benchmark::ConsoleReporter {

@@ -299,7 +299,6 @@ int main(int argc, char **argv)
     ApplicationSetup::configure();
     QApplication application(argc, argv);
     ApplicationSetup::installTranslations();
-    MainScreen::configure(QSizeF(320, 568), 2.0);
 
     App app;
     g_app = &app;
@@ -309,7 +308,8 @@ int main(int argc, char **argv)
     // The bench never mails nor opens links; the system's keyring and opener stand as main() has them.
     SystemKeyring keyring;
     SystemUrlOpener urlOpener;
-    const Environment environment(app.dir.filePath(QStringLiteral("Documents")), *app.store,
+    const Environment environment(MainScreen(QSizeF(320, 568), 2.0),
+                                  app.dir.filePath(QStringLiteral("Documents")), *app.store,
                                   *SystemGestureClock::instance(), keyring, urlOpener);
     app.delegate = std::make_unique<AppDelegate>(environment);
     app.delegate->didFinishLaunching(true);

@@ -205,7 +205,6 @@ struct App {
         const QDir source(documentsWith(entries));
         for (const QString &name : source.entryList(QDir::Files))
             QFile::copy(source.filePath(name), docs + QLatin1Char('/') + name);
-        MainScreen::configure(kScreen, kScale);
         qputenv("VORLA_PHOTOS", dir.filePath(QStringLiteral("Photos")).toLocal8Bit());
         settings = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("prefs.ini")));
         DrawingSettings::initialize(*settings);
@@ -218,8 +217,9 @@ struct App {
     {
         // The bench never mails nor opens links; the system's keyring and opener stand as main()
         // has them.
-        environment = std::make_unique<Environment>(docs, *settings, *SystemGestureClock::instance(),
-                                                    keyring, urlOpener);
+        environment =
+            std::make_unique<Environment>(MainScreen(kScreen, kScale), docs, *settings,
+                                          *SystemGestureClock::instance(), keyring, urlOpener);
         delegate = std::make_unique<AppDelegate>(*environment);
         delegate->didFinishLaunching();
     }

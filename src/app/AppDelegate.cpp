@@ -14,7 +14,6 @@
 #include "painting/PaintingViewController.h"
 #include "platform/ClipboardPicture.h"
 #include "platform/DraggedPicture.h"
-#include "platform/MainScreen.h"
 #include "platform/PictureLoader.h"
 #include "platform/SingleInstance.h"
 #include "platform/TemporaryClaim.h"
@@ -30,6 +29,7 @@
 #include "platform/ui/NotificationBanner.h"
 #include "platform/ui/PictureDropTarget.h"
 #include "platform/ui/PicturePrinter.h"
+#include "platform/ui/ViewScreen.h"
 #include "session/GallerySession.h"
 #include "sharing/MoreToolViewController.h"
 #include "social/SharedPictureFolder.h"
@@ -73,14 +73,16 @@ bool AppDelegate::didFinishLaunching(bool show)
 {
     UserDefaults &store = m_env.settings();
 
+    const MainScreen screen = m_env.screen();
     m_window = std::make_unique<QWidget>();
+    ViewScreen::mark(m_window.get(), screen);
     m_window->setWindowTitle(QStringLiteral("沃拉画 Vorla"));
     m_window->setWindowIcon(
-        QIcon(QPixmap::fromImage(Images::named(QStringLiteral("AppIcon.png")))));
-    m_window->setFixedSize(MainScreen::bounds().toSize());
+        QIcon(QPixmap::fromImage(Images::named(QStringLiteral("AppIcon.png"), screen.scale()))));
+    m_window->setFixedSize(screen.bounds().toSize());
     m_window->setAttribute(Qt::WA_AcceptTouchEvents);
 
-    m_drawingSettings.load(store, MainScreen::scale());
+    m_drawingSettings.load(store, screen.scale());
     // Before any save can run: what a killed save left in the gallery goes now, and what a
     // killed run handed to other applications.
     TemporaryClaim::removeUnclaimed(QDir::tempPath(), SharedPictureFolder::NamePrefix);
@@ -91,13 +93,17 @@ bool AppDelegate::didFinishLaunching(bool show)
 
     m_toolkitViewController =
         std::make_unique<ToolkitViewController>(this, m_env.clock(), QStringLiteral("ToolkitView"));
+    m_toolkitViewController->setScreen(screen);
     // The toolkit shows the colour and stamp panels in its tabs; other screens', made here.
-    m_toolkitViewController->setColorToolViewController(
-        new ColorToolViewController(this, QStringLiteral("ColorToolView")));
+    auto *colors = new ColorToolViewController(this, QStringLiteral("ColorToolView"));
+    colors->setScreen(screen);
+    m_toolkitViewController->setColorToolViewController(colors);
     m_stampToolViewController = new StampToolViewController(this, QStringLiteral("StampToolView"));
+    m_stampToolViewController->setScreen(screen);
     m_toolkitViewController->setStampToolViewController(m_stampToolViewController);
     auto *more = new MoreToolViewController(this, store, m_env.keyring(), m_env.urlOpener(),
                                             m_env.documentsPath());
+    more->setScreen(screen);
     more->setGallerySession(m_gallerySession);
     m_toolkitViewController->setMoreToolViewController(more);
     loadViewControllers();
@@ -141,6 +147,7 @@ bool AppDelegate::didFinishLaunching(bool show)
 
 void AppDelegate::loadViewControllers()
 {
+    const MainScreen screen = m_env.screen();
     QWidget *toolkitView = m_toolkitViewController->view();
     toolkitView->setParent(m_window.get());
     connect(m_toolkitViewController.get(), &ViewController::modalViewControllerChanged, this,
@@ -148,6 +155,7 @@ void AppDelegate::loadViewControllers()
 
     m_paintingViewController = std::make_unique<PaintingViewController>(
         this, QStringLiteral("PaintingView"), m_env.documentsPath(), m_env.clock());
+    m_paintingViewController->setScreen(screen);
     m_paintingViewController->setToolkitDelegate(m_toolkitViewController.get());
     QWidget *paintingView = m_paintingViewController->view();
     m_paintingViewController->canvasView()->setDelegate(this);
@@ -169,6 +177,7 @@ void AppDelegate::loadViewControllers()
     // The stamp placement overlay, hidden until a stamp is chosen.
     m_stampViewController =
         std::make_unique<StampViewController>(m_env.clock(), QStringLiteral("StampView"));
+    m_stampViewController->setScreen(screen);
     m_stampViewController->setPaintingDelegate(m_paintingViewController.get());
     m_stampViewController->setToolkitDelegate(m_toolkitViewController.get());
     QWidget *stampView = m_stampViewController->view();
@@ -177,11 +186,11 @@ void AppDelegate::loadViewControllers()
 
     // Bottom to top: painting screen, stamp overlay, toolkit.
     paintingView->setParent(m_window.get());
-    paintingView->setGeometry(QRect(QPoint(0, 0), MainScreen::bounds().toSize()));
+    paintingView->setGeometry(QRect(QPoint(0, 0), screen.bounds().toSize()));
     stampView->setParent(m_window.get());
-    stampView->setGeometry(QRect(QPoint(0, 0), MainScreen::bounds().toSize()));
+    stampView->setGeometry(QRect(QPoint(0, 0), screen.bounds().toSize()));
     stampView->hide();
-    toolkitView->setGeometry(QRect(QPoint(0, 0), MainScreen::bounds().toSize()));
+    toolkitView->setGeometry(QRect(QPoint(0, 0), screen.bounds().toSize()));
     paintingView->lower();
     stampView->raise();
     toolkitView->raise();
@@ -260,7 +269,7 @@ void AppDelegate::fitWindowToScreen()
     // The painting screen stays upright on a desktop; a presented screen that turns with the
     // phone gives the window the turned screen's shape while it shows.
     const ViewController *modal = m_toolkitViewController->modalViewController();
-    QSize size = MainScreen::bounds().toSize();
+    QSize size = m_env.screen().bounds().toSize();
     if (modal && isLandscape(modal->interfaceOrientation()))
         size.transpose();
     if (!m_window || m_window->size() == size)

@@ -2,10 +2,11 @@
 
 #include <QDir>
 
-Environment::Environment(const QString &documentsPath, UserDefaults &settings, GestureClock &clock,
-                         Keyring &keyring, UrlOpener &urlOpener)
-    : m_documentsPath(QDir::cleanPath(QDir(documentsPath).absolutePath())), m_settings(&settings),
-      m_clock(&clock), m_keyring(&keyring), m_urlOpener(&urlOpener)
+Environment::Environment(const MainScreen &screen, const QString &documentsPath,
+                         UserDefaults &settings, GestureClock &clock, Keyring &keyring,
+                         UrlOpener &urlOpener)
+    : m_screen(screen), m_documentsPath(QDir::cleanPath(QDir(documentsPath).absolutePath())),
+      m_settings(&settings), m_clock(&clock), m_keyring(&keyring), m_urlOpener(&urlOpener)
 {
     QDir().mkpath(m_documentsPath);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/MainScreen.h"
+
 #include <QString>
 
 class GestureClock;
@@ -7,16 +9,18 @@ class Keyring;
 class UrlOpener;
 class UserDefaults;
 
-// What the app takes from the machine it runs on: the documents folder, the clock
-// gestures live by, the keyring, the way to other applications and the settings store. main()
-// makes it once from the command line and hands it to the app, which hands each part to what
+// What the app takes from the machine it runs on: the screen it shows on, the documents folder,
+// the clock gestures live by, the keyring, the way to other applications and the settings store.
+// main() makes it once from the command line and hands it to the app, which hands each part to what
 // needs it; a test makes its own with doubles in it. It owns none of the parts: whoever made them
 // keeps them alive for as long as the app runs.
 class Environment {
 public:
-    Environment(const QString &documentsPath, UserDefaults &settings, GestureClock &clock,
-                Keyring &keyring, UrlOpener &urlOpener);
+    Environment(const MainScreen &screen, const QString &documentsPath, UserDefaults &settings,
+                GestureClock &clock, Keyring &keyring, UrlOpener &urlOpener);
 
+    // The simulated phone screen: the window's size and the painting's, and its scale.
+    MainScreen screen() const { return m_screen; }
     // An absolute, clean path; the folder exists once the environment is made, when it can.
     QString documentsPath() const { return m_documentsPath; }
     UserDefaults &settings() const { return *m_settings; }
@@ -25,6 +29,7 @@ public:
     UrlOpener &urlOpener() const { return *m_urlOpener; }
 
 private:
+    MainScreen m_screen;
     QString m_documentsPath;
     UserDefaults *m_settings;
     GestureClock *m_clock;

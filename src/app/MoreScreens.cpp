@@ -13,13 +13,19 @@ MoreToolViewController::Screens MoreScreens::make(const Environment &env, AppHub
     MoreToolViewController::Screens screens;
     screens.gallery = [&env, painting]() -> ViewController * {
         auto *gallery = new GalleryViewController(env.documentsPath(), env.clock());
+        gallery->setScreen(env.screen());
         gallery->setMailSettings(&env.settings(), &env.keyring());
         gallery->setPaintingViewController(painting);
         return gallery;
     };
-    screens.help = []() -> ViewController * { return new HelpPageViewController; };
-    screens.about = [](const QUrl &aboutUrl, const QString &storeHost) -> ViewController * {
+    screens.help = [&env]() -> ViewController * {
+        auto *help = new HelpPageViewController;
+        help->setScreen(env.screen());
+        return help;
+    };
+    screens.about = [&env](const QUrl &aboutUrl, const QString &storeHost) -> ViewController * {
         auto *about = new AboutViewController;
+        about->setScreen(env.screen());
         about->setAboutUrl(aboutUrl);
         about->setStoreHost(storeHost);
         return about;
@@ -27,6 +33,7 @@ MoreToolViewController::Screens MoreScreens::make(const Environment &env, AppHub
     screens.qqWeibo = [&env, hub](const QImage &thumb, const QImage &image) -> ViewController * {
         auto *composer =
             new QQWeiboViewController(hub, env.settings(), env.keyring(), env.urlOpener(), nullptr);
+        composer->setScreen(env.screen());
         composer->setThumb(thumb);
         composer->setImage(image);
         return composer;

@@ -233,7 +233,7 @@ int main(int argc, char **argv)
         scale = desktop && desktop->devicePixelRatio() >= 1.5 ? 2.0 : 1.0;
     if (height == 0)
         height = desktop && desktop->availableSize().height() < 568 + 60 ? 480.0 : 568.0;
-    MainScreen::configure(QSizeF(320, height), scale);
+    const MainScreen screen(QSizeF(320, height), scale);
 
     QString settingsPath = parser.value(options.settings);
     QString chosenDocuments;
@@ -303,8 +303,8 @@ int main(int argc, char **argv)
     DrawingSettings::initialize(store);
     SystemKeyring keyring;
     SystemUrlOpener urlOpener;
-    const Environment environment(documents, store, *SystemGestureClock::instance(), keyring,
-                                  urlOpener);
+    const Environment environment(screen, documents, store, *SystemGestureClock::instance(),
+                                  keyring, urlOpener);
 
     AppDelegate delegate(environment);
     delegate.didFinishLaunching();

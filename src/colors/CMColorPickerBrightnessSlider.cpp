@@ -6,6 +6,7 @@
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/FocusRing.h"
 #include "platform/ui/Images.h"
+#include "platform/ui/ViewScreen.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -17,7 +18,8 @@ CMColorPickerBrightnessSlider::CMColorPickerBrightnessSlider(const QRect &frame,
 {
     setGeometry(frame);
     m_gradient = new CMColorPickerSliderGradient(QRect(6, 18, 26, frame.height() - 2 * 18), this);
-    m_sliderKnobView = new KnobView(Images::named(QStringLiteral("colorPickerKnob.png")), this);
+    m_sliderKnobView = new KnobView(
+        Images::named(QStringLiteral("colorPickerKnob.png"), ViewScreen::of(parent).scale()), this);
     m_sliderKnobView->raise();
     setValue(0.0f);
     setKeyColor(Color::white());

@@ -4,6 +4,7 @@
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/FocusRing.h"
 #include "platform/ui/Images.h"
+#include "platform/ui/ViewScreen.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,14 +16,16 @@
 
 CMColorPickerHSWheel::CMColorPickerHSWheel(QPoint origin, QWidget *parent)
     : TrackingControl(parent), m_wheelImageView(new QLabel(this)),
-      m_wheelKnobView(new KnobView(Images::named(QStringLiteral("colorPickerKnob.png")), this))
+      m_wheelKnobView(new KnobView(
+          Images::named(QStringLiteral("colorPickerKnob.png"), ViewScreen::of(parent).scale()),
+          this))
 {
     setGeometry(QRect(origin, QSize(kSize, kSize)));
     m_wheelImageView->setGeometry(kPictureFrame);
     m_wheelImageView->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_wheelImageView->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_wheelImageView->setPixmap(
-        QPixmap::fromImage(Images::named(QStringLiteral("pickerColorWheel.png"))));
+    m_wheelImageView->setPixmap(QPixmap::fromImage(
+        Images::named(QStringLiteral("pickerColorWheel.png"), ViewScreen::of(this).scale())));
     m_wheelKnobView->raise();
     setCurrentHSV({0.0f, 0.0f, 1.0f});
     Accessibility::describe(this, QStringLiteral("色相和饱和度"), QAccessible::ColorChooser, true);

@@ -10,7 +10,6 @@
 #include "session/AppHub.h"
 #include "session/ToolkitDelegate.h"
 #include "platform/Color.h"
-#include "platform/MainScreen.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FocusScope.h"
@@ -242,7 +241,7 @@ void ColorPickerViewController::layoutForOrientation(InterfaceOrientation orient
     // Sideways the screen is 320 points high and 480 or 568 wide: the wheel keeps its size at
     // the top left, the swatch and the two buttons share the band under it, and the slots and the
     // three component rows stack in the column to its right.
-    const int width = int(MainScreen::height());
+    const int width = int(screen().height());
     constexpr int column = 308;
     const int columnWidth = width - column - 6;
     place("colorPicker", QRect(QPoint(2, 4), CMColorPicker::kSize));

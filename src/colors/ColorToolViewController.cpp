@@ -5,7 +5,6 @@
 #include "colors/UIColorButton.h"
 #include "session/AppHub.h"
 #include "session/ToolkitDelegate.h"
-#include "platform/MainScreen.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FocusScope.h"
@@ -171,10 +170,10 @@ void ColorToolViewController::loadPickerButtons()
         button->setAccessibleName(QStringLiteral("预设颜色 %1").arg(i + 1));
         button->setAccessibleDescription(color.toQColor().name());
         button->setGeometry(m_colorButtonframes[std::size_t(i)].toRect());
-        button->setBackgroundImage(createBgImageWithSize(kSwatchSize, color, false),
-                                   Button::Normal);
-        button->setBackgroundImage(createBgImageWithSize(kSwatchSize, color, true),
-                                   Button::Selected);
+        button->setBackgroundImage(
+            createBgImageWithSize(kSwatchSize, color, false, screen().scale()), Button::Normal);
+        button->setBackgroundImage(
+            createBgImageWithSize(kSwatchSize, color, true, screen().scale()), Button::Selected);
         // The colour changes as the finger lands, not when it lifts.
         connect(button, &QAbstractButton::pressed, this,
                 [this, button] { pickerColorAction(button); });
@@ -186,9 +185,9 @@ void ColorToolViewController::loadPickerButtons()
 }
 
 QImage ColorToolViewController::createBgImageWithSize(QSize size, const Color &color,
-                                                      bool isSelected)
+                                                      bool isSelected, qreal screenScale)
 {
-    const int scale = MainScreen::scale() > 1.0 ? 2 : 1;
+    const int scale = screenScale > 1.0 ? 2 : 1;
     QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return {};
@@ -213,7 +212,7 @@ QImage ColorToolViewController::createBgImageWithSize(QSize size, const Color &c
 
 void ColorToolViewController::initCustomButtons()
 {
-    const QImage mark = Images::named(QStringLiteral("custcolorbg.png"));
+    const QImage mark = Images::named(QStringLiteral("custcolorbg.png"), screen().scale());
     for (ColorSlotButton *button : m_customColorButtons)
         if (button)
             button->setImage(mark, Button::Selected);

@@ -56,8 +56,10 @@ public:
     ColorPickerViewController *colorPickerViewController() const;
 
     // A preset's swatch: the colour inside a grey frame line, on a yellow border when selected
-    // and a transparent one otherwise. Drawn at the screen's scale; null when it cannot be drawn.
-    static QImage createBgImageWithSize(QSize size, const Color &color, bool isSelected);
+    // and a transparent one otherwise. Drawn at the scale of the screen it is shown on; null when
+    // it cannot be drawn.
+    static QImage createBgImageWithSize(QSize size, const Color &color, bool isSelected,
+                                        qreal screenScale);
 
     void loadPickerButtons();
     void initCustomButtons();

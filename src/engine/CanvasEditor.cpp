@@ -1,13 +1,8 @@
 #include "engine/CanvasEditor.h"
 
 #include "engine/CanvasEditorDelegate.h"
-#include "platform/MainScreen.h"
 
 #include <QPainter>
-
-CanvasEditor::CanvasEditor(const QRectF &frame, QObject *parent)
-    : CanvasEditor(frame, MainScreen::scale(), parent)
-{}
 
 CanvasEditor::CanvasEditor(const QRectF &frame, qreal scale, QObject *parent)
     : QObject(parent), m_frame(frame),

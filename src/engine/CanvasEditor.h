@@ -30,9 +30,8 @@ class CanvasEditor : public QObject, public CanvasRedrawTarget {
 public:
     using DisplayHandler = std::function<void(const QRectF &rectInPoints)>;
 
-    // frame in points; the canvas gets the frame's size and the main screen's scale.
-    explicit CanvasEditor(const QRectF &frame, QObject *parent = nullptr);
-    // The same with a scale of its own (device pixels per point).
+    // frame in points; the canvas gets the frame's size and the scale (device pixels per point)
+    // of the screen it is shown on.
     CanvasEditor(const QRectF &frame, qreal scale, QObject *parent = nullptr);
     ~CanvasEditor() override;
 

@@ -64,7 +64,7 @@ void GalleryDetailViewController::createToolbarItems()
         auto *button = new Button(m_toolbar);
         button->setObjectName(QLatin1String(name));
         button->setAccessibleName(QString::fromUtf8(spoken));
-        button->setImage(Images::named(QLatin1String(image)));
+        button->setImage(Images::named(QLatin1String(image), screen().scale()));
         button->setFixedSize(44, 44);
         connect(button, &Button::clicked, this, slot);
         return button;
@@ -126,9 +126,10 @@ QImage GalleryDetailViewController::createPaintingWithBgImage(const QImage &bgIm
 }
 
 PictureDragSource::Picture GalleryDetailViewController::draggedPicture(const GalleryStore &store,
-                                                                       const QString &name)
+                                                                       const QString &name,
+                                                                       qreal scale)
 {
-    const QImage canvas = store.painting(name);
+    const QImage canvas = store.painting(name, scale);
     if (canvas.isNull())
         return {};
     return {createPaintingWithBgImage(store.background(name), canvas),
@@ -141,7 +142,7 @@ void GalleryDetailViewController::loadPainting()
     const GalleryStore store(m_documentsPath);
     m_galleryArray = store.entries();
     const QImage bg = store.background(m_filename);
-    const QImage canvas = store.painting(m_filename);
+    const QImage canvas = store.painting(m_filename, screen().scale());
     if (m_paintingView)
         m_paintingView->setImage(createPaintingWithBgImage(bg, canvas));
     setTitle(QStringLiteral("%1 / %2")
@@ -262,7 +263,7 @@ void GalleryDetailViewController::editPainting()
 {
     const GalleryStore store(m_documentsPath);
     const QImage bg = store.background(m_filename);
-    const QImage painting = store.painting(m_filename);
+    const QImage painting = store.painting(m_filename, screen().scale());
     if (painting.isNull()) {
         showMessage(QStringLiteral("这张沃拉画无法读取。"));
         return;

@@ -61,9 +61,10 @@ public:
     std::optional<QString> nextFileName() const;
     // The painting with its background, as shown.
     static QImage createPaintingWithBgImage(const QImage &bgImage, const QImage &canvasImage);
-    // A gallery entry's painting with its background, as a drag out of the app carries it.
-    static PictureDragSource::Picture draggedPicture(const GalleryStore &store,
-                                                     const QString &name);
+    // A gallery entry's painting with its background, as a drag out of the app carries it; scale:
+    // that of the screen the painting is read for.
+    static PictureDragSource::Picture draggedPicture(const GalleryStore &store, const QString &name,
+                                                     qreal scale);
     // Drags the painting shown out of the app.
     PictureDragSource *dragSource() const { return m_dragSource; }
     void rotateImageView();

@@ -2,7 +2,6 @@
 
 #include "gallery/GalleryDetailViewController.h"
 #include "gallery/PaintingCell.h"
-#include "platform/MainScreen.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/PictureDragSource.h"
@@ -26,7 +25,7 @@ void GalleryViewController::loadView()
 {
     auto *root = new QWidget;
     root->setObjectName(QStringLiteral("galleryView"));
-    root->resize(MainScreen::bounds().toSize());
+    root->resize(screen().bounds().toSize());
     setView(root);
 }
 
@@ -36,7 +35,8 @@ void GalleryViewController::viewDidLoad()
     QWidget *root = view();
     root->setAutoFillBackground(true);
     QPalette palette = root->palette();
-    palette.setBrush(QPalette::Window, QBrush(Images::named(QStringLiteral("GalleryBg.png"))));
+    palette.setBrush(QPalette::Window,
+                     QBrush(Images::named(QStringLiteral("GalleryBg.png"), screen().scale())));
     root->setPalette(palette);
 
     m_tableView = new QScrollArea(root);
@@ -140,7 +140,7 @@ void GalleryViewController::reloadData()
         m_tableView
             ? std::max(0, m_tableView->verticalScrollBar()->value() / PaintingCell::kRowHeight)
             : 0;
-    const int rowsShown = int(MainScreen::bounds().height()) / PaintingCell::kRowHeight + 1;
+    const int rowsShown = int(screen().bounds().height()) / PaintingCell::kRowHeight + 1;
     for (int r = 0; r < rows; ++r) {
         PaintingCell *cell = m_cells.at(r);
         cell->setThumbnailsLater(r < firstRow || r > firstRow + rowsShown);
@@ -200,10 +200,11 @@ PictureDragSource *GalleryViewController::dragSource()
 {
     if (!m_dragSource)
         m_dragSource = new PictureDragSource(
-            [folder = m_documentsPath](QWidget *widget) {
+            [this, folder = m_documentsPath](QWidget *widget) {
                 auto *thumb = qobject_cast<Button *>(widget);
                 return thumb ? GalleryDetailViewController::draggedPicture(
-                                   GalleryStore(folder), QString::asprintf("%i", thumb->tag()))
+                                   GalleryStore(folder), QString::asprintf("%i", thumb->tag()),
+                                   screen().scale())
                              : PictureDragSource::Picture{};
             },
             *m_clock, this);
@@ -214,6 +215,7 @@ void GalleryViewController::loadPainting(int name)
 {
     auto *detail = new GalleryDetailViewController(QStringLiteral("GalleryDetailView"),
                                                    m_documentsPath, *m_clock);
+    detail->setScreen(screen());
     detail->setFilename(QString::asprintf("%i", name));
     detail->setPaintingViewController(m_painting.get());
     detail->setMailSettings(m_mailSettings, m_keyring);

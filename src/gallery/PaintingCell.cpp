@@ -5,6 +5,7 @@
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/PictureDragSource.h"
+#include "platform/ui/ViewScreen.h"
 
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
@@ -28,6 +29,7 @@ void PaintingCell::loadRow()
         old->deleteLater();
     }
     const GalleryStore store(m_documentsPath);
+    const qreal scale = ViewScreen::of(this).scale();
     const int count = std::min<int>(int(m_paintings.size()), m_columns);
     for (int i = 0; i < count; ++i) {
         const QString &name = m_paintings.at(i);
@@ -41,9 +43,10 @@ void PaintingCell::loadRow()
                 button->setBackgroundImage(watcher->result());
                 watcher->deleteLater();
             });
-            watcher->setFuture(QtConcurrent::run([store, name] { return store.thumbnail(name); }));
+            watcher->setFuture(
+                QtConcurrent::run([store, name, scale] { return store.thumbnail(name, scale); }));
         } else {
-            button->setBackgroundImage(store.thumbnail(name));
+            button->setBackgroundImage(store.thumbnail(name, scale));
         }
         button->setTag(name.toInt());
         button->setAccessibleName(QStringLiteral("沃拉画 %1").arg(name));

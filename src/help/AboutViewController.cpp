@@ -225,7 +225,7 @@ void AboutViewController::webViewDidFailLoadWithError(const QString &error)
     if (!m_noticeImage) {
         m_noticeImage = new QLabel(root);
         m_noticeImage->setObjectName(QStringLiteral("noNetworkImage"));
-        const QImage picture = Images::named(QStringLiteral("nonetwork.png"));
+        const QImage picture = Images::named(QStringLiteral("nonetwork.png"), screen().scale());
         m_noticeImage->setPixmap(QPixmap::fromImage(picture));
         m_noticeImage->resize(Images::pointSize(picture).toSize());
         m_noticeLabel = new QLabel(kNoNetworkText, root);

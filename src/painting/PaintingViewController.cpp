@@ -6,7 +6,6 @@
 #include "painting/BoardItem.h"
 #include "painting/CanvasItem.h"
 #include "painting/EyeDropperView.h"
-#include "platform/MainScreen.h"
 #include "platform/PhotoLibrary.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/Images.h"
@@ -58,15 +57,15 @@ void PaintingViewController::viewDidLoad()
 {
     QWidget *root = view();
     // The canvas is exactly the screen: the engine's layers are made for it.
-    root->resize(MainScreen::bounds().toSize());
+    root->resize(screen().bounds().toSize());
     root->setAutoFillBackground(true);
     QPalette palette = root->palette();
     palette.setColor(QPalette::Window, Qt::darkGray);
     root->setPalette(palette);
-    const QRectF frame(QPointF(0, 0), MainScreen::bounds());
+    const QRectF frame(QPointF(0, 0), screen().bounds());
 
     m_canvasBgView = new QLabel(root);
-    const QImage canvasBg = Images::named(QStringLiteral("CanvasBg.png"));
+    const QImage canvasBg = Images::named(QStringLiteral("CanvasBg.png"), screen().scale());
     m_canvasBgView->setPixmap(QPixmap::fromImage(canvasBg));
     m_canvasBgView->setGeometry(QRect(QPoint(0, 0), Images::pointSize(canvasBg).toSize()));
 
@@ -84,7 +83,7 @@ void PaintingViewController::viewDidLoad()
 
     m_boundView = new BoardItem(frame.size());
     m_scrollView->scene()->addItem(m_boundView);
-    m_canvasView = new CanvasEditor(frame, this);
+    m_canvasView = new CanvasEditor(frame, screen().scale(), this);
     m_canvasItem = new CanvasItem(m_canvasView, m_boundView);
     m_scrollView->setDelegate(this);
 
@@ -464,7 +463,7 @@ QImage PaintingViewController::getCanvasImage() const
 QImage PaintingViewController::getCanvasImageWithBg()
 {
     resetScrollView(false);
-    return ViewRenderer::renderView(view(), m_canvasView->frame().size(), MainScreen::scale());
+    return ViewRenderer::renderView(view(), m_canvasView->frame().size(), screen().scale());
 }
 
 QImage PaintingViewController::paintingAsShown() const
@@ -492,15 +491,15 @@ QImage PaintingViewController::paintingAsShown() const
 QImage PaintingViewController::getThumbImage()
 {
     return createThumbWithImage(
-        ViewRenderer::renderView(view(), m_canvasView->frame().size(), MainScreen::scale()));
+        ViewRenderer::renderView(view(), m_canvasView->frame().size(), screen().scale()), screen());
 }
 
-QImage PaintingViewController::createThumbWithImage(const QImage &image)
+QImage PaintingViewController::createThumbWithImage(const QImage &image, const MainScreen &screen)
 {
-    QImage thumb = ViewRenderer::createImage(QSizeF(72, 108), MainScreen::scale());
+    QImage thumb = ViewRenderer::createImage(QSizeF(72, 108), screen.scale());
     QPainter painter(&thumb);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF target = MainScreen::is568h() ? QRectF(0, -10, 72, 128) : QRectF(0, 0, 72, 108);
+    const QRectF target = screen.is568h() ? QRectF(0, -10, 72, 128) : QRectF(0, 0, 72, 108);
     painter.drawImage(target, image);
     // The 1-point border lies inside the picture: a line centred on its edge would lose its
     // outer half, and at scale 1 the whole right and bottom edges.
@@ -520,7 +519,7 @@ bool PaintingViewController::existInArray(const QStringList &array, const QStrin
 Result<> PaintingViewController::saveToCameraRoll()
 {
     resetScrollView(false);
-    const QImage image = ViewRenderer::renderView(view(), view()->size(), MainScreen::scale());
+    const QImage image = ViewRenderer::renderView(view(), view()->size(), screen().scale());
     if (const Result<QString> saved = PhotoLibrary::save(image); !saved) {
         qWarning("cannot save the painting to the photo library: %s", qPrintable(saved.error()));
         return fail(saved.error());
@@ -571,7 +570,7 @@ QThreadPool *PaintingViewController::savePool()
 void PaintingViewController::saveToCameraRollInBackground(SaveDone done)
 {
     resetScrollView(false);
-    const QImage image = ViewRenderer::renderView(view(), view()->size(), MainScreen::scale());
+    const QImage image = ViewRenderer::renderView(view(), view()->size(), screen().scale());
     ++m_savesRunning;
     runBeside(
         this, savePool(),
@@ -650,7 +649,7 @@ void PaintingViewController::applyRestoredBackground(PaintingBackup::Content &co
     // The file keeps pixels only: the picture covers the whole board, whatever scale it was
     // saved at.
     content.background.setDevicePixelRatio(qreal(content.background.width()) /
-                                           MainScreen::width());
+                                           screen().width());
     resetBgImageWithImage(content.background);
     if (m_toolkitDelegate)
         m_toolkitDelegate->updateBgBtnEabled(true);

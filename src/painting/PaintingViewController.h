@@ -93,7 +93,8 @@ public:
     // changing it.
     QImage paintingAsShown() const;
     QImage getThumbImage() override;
-    static QImage createThumbWithImage(const QImage &image);
+    // The gallery's thumbnail of a picture of the whole screen, at that screen's scale.
+    static QImage createThumbWithImage(const QImage &image, const MainScreen &screen);
     // Whether one of the strings equals the file name.
     static bool existInArray(const QStringList &array, const QString &file);
     // Both save the painting as the user sees it at zoom 1; a failed save left nothing behind.

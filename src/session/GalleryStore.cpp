@@ -4,7 +4,6 @@
 #include "platform/ImageDecoder.h"
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
-#include "platform/MainScreen.h"
 #include "platform/PropertyList.h"
 #include "platform/RegularFileReader.h"
 
@@ -353,10 +352,9 @@ Result<> GalleryStore::deleteEntry(QStringList &index, const QString &name) cons
     return {};
 }
 
-QImage GalleryStore::painting(const QString &name) const
+QImage GalleryStore::painting(const QString &name, qreal scale) const
 {
-    return isEntryName(name) ? readImage(paintingPath(name), MainScreen::scale(), MaxPaintingPixels)
-                             : QImage();
+    return isEntryName(name) ? readImage(paintingPath(name), scale, MaxPaintingPixels) : QImage();
 }
 
 QImage GalleryStore::background(const QString &name) const
@@ -364,8 +362,7 @@ QImage GalleryStore::background(const QString &name) const
     return isEntryName(name) ? readImage(backgroundPath(name), 1.0, MaxPaintingPixels) : QImage();
 }
 
-QImage GalleryStore::thumbnail(const QString &name) const
+QImage GalleryStore::thumbnail(const QString &name, qreal scale) const
 {
-    return isEntryName(name) ? readImage(thumbPath(name), MainScreen::scale(), MaxThumbPixels)
-                             : QImage();
+    return isEntryName(name) ? readImage(thumbPath(name), scale, MaxThumbPixels) : QImage();
 }

@@ -91,10 +91,10 @@ public:
 
     // An entry's pictures, null where a file is missing, unreadable or larger than the gallery
     // ever writes. The painting and the
-    // thumbnail come at the main screen's scale; the background at scale 1.
-    QImage painting(const QString &name) const;
+    // thumbnail come at the scale of the screen they are shown on; the background at scale 1.
+    QImage painting(const QString &name, qreal scale) const;
     QImage background(const QString &name) const;
-    QImage thumbnail(const QString &name) const;
+    QImage thumbnail(const QString &name, qreal scale) const;
 
 private:
     // The names of the entry files, with the index rebuilt from them; the warning starts with

@@ -200,7 +200,7 @@ ImageCell *MoreToolViewController::configureCell(int section, int row)
     const Row &data = kTable[section].rows[size_t(row)];
     cell->setAccessoryType(ImageCell::Accessory::None);
     cell->setRowText(QString::fromUtf8(data.text));
-    cell->setRowImage(Images::named(QString::fromUtf8(data.icon)));
+    cell->setRowImage(Images::named(QString::fromUtf8(data.icon), screen().scale()));
     if (data.disclosure)
         cell->setAccessoryType(ImageCell::Accessory::DisclosureIndicator);
     if (section == SectionSettings && m_sw) {

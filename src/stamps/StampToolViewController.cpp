@@ -2,7 +2,6 @@
 
 #include "session/AppHub.h"
 #include "session/PaintingDelegate.h"
-#include "platform/MainScreen.h"
 #include "platform/PropertyList.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/Button.h"
@@ -163,12 +162,13 @@ void StampToolViewController::setStripContentSize(QSizeF size)
 
 void StampToolViewController::initGroupButtons()
 {
-    const QImage plate = Images::named(QStringLiteral("StampGroupBg"));
+    const QImage plate = Images::named(QStringLiteral("StampGroupBg"), screen().scale());
     for (int i = 0; i < kGroupCount; ++i) {
         Button *button = m_groupButtons[std::size_t(i)];
         if (!button)
             continue;
-        button->setImage(Images::named(QLatin1String(kGroupLooks[i].picture)), Button::Selected);
+        button->setImage(Images::named(QLatin1String(kGroupLooks[i].picture), screen().scale()),
+                         Button::Selected);
         button->setBackgroundImage(plate, Button::Selected);
     }
     if (Button *first = groupButton(1))
@@ -222,7 +222,7 @@ UIStampButton *StampToolViewController::populateStampButton(QRectF frame, const 
     auto *button = new UIStampButton;
     button->setGeometry(frame.toRect());
     // A thumbnail that cannot be loaded leaves a button without a picture, which still works.
-    button->setImage(Images::named(thumb), Button::Normal);
+    button->setImage(Images::named(thumb, screen().scale()), Button::Normal);
     // The stamp is taken as the finger lands.
     connect(button, &QAbstractButton::pressed, this, [this, button] { action(button); });
     button->setFilename(filename);
@@ -285,7 +285,7 @@ void StampToolViewController::action(UIStampButton *sender)
     StampViewController *overlay = m_stampViewController;
     if (!sender || !overlay)
         return;
-    const QImage picture = Images::named(sender->filename());
+    const QImage picture = Images::named(sender->filename(), screen().scale());
     if (picture.isNull()) {
         // Nothing to place: the stamp being placed, if any, stays as it is.
         qWarning("The stamp picture %s could not be loaded", qPrintable(sender->filename()));
@@ -314,13 +314,13 @@ void StampToolViewController::placePicture(const QImage &picture, QPointF at)
     m_stampViewController->centreOn(at);
 }
 
-QImage StampToolViewController::fitToScreen(const QImage &picture)
+QImage StampToolViewController::fitToScreen(const QImage &picture) const
 {
-    const qreal scale = MainScreen::scale();
-    const QSize screen = (MainScreen::bounds() * scale).toSize();
+    const qreal scale = screen().scale();
+    const QSize pixels = (screen().bounds() * scale).toSize();
     QImage fitted = picture;
-    if (picture.width() > screen.width() || picture.height() > screen.height())
-        fitted = picture.scaled(screen, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (picture.width() > pixels.width() || picture.height() > pixels.height())
+        fitted = picture.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     fitted.setDevicePixelRatio(scale);
     return fitted;
 }

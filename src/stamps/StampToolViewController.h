@@ -82,7 +82,7 @@ public:
     // The same, centred on a point of the placement overlay (where a picture was dropped).
     void placePicture(const QImage &picture, QPointF at);
     // The picture at the screen's scale, scaled down (proportions kept) to fit the screen.
-    static QImage fitToScreen(const QImage &picture);
+    QImage fitToScreen(const QImage &picture) const;
     // Discards the stamp being placed, if there is one.
     void cancel() override;
     void hideActionButtons() override;

@@ -1,6 +1,5 @@
 #include "stamps/StampViewController.h"
 
-#include "platform/MainScreen.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Images.h"
@@ -268,7 +267,7 @@ void StampViewController::acceptImage()
     // A wheel pinch ends a moment after its last step: fixing before then takes the size shown.
     m_imgScale = float(m_scrollView->zoomScale());
 
-    const qreal s = MainScreen::scale();
+    const qreal s = screen().scale();
     // The box with the turned picture, at its own size (the zoom is applied below), drawn at the
     // screen's scale so that a 2x picture keeps its detail.
     const QImage snapshot = ViewRenderer::renderItem(m_boxView, boxSize, s);
@@ -283,7 +282,7 @@ void StampViewController::acceptImage()
     // the picture's painted part can leave a mark, so a stamp whose painted part lies wholly
     // off the painting would record an undo step that changes nothing.
     const QRectF painted = paintedPart(r).translated(q / qreal(z));
-    if (!painted.intersects(QRectF(QPointF(0, 0), MainScreen::bounds())))
+    if (!painted.intersects(QRectF(QPointF(0, 0), screen().bounds())))
         return;
     painting->drawStampView(r, m_imgScale, q);
 }
@@ -297,7 +296,7 @@ QImage StampViewController::resizeImage(const QImage &image) const
     const QSizeF points = Images::pointSize(image) * qreal(m_imgScale) / qreal(z);
     if (points.width() <= 0.0 || points.height() <= 0.0)
         return {};
-    QImage result = ViewRenderer::createImage(points, MainScreen::scale());
+    QImage result = ViewRenderer::createImage(points, screen().scale());
     if (result.isNull())
         return {};
     QPainter painter(&result);

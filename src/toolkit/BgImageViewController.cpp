@@ -1,6 +1,5 @@
 #include "toolkit/BgImageViewController.h"
 
-#include "platform/MainScreen.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/PanGestureRecognizer.h"
@@ -63,7 +62,7 @@ void BgImageViewController::setBgToolDelegate(BgToolDelegate *delegate)
 void BgImageViewController::viewDidLoad()
 {
     QWidget *root = view();
-    root->resize(MainScreen::bounds().toSize());
+    root->resize(screen().bounds().toSize());
     // Where the photo does not cover the screen, the background is this white, like the board.
     root->setAutoFillBackground(true);
     QPalette palette = root->palette();
@@ -320,7 +319,7 @@ void BgImageViewController::acceptBgImage()
         if (button)
             button->hide();
     // The screen as the user sees it, at the screen's own scale.
-    const QImage image = ViewRenderer::renderView(root, root->size(), MainScreen::scale());
+    const QImage image = ViewRenderer::renderView(root, root->size(), screen().scale());
     if (PaintingDelegate *painting = paintingDelegate())
         painting->resetBgImageWithImage(image);
     for (Button *button : {m_btnOk, m_btnCancel})

@@ -1,7 +1,6 @@
 #include "toolkit/PaintToolViewController.h"
 
 #include "session/AppHub.h"
-#include "platform/MainScreen.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Slider.h"
@@ -42,7 +41,7 @@ void PaintToolViewController::viewDidLoad()
         connect(m_slBrushSize, &Slider::valueChanged, this,
                 &PaintToolViewController::brushSizeChange);
         // Brush sizes are pixels: the range grows with the screen's scale.
-        m_slBrushSize->setMaximum(float(50.0 * MainScreen::scale()));
+        m_slBrushSize->setMaximum(float(50.0 * screen().scale()));
     }
     if (m_slOpacity)
         connect(m_slOpacity, &Slider::valueChanged, this, &PaintToolViewController::opacityChange);

@@ -1,6 +1,6 @@
 #include "toolkit/ToolPreview.h"
 
-#include "platform/MainScreen.h"
+#include "platform/ui/ViewScreen.h"
 
 #include <QImage>
 #include <QPainter>
@@ -8,7 +8,7 @@
 
 void ToolPreview::paint(QWidget *view, const std::function<void(QPainter &)> &draw)
 {
-    const qreal scale = MainScreen::scale();
+    const qreal scale = ViewScreen::of(view).scale();
     QImage layer(view->size() * scale, QImage::Format_ARGB32_Premultiplied);
     layer.setDevicePixelRatio(scale);
     layer.fill(Qt::transparent);

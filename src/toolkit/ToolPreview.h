@@ -9,8 +9,8 @@ class QPainter;
 class QWidget;
 
 // The live previews the brush and eraser panels draw beside their controls: composed in one
-// layer at the screen's resolution, then drawn at once, so that overlapping shapes do not show
-// through one another.
+// layer at the resolution of the screen the view is on, then drawn at once, so that overlapping
+// shapes do not show through one another.
 class ToolPreview {
 public:
     // Runs draw on a transparent layer of the view's size (in points) and paints the layer.

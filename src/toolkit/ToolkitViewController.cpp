@@ -1,7 +1,6 @@
 #include "toolkit/ToolkitViewController.h"
 
 #include "engine/UserAction.h"
-#include "platform/MainScreen.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/BarButtonItem.h"
@@ -151,8 +150,8 @@ void ToolkitViewController::viewDidLoad()
     m_zoomPreview->hide();
 
     m_toolState = ToolStateBrush;
-    m_bgDownImg = Images::named(QStringLiteral("BgDown.png"));
-    m_bgUpImg = Images::named(QStringLiteral("BgUp.png"));
+    m_bgDownImg = Images::named(QStringLiteral("BgDown.png"), screen().scale());
+    m_bgUpImg = Images::named(QStringLiteral("BgUp.png"), screen().scale());
     loadToggleButton();
     loadToolViewItems();
     loadViewControllers();
@@ -164,7 +163,8 @@ void ToolkitViewController::loadToggleButton()
 {
     if (!m_toggleButton)
         return;
-    m_toggleButton->setImage(Images::named(QStringLiteral("Show.png")), Button::Selected);
+    m_toggleButton->setImage(Images::named(QStringLiteral("Show.png"), screen().scale()),
+                             Button::Selected);
     m_toggleButton->setSelected(false);
     m_toggleButton->setAccessibleName(QStringLiteral("隐藏工具箱"));
     connect(m_toggleButton, &QAbstractButton::clicked, this, &ToolkitViewController::toggleAction);
@@ -175,7 +175,7 @@ Button *ToolkitViewController::makeTabButton(const char *image, const char *name
 {
     auto *button = new Button;
     button->setAccessibleName(QString::fromUtf8(name));
-    button->setImage(Images::named(QLatin1String(image)), Button::Normal);
+    button->setImage(Images::named(QLatin1String(image), screen().scale()), Button::Normal);
     button->setGeometry(x, 0, kTabSize, kTabSize);
     connect(button, &QAbstractButton::clicked, this, action);
     return button;
@@ -534,6 +534,6 @@ void ToolkitViewController::willRotateToInterfaceOrientation(InterfaceOrientatio
         return;
     QRect frame = m_zoomPreview->geometry();
     // The screen's bounds stay in portrait terms: in landscape its height is the long side.
-    frame.moveLeft(isLandscape(orientation) ? int(MainScreen::height() / 2.0 - 40.0) : 120);
+    frame.moveLeft(isLandscape(orientation) ? int(screen().height() / 2.0 - 40.0) : 120);
     m_zoomPreview->setGeometry(frame);
 }

@@ -40,18 +40,12 @@ class Launch : public AppTest {
 protected:
     void start(qreal height = 480, bool show = true)
     {
-        MainScreen::configure({320, height}, 1.0);
+        phoneScreen = MainScreen({320, height}, 1.0);
         // The settings as the file holds them now.
         quit();
         settings.reset();
         launch(show);
         QCoreApplication::processEvents();
-    }
-
-    void TearDown() override
-    {
-        AppTest::TearDown();
-        MainScreen::configure({320, 480}, 1.0);
     }
 
     CanvasEditor *canvas() const { return app->paintingViewController()->canvasView(); }

@@ -1,6 +1,5 @@
 #include "app/AppDelegate.h"
 #include "painting/PaintingViewController.h"
-#include "platform/MainScreen.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ActionSheet.h"
@@ -40,7 +39,6 @@ class OpenWith : public AppTest {
 protected:
     void SetUp() override
     {
-        MainScreen::configure({320, 480}, 1.0);
         launch();
         QCoreApplication::processEvents();
     }

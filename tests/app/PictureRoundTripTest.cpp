@@ -61,9 +61,8 @@ struct ReadBack {
 };
 
 // For pictures that cover the whole screen, whatever their pixel size.
-ReadBack wholeScreen(const QImage &image)
+ReadBack wholeScreen(const QImage &image, const MainScreen &screen)
 {
-    const QSizeF screen = MainScreen::bounds();
     const qreal sx = image.width() / screen.width();
     const qreal sy = image.height() / screen.height();
     return {image, [sx, sy](QPointF p) { return QPointF(p.x() * sx, p.y() * sy); }};
@@ -74,7 +73,7 @@ public:
     void SetUp() override
     {
         const auto [height, scale] = GetParam();
-        MainScreen::configure({320, height}, scale);
+        phoneScreen = MainScreen({320, height}, scale);
         qputenv("VORLA_PHOTOS", dir.filePath(QStringLiteral("Photos")).toLocal8Bit());
         // An account to mail through, so that the composer can be made; nothing is sent.
         prepareSettings().setObject(QStringLiteral("smtp.invalid"),
@@ -87,7 +86,6 @@ public:
     {
         AppFixture::TearDown();
         qunsetenv("VORLA_PHOTOS");
-        MainScreen::configure({320, 480}, 1.0);
     }
 
     void launch()
@@ -104,8 +102,8 @@ public:
     // stroke that ends up in the history layer, nine dots and the newest stroke.
     void paintMarks()
     {
-        const qreal scale = MainScreen::scale();
-        QImage bg((MainScreen::bounds() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        const qreal scale = phoneScreen.scale();
+        QImage bg((phoneScreen.bounds() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
         bg.setDevicePixelRatio(scale);
         bg.fill(QColor(200, 200, 200));
         {
@@ -136,11 +134,11 @@ public:
 };
 
 // Pictures kept in memory after a restart must also say the right size in points.
-ReadBack inPoints(const QImage &image)
+ReadBack inPoints(const QImage &image, const MainScreen &screen)
 {
-    EXPECT_EQ(QSizeF(image.size()) / image.devicePixelRatio(), MainScreen::bounds())
+    EXPECT_EQ(QSizeF(image.size()) / image.devicePixelRatio(), screen.bounds())
         << "the picture's size in points";
-    return wholeScreen(image);
+    return wholeScreen(image, screen);
 }
 
 struct Row {
@@ -179,58 +177,82 @@ TEST_P(PictureRoundTrip, EveryKeptPictureComesBackOverTheSamePoints)
     using R = PictureRoundTrip;
     const GalleryStore gallery(documentsPath());
     const Row rows[] = {
-        {"backup: painting", [](R &t) { return inPoints(t.canvas()->getCanvasImage()); },
-         {kOldStroke, kNewStroke}, {}},
-        {"backup: history layer", [](R &t) { return wholeScreen(t.canvas()->getHistoryLayerImg()); },
-         {kOldStroke}, {kNewStroke}},
-        {"backup: background", [](R &t) { return inPoints(t.painting()->bgImage()); },
-         {kBackground}, {}},
+        {"backup: painting",
+         [](R &t) { return inPoints(t.canvas()->getCanvasImage(), t.phoneScreen); },
+         {kOldStroke, kNewStroke},
+         {}},
+        {"backup: history layer",
+         [](R &t) { return wholeScreen(t.canvas()->getHistoryLayerImg(), t.phoneScreen); },
+         {kOldStroke},
+         {kNewStroke}},
+        {"backup: background",
+         [](R &t) { return inPoints(t.painting()->bgImage(), t.phoneScreen); },
+         {kBackground},
+         {}},
         {"backup: painting over its background, as shown",
-         [](R &t) { return inPoints(t.painting()->getCanvasImageWithBg()); },
-         {kBackground, kOldStroke, kNewStroke}, {}},
+         [](R &t) { return inPoints(t.painting()->getCanvasImageWithBg(), t.phoneScreen); },
+         {kBackground, kOldStroke, kNewStroke},
+         {}},
         {"backup: undo record",
          [](R &t) {
              t.canvas()->undo();
-             return inPoints(t.canvas()->getCanvasImage());
+             return inPoints(t.canvas()->getCanvasImage(), t.phoneScreen);
          },
-         {kOldStroke}, {kNewStroke}},
+         {kOldStroke},
+         {kNewStroke}},
         {"backup: redo record",
          [](R &t) {
              t.canvas()->redo();
-             return inPoints(t.canvas()->getCanvasImage());
+             return inPoints(t.canvas()->getCanvasImage(), t.phoneScreen);
          },
-         {kOldStroke, kNewStroke}, {}},
-        {"gallery: entry painting", [&](R &) { return wholeScreen(gallery.painting(entry)); },
-         {kOldStroke, kNewStroke}, {}},
-        {"gallery: entry background", [&](R &) { return wholeScreen(gallery.background(entry)); },
-         {kBackground}, {}},
+         {kOldStroke, kNewStroke},
+         {}},
+        {"gallery: entry painting",
+         [&](R &) {
+             return wholeScreen(gallery.painting(entry, phoneScreen.scale()), phoneScreen);
+         },
+         {kOldStroke, kNewStroke},
+         {}},
+        {"gallery: entry background",
+         [&](R &) { return wholeScreen(gallery.background(entry), phoneScreen); },
+         {kBackground},
+         {}},
         {"gallery: thumbnail",
          [&](R &) {
              // The thumbnail shows 72 x 108 points of the screen's width; the tall screen is
              // cropped by 10 points at the top.
-             const QImage thumb = gallery.thumbnail(entry);
+             const QImage thumb = gallery.thumbnail(entry, phoneScreen.scale());
              const qreal s = thumb.width() / 72.0;
-             const qreal h = MainScreen::height() == 568 ? 128.0 : 108.0;
-             const qreal top = MainScreen::height() == 568 ? -10.0 : 0.0;
+             const qreal height = phoneScreen.height();
+             const qreal h = height == 568 ? 128.0 : 108.0;
+             const qreal top = height == 568 ? -10.0 : 0.0;
              return ReadBack{thumb, [=](QPointF p) {
                                  return QPointF(p.x() * 72.0 / 320.0 * s,
-                                                (p.y() * h / MainScreen::height() + top) * s);
+                                                (p.y() * h / height + top) * s);
                              }};
          },
-         {kBackground, kNewStroke}, {}},
+         {kBackground, kNewStroke},
+         {}},
         {"gallery: detail picture, mailed and saved from the detail",
          [&](R &) {
-             return wholeScreen(GalleryDetailViewController::createPaintingWithBgImage(
-                 gallery.background(entry), gallery.painting(entry)));
+             return wholeScreen(
+                 GalleryDetailViewController::createPaintingWithBgImage(
+                     gallery.background(entry), gallery.painting(entry, phoneScreen.scale())),
+                 phoneScreen);
          },
-         {kBackground, kOldStroke, kNewStroke}, {}},
-        {"mailed JPEG", [&](R &) { return wholeScreen(mailed); },
-         {kBackground, kOldStroke, kNewStroke}, {}},
+         {kBackground, kOldStroke, kNewStroke},
+         {}},
+        {"mailed JPEG",
+         [&](R &) { return wholeScreen(mailed, phoneScreen); },
+         {kBackground, kOldStroke, kNewStroke},
+         {}},
         {"photo library",
          [](R &t) {
-             return wholeScreen(t.newestFile(PhotoLibrary::folder(), QStringLiteral("*.png")));
+             return wholeScreen(t.newestFile(PhotoLibrary::folder(), QStringLiteral("*.png")),
+                                t.phoneScreen);
          },
-         {kBackground, kOldStroke, kNewStroke}, {}},
+         {kBackground, kOldStroke, kNewStroke},
+         {}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

@@ -6,7 +6,6 @@
 #include "engine/CanvasEditor.h"
 #include "painting/PaintingBackup.h"
 #include "painting/PaintingViewController.h"
-#include "platform/MainScreen.h"
 #include "platform/PropertyList.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NotificationBanner.h"
@@ -28,8 +27,6 @@ namespace {
 
 class StartupRestore : public AppTest {
 protected:
-    void SetUp() override { MainScreen::configure({320, 480}, 1.0); }
-
     void TearDown() override
     {
         // A worker still held would keep the app from ending.

@@ -31,7 +31,7 @@ class ColorsInTheApp : public AppTest {
 protected:
     void start(int screenHeight = 480)
     {
-        MainScreen::configure({320, qreal(screenHeight)}, 1.0);
+        phoneScreen = MainScreen({320, qreal(screenHeight)}, 1.0);
         launch(true);
         QCoreApplication::processEvents();
     }
@@ -40,11 +40,7 @@ protected:
         quit();
         settings.reset();
     }
-    void TearDown() override
-    {
-        stop();
-        MainScreen::configure({320, 480}, 1.0);
-    }
+    void TearDown() override { stop(); }
 
     ToolkitViewController *toolkit() const { return app->toolkitViewController(); }
     ColorToolViewController *panel() const

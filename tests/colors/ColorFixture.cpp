@@ -15,7 +15,6 @@
 
 void ColorFixture::SetUp()
 {
-    MainScreen::configure(QSizeF(320, 480), 1.0);
     touchScreen = testsupport::touchDevice();
 }
 
@@ -23,17 +22,18 @@ void ColorFixture::TearDown()
 {
     toolkit.reset();
     window.reset();
-    MainScreen::configure(QSizeF(320, 480), 1.0);
 }
 
 void ColorFixture::buildScreen(int screenHeight)
 {
-    MainScreen::configure(QSizeF(320, screenHeight), 1.0);
+    const MainScreen screen(QSizeF(320, screenHeight), 1.0);
     window = std::make_unique<QWidget>();
     window->setGeometry(0, 0, 320, screenHeight);
     toolkit = std::make_unique<ToolkitViewController>(&hub, *SystemGestureClock::instance());
-    toolkit->setColorToolViewController(
-        new ColorToolViewController(&hub, QStringLiteral("ColorToolView")));
+    toolkit->setScreen(screen);
+    auto *colors = new ColorToolViewController(&hub, QStringLiteral("ColorToolView"));
+    colors->setScreen(screen);
+    toolkit->setColorToolViewController(colors);
     toolkit->view()->setParent(window.get());
     toolkit->view()->move(0, 0);
     window->show();

@@ -2,7 +2,6 @@
 
 #include "colors/ColorMath.h"
 #include "colors/ColorToolViewController.h"
-#include "platform/MainScreen.h"
 #include "platform/ui/Images.h"
 #include "session/DrawingSettings.h"
 
@@ -89,7 +88,6 @@ TEST(Palette, EveryPresetIsBuiltExactlyFromTheTableAndSurvivesTheStoredColourArr
 
 TEST(Palette, SwatchShowsTheColourInAGreyFrameOnAYellowOrClearBorder)
 {
-    MainScreen::configure({320, 480}, 1.0);
     const Color teal(0.0f, 0.6f, 0.6f, 1.0f);
     struct Case {
         bool selected;
@@ -98,7 +96,7 @@ TEST(Palette, SwatchShowsTheColourInAGreyFrameOnAYellowOrClearBorder)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.selected);
         const QImage swatch =
-            ColorToolViewController::createBgImageWithSize({32, 42}, teal, c.selected);
+            ColorToolViewController::createBgImageWithSize({32, 42}, teal, c.selected, 1.0);
         ASSERT_EQ(swatch.size(), QSize(32, 42));
         EXPECT_EQ(testsupport::pixelAt(swatch, 0, 0), c.border);
         EXPECT_EQ(testsupport::pixelAt(swatch, 31, 41), c.border);
@@ -149,17 +147,16 @@ double markContrast(const QImage &marked, const QImage &plain, QColor colour)
 // Every preset and every slot colour shows its selection plainly, the yellow ones included.
 TEST(Palette, TheSelectionMarkStandsOutOnEveryColour)
 {
-    MainScreen::configure({320, 480}, 1.0);
-    const QImage mark = Images::named(QStringLiteral("custcolorbg.png"))
+    const QImage mark = Images::named(QStringLiteral("custcolorbg.png"), 1.0)
                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     ASSERT_FALSE(mark.isNull());
     for (const Color &colour : ColorToolViewController::paletteColors()) {
         const QColor c = colour.toQColor();
         SCOPED_TRACE(c.name().toStdString());
         const QImage marked =
-            ColorToolViewController::createBgImageWithSize({32, 42}, colour, true);
+            ColorToolViewController::createBgImageWithSize({32, 42}, colour, true, 1.0);
         const QImage plain =
-            ColorToolViewController::createBgImageWithSize({32, 42}, colour, false);
+            ColorToolViewController::createBgImageWithSize({32, 42}, colour, false, 1.0);
         EXPECT_GE(markContrast(marked, plain, c), 3.0) << "preset";
 
         // A slot shows its colour as its background, with the mark over it when selected.
@@ -173,10 +170,8 @@ TEST(Palette, TheSelectionMarkStandsOutOnEveryColour)
 
 TEST(Palette, SwatchIsDrawnAtTheScreensScale)
 {
-    MainScreen::configure({320, 480}, 2.0);
     const QImage swatch =
-        ColorToolViewController::createBgImageWithSize({32, 42}, Color::black(), true);
-    MainScreen::configure({320, 480}, 1.0);
+        ColorToolViewController::createBgImageWithSize({32, 42}, Color::black(), true, 2.0);
     EXPECT_EQ(swatch.size(), QSize(64, 84));
     EXPECT_EQ(swatch.devicePixelRatio(), 2.0);
     EXPECT_EQ(testsupport::pixelAt(swatch, 2, 2), (testsupport::Argb{255, 255, 255, 0}));
@@ -217,9 +212,7 @@ TEST(WheelPicture, EveryPixelShowsTheColourTheWheelPicksThere)
 {
     for (const qreal scale : {1.0, 2.0}) {
         SCOPED_TRACE(scale);
-        MainScreen::configure({320, 480}, scale);
-        const QImage picture = Images::named(QStringLiteral("pickerColorWheel.png"));
-        MainScreen::configure({320, 480}, 1.0);
+        const QImage picture = Images::named(QStringLiteral("pickerColorWheel.png"), scale);
         ASSERT_FALSE(picture.isNull());
         ASSERT_EQ(picture.devicePixelRatio(), scale);
         ASSERT_EQ(Images::pointSize(picture), QSizeF(200, 200));
@@ -250,7 +243,7 @@ TEST(WheelPicture, EveryPixelShowsTheColourTheWheelPicksThere)
     }
     // The landmarks: red to the right, yellow a sixth of a turn counter-clockwise (up and to the
     // right), white in the dead zone at the centre.
-    const QImage picture = Images::named(QStringLiteral("pickerColorWheel.png"));
+    const QImage picture = Images::named(QStringLiteral("pickerColorWheel.png"), 1.0);
     const QRgb right = picture.pixel(196, 100);
     EXPECT_EQ(qRed(right), 255);
     EXPECT_LT(qGreen(right), 16);

@@ -36,15 +36,16 @@ const Environment &TestApp::prepareEnvironment()
 {
     if (!environment)
         environment = std::make_unique<Environment>(
-            documentsPath(), prepareSettings(), clock ? *clock : *SystemGestureClock::instance(),
-            keyring, urlOpener);
+            phoneScreen, documentsPath(), prepareSettings(),
+            clock ? *clock : *SystemGestureClock::instance(), keyring, urlOpener);
     return *environment;
 }
 
 void TestApp::launch(bool show)
 {
     quit();
-    // What the test changed since the last launch (the settings, the clock) is taken again.
+    // What the test changed since the last launch (the settings, the clock, the screen) is taken
+    // again.
     environment.reset();
     app = std::make_unique<AppDelegate>(prepareEnvironment());
     app->didFinishLaunching(show);

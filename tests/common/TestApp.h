@@ -15,8 +15,9 @@ class GestureClock;
 
 // The whole app as main() builds it, in a folder of the test's own: the documents folder is
 // dir/Documents and the settings file dir/prefs.ini. The keyring is in memory and other
-// applications are only recorded. A test sets what it needs (the settings, the clock) before
-// launch(); the app goes before anything it was given. Test fixtures take it through AppTest.
+// applications are only recorded. A test sets what it needs (the settings, the clock, the screen)
+// before launch(); the app goes before anything it was given. Test fixtures take it through
+// AppTest.
 class TestApp {
 public:
     TestApp() = default;
@@ -43,6 +44,8 @@ public:
     RecordingUrlOpener urlOpener;
     // The clock gestures live by; the system's when none is set.
     GestureClock *clock = nullptr;
+    // The phone screen the app is built for.
+    MainScreen phoneScreen;
     std::unique_ptr<Environment> environment;
     std::unique_ptr<AppDelegate> app;
 };

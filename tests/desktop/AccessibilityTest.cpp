@@ -3,7 +3,6 @@
 #include "gallery/GalleryDetailViewController.h"
 #include "gallery/GalleryViewController.h"
 #include "gallery/PaintingCell.h"
-#include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
@@ -114,7 +113,6 @@ class Screens : public AppTest {
 public:
     void SetUp() override
     {
-        MainScreen::configure({320, 480}, 1.0);
         qputenv("VORLA_PHOTOS", dir.filePath(QStringLiteral("Photos")).toLocal8Bit());
         launch();
         QCoreApplication::processEvents();

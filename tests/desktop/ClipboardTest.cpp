@@ -78,7 +78,7 @@ public:
     void SetUp() override
     {
         // Scale 2: the copied painting has twice the screen's points in pixels.
-        MainScreen::configure({320, 480}, 2.0);
+        phoneScreen = MainScreen({320, 480}, 2.0);
         launch();
         ASSERT_TRUE(QTest::qWaitForWindowActive(app->window()));
         QGuiApplication::clipboard()->clear();
@@ -89,7 +89,6 @@ public:
     {
         AppTest::TearDown();
         QGuiApplication::clipboard()->clear();
-        MainScreen::configure({320, 480}, 1.0);
     }
 
     ToolkitViewController *toolkit() const { return app->toolkitViewController(); }

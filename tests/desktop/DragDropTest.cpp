@@ -73,15 +73,9 @@ class DragDrop : public AppTest {
 public:
     void SetUp() override
     {
-        MainScreen::configure({320, 480}, 2.0);
+        phoneScreen = MainScreen({320, 480}, 2.0);
         launch();
         ASSERT_TRUE(QTest::qWaitForWindowActive(app->window()));
-    }
-
-    void TearDown() override
-    {
-        AppTest::TearDown();
-        MainScreen::configure({320, 480}, 1.0);
     }
 
     ToolkitViewController *toolkit() const { return app->toolkitViewController(); }

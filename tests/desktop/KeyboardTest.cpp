@@ -7,7 +7,6 @@
 #include "colors/ColorToolViewController.h"
 #include "colors/UIColorButton.h"
 #include "help/HelpPageViewController.h"
-#include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
@@ -49,7 +48,6 @@ class Keyboard : public AppTest {
 protected:
     void SetUp() override
     {
-        MainScreen::configure({320, 480}, 1.0);
         launch();
         ASSERT_TRUE(QTest::qWaitForWindowActive(app->window()));
         QCoreApplication::processEvents();

@@ -3,7 +3,6 @@
 #include "gallery/GalleryViewController.h"
 #include "gallery/PaintingCell.h"
 #include "painting/PaintingViewController.h"
-#include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ActivityView.h"
@@ -33,7 +32,6 @@ class GalleryBesideTheWindow : public AppTest {
 protected:
     void SetUp() override
     {
-        MainScreen::configure({320, 480}, 1.0);
         qputenv("VORLA_PHOTOS", dir.filePath(QStringLiteral("Photos")).toLocal8Bit());
         launch(true);
         QCoreApplication::processEvents();
@@ -104,7 +102,8 @@ TEST_F(GalleryBesideTheWindow, TheListShowsBeforeItsFarThumbnails)
         for (int i = 0; i < buttons.size(); ++i) {
             const QString name = names.at(r * list->columns() + i);
             ASSERT_EQ(buttons.at(i)->tag(), name.toInt());
-            EXPECT_EQ(buttons.at(i)->backgroundImage(), store.thumbnail(name)) << name.toStdString();
+            EXPECT_EQ(buttons.at(i)->backgroundImage(), store.thumbnail(name, phoneScreen.scale()))
+                << name.toStdString();
         }
     }
 }
@@ -127,7 +126,7 @@ TEST_F(GalleryBesideTheWindow, SavesRunUnderTheActivitySignAndTheirEndIsSaid)
     const QStringList index = store.entries();
     ASSERT_EQ(index.size(), 2);
     EXPECT_NE(index.at(0), index.at(1));
-    EXPECT_EQ(store.painting(index.at(1)).size(), QSize(320, 480));
+    EXPECT_EQ(store.painting(index.at(1), phoneScreen.scale()).size(), QSize(320, 480));
 
     const QStringList before = filesIn(store.folder());
     LockedFolder lock(store.folder());

@@ -4,7 +4,6 @@
 #include "gallery/GalleryViewController.h"
 #include "gallery/PaintingCell.h"
 #include "platform/DraggedPicture.h"
-#include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
@@ -49,7 +48,6 @@ protected:
     GalleryDrag() { clock = &manualClock; }
     void SetUp() override
     {
-        MainScreen::configure({320, 480}, 1.0);
         launch();
         GalleryStore store(documentsPath());
         QImage bg(32, 48, QImage::Format_ARGB32_Premultiplied);
@@ -129,7 +127,7 @@ TEST_F(GalleryDrag, ADragCarriesThePaintingAsPngDataAndAsAReadableFile)
     const QMimeData &data = *dragged.front();
     const QImage expected = GalleryDetailViewController::createPaintingWithBgImage(
         GalleryStore(documentsPath()).background(names[1]),
-        GalleryStore(documentsPath()).painting(names[1]));
+        GalleryStore(documentsPath()).painting(names[1], phoneScreen.scale()));
 
     const QImage png = QImage::fromData(data.data(QStringLiteral("image/png")), "PNG");
     ASSERT_EQ(png.size(), QSize(32, 48));

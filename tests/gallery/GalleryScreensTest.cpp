@@ -6,7 +6,6 @@
 #include "gallery/GalleryViewController.h"
 #include "gallery/PaintingCell.h"
 #include "painting/PaintingViewController.h"
-#include "platform/MainScreen.h"
 #include "platform/PhotoLibrary.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ActionSheet.h"
@@ -52,7 +51,6 @@ class GalleryScreens : public AppTest {
 protected:
     void SetUp() override
     {
-        MainScreen::configure({320, 480}, 1.0);
         qputenv("VORLA_PHOTOS", dir.filePath(QStringLiteral("Photos")).toLocal8Bit());
         launch();
         QCoreApplication::processEvents();
@@ -62,7 +60,6 @@ protected:
     {
         AppTest::TearDown();
         qunsetenv("VORLA_PHOTOS");
-        MainScreen::configure({320, 480}, 1.0);
     }
 
     QStringList addEntries(int count)
@@ -402,8 +399,8 @@ TEST_F(GalleryScreens, SavingIntoTheGalleryChecksCapacityAndReportsFailure)
     GalleryStore store(documentsPath());
     const QStringList index = store.entries();
     ASSERT_EQ(index.size(), 1);
-    EXPECT_EQ(store.thumbnail(index[0]).size(), QSize(72, 108));
-    EXPECT_EQ(store.painting(index[0]).size(), QSize(320, 480));
+    EXPECT_EQ(store.thumbnail(index[0], phoneScreen.scale()).size(), QSize(72, 108));
+    EXPECT_EQ(store.painting(index[0], phoneScreen.scale()).size(), QSize(320, 480));
     EXPECT_FALSE(QFile::exists(store.backgroundPath(index[0])));
 
     // Full: refused, nothing written.

@@ -3,7 +3,6 @@
 #include "session/GalleryStore.h"
 #include "gallery/GalleryViewController.h"
 #include "gallery/PaintingCell.h"
-#include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
 #include "platform/keyring/Keyring.h"
 #include "platform/mail/MailComposeViewController.h"
@@ -124,11 +123,7 @@ QString writeScript(const QTemporaryDir &dir, const QString &name, const char *t
 
 class Mail : public AppTest {
 protected:
-    void SetUp() override
-    {
-        MainScreen::configure({320, 480}, 1.0);
-        launch();
-    }
+    void SetUp() override { launch(); }
 
     void TearDown() override
     {

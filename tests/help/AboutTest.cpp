@@ -73,11 +73,12 @@ const QByteArray kAboutPage =
     "<html><body><h1>沃拉工作室</h1><p><a href=\"/second\">更多作品</a></p>"
     "<p><a href=\"https://store.example.net/app/42\">去商店</a></p></body></html>";
 
+const MainScreen kTallScreen({320, 568}, 1.0);
+
 class About : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MainScreen::configure({320, 568}, 1.0);
         AboutViewController::setCacheDirectory(cache.path());
         // A page as a static web server sends it: no lifetime, only its date.
         server.setPage(QStringLiteral("/about"),
@@ -98,6 +99,7 @@ protected:
     AboutViewController *open(const QUrl &url)
     {
         auto screen = std::make_unique<AboutViewController>();
+        screen->setScreen(kTallScreen);
         screen->setAboutUrl(url);
         screen->setStoreHost(QStringLiteral("store.example.net"));
         QSignalSpy finished(screen.get(), &AboutViewController::loadFinished);
@@ -245,6 +247,7 @@ TEST_F(About, LeavingWhileThePageLoadsEndsTheLoadQuietly)
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
     auto screen = std::make_unique<AboutViewController>();
+    screen->setScreen(kTallScreen);
     screen->setAboutUrl(QUrl(QStringLiteral("http://127.0.0.1:%1/about").arg(silent.serverPort())));
     screen->view()->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }));

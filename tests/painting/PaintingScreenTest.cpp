@@ -58,11 +58,11 @@ protected:
 
     void open(qreal height = 480, qreal scale = 1.0)
     {
-        MainScreen::configure({320, height}, scale);
         screen = std::make_unique<PaintingViewController>(
             &hub,
             height == 568 ? QStringLiteral("PaintingView-568h") : QStringLiteral("PaintingView"),
             documents.path(), clock);
+        screen->setScreen(MainScreen({320, height}, scale));
         screen->setToolkitDelegate(&toolkit);
         screen->view();
         screen->canvasView()->setDelegate(&hub);
@@ -72,11 +72,7 @@ protected:
         ASSERT_TRUE(screen->canvasView()->canvas().hasLayers());
     }
 
-    void TearDown() override
-    {
-        screen.reset();
-        MainScreen::configure({320, 480}, 1.0);
-    }
+    void TearDown() override { screen.reset(); }
 
     QWidget *viewport() const { return screen->scrollView()->viewport(); }
 

@@ -38,8 +38,6 @@ TEST(EyeDropperView, RingShowsTheDropperColourAndTheCentreStaysClear)
 
 TEST(MainScreen, TallScreen)
 {
-    MainScreen::configure({320, 568}, 2.0);
-    EXPECT_TRUE(MainScreen::is568h());
-    MainScreen::configure({320, 480}, 2.0);
-    EXPECT_FALSE(MainScreen::is568h());
+    EXPECT_TRUE(MainScreen({320, 568}, 2.0).is568h());
+    EXPECT_FALSE(MainScreen({320, 480}, 2.0).is568h());
 }

@@ -121,7 +121,7 @@ TEST_F(Store, SavedEntryIsLastWithItsFilesAndNoBackgroundFileWithoutBackground)
     EXPECT_EQ(QImageReader(store.backgroundPath(withBg)).format(), "jpeg");
     EXPECT_EQ(store.background(withBg).size(), QSize(40, 30))
         << "the background keeps its own size";
-    EXPECT_EQ(store.painting(withBg).pixelColor(5, 5), QColor(Qt::red));
+    EXPECT_EQ(store.painting(withBg, 1.0).pixelColor(5, 5), QColor(Qt::red));
 }
 
 TEST_F(Store, NinetyNineEntriesTakeOneMoreAndThenTheGalleryIsFull)
@@ -303,16 +303,16 @@ TEST_F(Store, PicturesLargerThanTheGalleryWritesAreRefused)
         image.fill(Qt::darkCyan);
         ASSERT_TRUE(image.save(c.thumb ? store.thumbPath(name) : store.paintingPath(name),
                                c.thumb ? "JPEG" : "PNG"));
-        const QImage read = c.thumb ? store.thumbnail(name) : store.painting(name);
+        const QImage read = c.thumb ? store.thumbnail(name, 1.0) : store.painting(name, 1.0);
         EXPECT_EQ(!read.isNull(), c.read);
     }
     // Nor is anything read that is not a file: the list opens at once.
     const QString fifo = store.thumbPath(QStringLiteral("12346"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo), 0600), 0);
-    EXPECT_TRUE(store.thumbnail(QStringLiteral("12346")).isNull());
+    EXPECT_TRUE(store.thumbnail(QStringLiteral("12346"), 1.0).isNull());
     ASSERT_TRUE(
         QFile::link(QStringLiteral("/dev/zero"), store.paintingPath(QStringLiteral("12346"))));
-    EXPECT_TRUE(store.painting(QStringLiteral("12346")).isNull());
+    EXPECT_TRUE(store.painting(QStringLiteral("12346"), 1.0).isNull());
 }
 
 TEST_F(Store, StrayFilesOfKilledSavesGoOnlyByAnIndexReadAsItIs)

@@ -39,12 +39,11 @@ class MoreInApp : public AppTest {
 protected:
     // The app's gestures live by a clock that only this test moves.
     MoreInApp() { clock = &manualClock; }
-    void SetUp() override { MainScreen::configure({320, 568}, 1.0); }
+    void SetUp() override { phoneScreen = MainScreen({320, 568}, 1.0); }
     void TearDown() override
     {
         AppTest::TearDown();
         settings.reset();
-        MainScreen::configure({320, 480}, 1.0);
     }
 
     void start()

@@ -65,16 +65,18 @@ protected:
 
     void SetUp() override
     {
-        MainScreen::configure({320, 568}, 1.0);
+        const MainScreen screen({320, 568}, 1.0);
         QDir().mkpath(documentsPath());
         AboutViewController::setCacheDirectory(dir.filePath(QStringLiteral("cache")));
         store = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("prefs.ini")));
         panel = new MoreToolViewController(&hub, *store, keyring, opener, documentsPath());
+        panel->setScreen(screen);
         panel->setPaintingDelegate(&painting);
         environment = std::make_unique<Environment>(
-            documentsPath(), *store, *SystemGestureClock::instance(), keyring, opener);
+            screen, documentsPath(), *store, *SystemGestureClock::instance(), keyring, opener);
         panel->setScreens(MoreScreens::make(*environment, &hub, nullptr));
         navigation = std::make_unique<NavigationController>(panel);
+        navigation->setScreen(screen);
         navigation->view()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(navigation->view()));
     }
@@ -82,7 +84,6 @@ protected:
     {
         navigation.reset();
         AboutViewController::setCacheDirectory(QString());
-        MainScreen::configure({320, 480}, 1.0);
     }
 
     ImageCell *cell(int section, int row) const
@@ -197,7 +198,7 @@ TEST_F(MorePanel, TheTableHasItsSectionsRowsIconsAndDisclosureMarks)
             QWidget *icon = c->viewWithTag(2);
             ASSERT_NE(icon, nullptr);
             EXPECT_EQ(icon->geometry(), QRect(8, (c->height() - 24) / 2, 24, 24));
-            const QImage expected = Images::named(QString::fromUtf8(r.icon));
+            const QImage expected = Images::named(QString::fromUtf8(r.icon), 1.0);
             ASSERT_FALSE(expected.isNull());
             EXPECT_EQ(pixmapImage(icon), expected.convertToFormat(pixmapImage(icon).format()));
             EXPECT_EQ(c->accessoryType() == ImageCell::Accessory::DisclosureIndicator,
@@ -568,7 +569,6 @@ TEST(MailOutbox, AttachmentsNoClientCanStillBeReadingAreRemoved)
 
 TEST(HelpPage, LoadsWithEveryPictureFoundAmongTheResources)
 {
-    MainScreen::configure({320, 480}, 1.0);
     HelpPageViewController help;
     QTextBrowser *browser = help.webView();
     help.view();

@@ -3,7 +3,6 @@
 #include "SocialTestSupport.h"
 
 #include "app/AppDelegate.h"
-#include "platform/MainScreen.h"
 #include "platform/SingleInstance.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ActionSheet.h"
@@ -36,7 +35,6 @@ class AppSharing : public AppTest {
 protected:
     void SetUp() override
     {
-        MainScreen::configure({320, 480}, 1.0);
         prepareSettings();
         settings->setObject(kAppId, SocialSettings::WechatAppIdKey);
         settings->setObject(kAppKey, SocialSettings::WeiboAppKeyKey);

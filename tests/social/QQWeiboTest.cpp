@@ -1,7 +1,6 @@
 #include "SocialTestSupport.h"
 #include "TestSupport.h"
 
-#include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ViewController.h"
@@ -44,7 +43,6 @@ class QQWeibo : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MainScreen::configure({320, 480}, 1.0);
         settings = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("prefs.ini")));
         redirect = QStringLiteral("http://127.0.0.1:%1/callback").arg(freePort());
         settings->setObject(QStringLiteral("801234567"), SocialSettings::QQWeiboAppKeyKey);

@@ -42,30 +42,33 @@ void StampFixture::TearDown()
     painting.reset();
     toolkit.reset();
     window.reset();
-    MainScreen::configure({320, 480}, 1.0);
 }
 
 void StampFixture::open(qreal scale, const QString &catalogue)
 {
-    MainScreen::configure({320, 480}, scale);
+    phoneScreen = MainScreen({320, 480}, scale);
     window = std::make_unique<QWidget>();
     window->setGeometry(0, 0, 320, 480);
     window->setAttribute(Qt::WA_AcceptTouchEvents);
 
     toolkit = std::make_unique<ToolkitViewController>(&hub, clock);
-    toolkit->setStampToolViewController(
-        new StampToolViewController(&hub, QStringLiteral("StampToolView")));
+    toolkit->setScreen(phoneScreen);
+    auto *stamps = new StampToolViewController(&hub, QStringLiteral("StampToolView"));
+    stamps->setScreen(phoneScreen);
+    toolkit->setStampToolViewController(stamps);
     QWidget *toolkitView = toolkit->view();
     if (!catalogue.isEmpty())
         panel()->setCataloguePath(catalogue);
 
     painting = std::make_unique<PaintingViewController>(&hub, QStringLiteral("PaintingView"),
                                                         documents.path(), clock);
+    painting->setScreen(phoneScreen);
     painting->setToolkitDelegate(toolkit.get());
     QWidget *paintingView = painting->view();
     painting->canvasView()->setDelegate(&hub);
 
     overlay = std::make_unique<StampViewController>(clock);
+    overlay->setScreen(phoneScreen);
     overlay->setPaintingDelegate(painting.get());
     overlay->setToolkitDelegate(toolkit.get());
     QWidget *overlayView = overlay->view();
@@ -91,6 +94,7 @@ void StampFixture::reopenPainting()
     painting.reset();
     painting = std::make_unique<PaintingViewController>(&hub, QStringLiteral("PaintingView"),
                                                         documents.path(), clock);
+    painting->setScreen(phoneScreen);
     QWidget *view = painting->view();
     painting->canvasView()->setDelegate(&hub);
     view->setParent(window.get());

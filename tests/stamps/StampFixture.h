@@ -40,6 +40,8 @@ protected:
 
     // Builds the screens; catalogue: the stamp catalogue file (the app's own when empty).
     void open(qreal scale = 1.0, const QString &catalogue = QString());
+    // The phone screen open() built the screens for.
+    MainScreen phoneScreen;
     // Only the painting screen again, as at the next start (reads the backup).
     void reopenPainting();
 

@@ -128,7 +128,6 @@ TEST_F(StampPanel, ACatalogueThatIsNotADictionaryLeavesEveryGroupEmpty)
         plist("<string>Group1</string>"),                            // a string
         plist("<dict><key>Group1</key><integer>3</integer></dict>"), // a group of another kind
     };
-    MainScreen::configure({320, 480}, 1.0);
     int i = 0;
     for (const QByteArray &xml : catalogues) {
         SCOPED_TRACE(i++);
@@ -176,8 +175,8 @@ TEST_F(StampPanel, TheAppsCatalogueHasFiveGroupsOfPicturesAtBothScales)
 {
     for (qreal scale : {1.0, 2.0}) {
         SCOPED_TRACE(scale);
-        MainScreen::configure({320, 480}, scale);
         StampToolViewController stamps(&hub);
+        stamps.setScreen(MainScreen({320, 480}, scale));
         stamps.view();
         for (int group = 1; group <= StampToolViewController::kGroupCount; ++group) {
             const std::optional<QVariantList> entries = stamps.stampGroup(group);
@@ -185,8 +184,8 @@ TEST_F(StampPanel, TheAppsCatalogueHasFiveGroupsOfPicturesAtBothScales)
             EXPECT_GE(entries->size(), 8) << group;
             for (const QVariant &entry : *entries) {
                 const Stamp stamp(entry);
-                const QImage thumb = Images::named(stamp.thumb());
-                const QImage picture = Images::named(stamp.filename());
+                const QImage thumb = Images::named(stamp.thumb(), scale);
+                const QImage picture = Images::named(stamp.filename(), scale);
                 ASSERT_FALSE(thumb.isNull()) << stamp.thumb().toStdString();
                 ASSERT_FALSE(picture.isNull()) << stamp.filename().toStdString();
                 EXPECT_EQ(picture.devicePixelRatio(), scale);
@@ -198,7 +197,7 @@ TEST_F(StampPanel, TheAppsCatalogueHasFiveGroupsOfPicturesAtBothScales)
         for (const char *name :
              {"emotionSelected", "starSelected", "animalSelected", "treeSelected", "hatSelected",
               "StampGroupBg", "emotion", "star", "animal", "tree", "hat"})
-            EXPECT_FALSE(Images::named(QLatin1String(name)).isNull()) << name;
+            EXPECT_FALSE(Images::named(QLatin1String(name), scale).isNull()) << name;
     }
 }
 

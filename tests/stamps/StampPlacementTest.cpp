@@ -31,10 +31,11 @@ class StampPlacement : public ::testing::Test {
 protected:
     void open(qreal scale = 1.0)
     {
-        MainScreen::configure({320, 480}, scale);
+        phoneScreen = MainScreen({320, 480}, scale);
         window = std::make_unique<QWidget>();
         window->setGeometry(0, 0, 320, 480);
         overlay = std::make_unique<StampViewController>(clock);
+        overlay->setScreen(phoneScreen);
         overlay->setPaintingDelegate(&painting);
         overlay->setToolkitDelegate(&toolkit);
         overlay->view()->setParent(window.get());
@@ -47,13 +48,12 @@ protected:
     {
         overlay.reset();
         window.reset();
-        MainScreen::configure({320, 480}, 1.0);
     }
 
     void place(int w = 100, int h = 80)
     {
         overlay->view()->show();
-        overlay->resetImageViewWithImage(twoColourPicture(w, h, MainScreen::scale()));
+        overlay->resetImageViewWithImage(twoColourPicture(w, h, phoneScreen.scale()));
     }
 
     QWidget *viewport() const { return overlay->scrollView()->viewport(); }
@@ -108,6 +108,7 @@ protected:
     FakePainting painting;
     FakeToolkit toolkit;
     std::unique_ptr<QWidget> window;
+    MainScreen phoneScreen;
     std::unique_ptr<StampViewController> overlay;
 };
 

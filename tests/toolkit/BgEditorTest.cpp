@@ -248,7 +248,7 @@ TEST_F(BgEditor, TheSnapshotHasTheScreensScale)
     build();
     BgImageViewController *e = openEditorWith(filled({100, 100}, Qt::red));
     ASSERT_TRUE(e);
-    MainScreen::configure(QSizeF(320, 480), 2.0);
+    e->setScreen(MainScreen(QSizeF(320, 480), 2.0));
     e->acceptAction();
     const QImage background = painting->bgImage();
     EXPECT_EQ(background.size(), QSize(640, 960));

@@ -22,7 +22,6 @@ namespace {
 
 class ToolPanelsTest : public ::testing::Test {
 protected:
-    void TearDown() override { MainScreen::configure(QSizeF(320, 480), 1.0); }
     RecordingHub hub;
 };
 
@@ -50,8 +49,8 @@ QRgb pixel(const QImage &image, int x, int y)
 TEST_F(ToolPanelsTest, BrushPanelShowsTheSettingsAndSizesItsRangeByTheScreen)
 {
     for (qreal scale : {1.0, 2.0}) {
-        MainScreen::configure(QSizeF(320, 480), scale);
         PaintToolViewController panel(&hub);
+        panel.setScreen(MainScreen(QSizeF(320, 480), scale));
         panel.view();
         panel.populateValues();
         EXPECT_EQ(panel.lbBrushSize()->text(), "5");
@@ -75,9 +74,10 @@ TEST_F(ToolPanelsTest, NumberLabelsShowTheirWidestValueWhole)
 {
     for (const QSizeF screen : {QSizeF(320, 480), QSizeF(320, 568)}) {
         for (qreal scale : {1.0, 2.0}) {
-            MainScreen::configure(screen, scale);
             PaintToolViewController brush(&hub);
             EraseToolViewController eraser(&hub);
+            brush.setScreen(MainScreen(screen, scale));
+            eraser.setScreen(MainScreen(screen, scale));
             const struct {
                 ViewController *panel;
                 const char *label, *plus;
@@ -164,12 +164,13 @@ TEST_F(ToolPanelsTest, PlusAndMinusMoveByOneUpToTheirStops)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.button) + " from " + std::to_string(c.start));
-        MainScreen::configure(QSizeF(320, 480), c.scale);
         hub.sizeCalls.clear();
         hub.opacityCalls.clear();
         hub.eraserCalls.clear();
         PaintToolViewController brush(&hub);
         EraseToolViewController eraser(&hub);
+        brush.setScreen(MainScreen(QSizeF(320, 480), c.scale));
+        eraser.setScreen(MainScreen(QSizeF(320, 480), c.scale));
         ViewController &panel = c.control == Eraser ? static_cast<ViewController &>(eraser) : brush;
         panel.view();
         Slider *slider = c.control == Size      ? brush.slBrushSize()
@@ -231,9 +232,9 @@ TEST_F(ToolPanelsTest, BrushPreviewDrawsTheSizeDiscAndTheOpacityStroke)
 TEST_F(ToolPanelsTest, BrushSizeDiscIsInPointsOnATwoTimesScreen)
 {
     // 40 pixels at scale 2 are a disc of 20 points: the same picture as 20 pixels at scale 1.
-    MainScreen::configure(QSizeF(320, 480), 2.0);
     hub.brushSizeValue = 40;
     PaintToolViewController panel(&hub);
+    panel.setScreen(MainScreen(QSizeF(320, 480), 2.0));
     const QImage image = picture(panel.view());
     EXPECT_EQ(pixel(image, 282, 45), qRgba(0, 0, 0, 255));
     EXPECT_LT(qAlpha(pixel(image, 300, 45)), 200);
@@ -243,9 +244,9 @@ TEST_F(ToolPanelsTest, BrushSizeDiscIsInPointsOnATwoTimesScreen)
 TEST_F(ToolPanelsTest, EraserPreviewIsAWhiteDiscOfTheSizeInPoints)
 {
     for (qreal scale : {1.0, 2.0}) {
-        MainScreen::configure(QSizeF(320, 480), scale);
         hub.eraserSizeValue = 41;
         EraseToolViewController panel(&hub);
+        panel.setScreen(MainScreen(QSizeF(320, 480), scale));
         auto *root = qobject_cast<EraseToolView *>(panel.view());
         ASSERT_TRUE(root);
         EXPECT_EQ(root->sizePreviewPoint(), QPointF(266.5, 77));

@@ -49,7 +49,6 @@ bool UnderneathWidget::event(QEvent *event)
 
 void ToolkitFixture::SetUp()
 {
-    MainScreen::configure(QSizeF(320, 480), 1.0);
     m_recorder = std::make_unique<PressRecorder>();
     qApp->installEventFilter(m_recorder.get());
     touchScreen = testsupport::touchDevice();
@@ -61,12 +60,11 @@ void ToolkitFixture::TearDown()
     painting.reset();
     window.reset();
     m_recorder.reset();
-    MainScreen::configure(QSizeF(320, 480), 1.0);
 }
 
 void ToolkitFixture::buildScreen(int screenHeight)
 {
-    MainScreen::configure(QSizeF(320, screenHeight), 1.0);
+    const MainScreen screen(QSizeF(320, screenHeight), 1.0);
     window = std::make_unique<QWidget>();
     window->setGeometry(0, 0, 320, screenHeight);
     underneath = new UnderneathWidget(window.get());
@@ -74,14 +72,18 @@ void ToolkitFixture::buildScreen(int screenHeight)
 
     painting = std::make_unique<PaintingViewController>(&hub, QStringLiteral("PaintingView"),
                                                         documents.path(), *screenClock);
+    painting->setScreen(screen);
     painting->view();
     painting->updateUserAction(UserActionEraser); // the toolkit must set the brush at launch
 
     toolkit = std::make_unique<ToolkitViewController>(&hub, *screenClock);
-    toolkit->setColorToolViewController(
-        new ColorToolViewController(&hub, QStringLiteral("ColorToolView")));
-    toolkit->setStampToolViewController(
-        new StampToolViewController(&hub, QStringLiteral("StampToolView")));
+    toolkit->setScreen(screen);
+    auto *colors = new ColorToolViewController(&hub, QStringLiteral("ColorToolView"));
+    colors->setScreen(screen);
+    toolkit->setColorToolViewController(colors);
+    auto *stamps = new StampToolViewController(&hub, QStringLiteral("StampToolView"));
+    stamps->setScreen(screen);
+    toolkit->setStampToolViewController(stamps);
     toolkit->setPaintingViewController(painting.get());
     toolkit->view()->setParent(window.get());
     toolkit->view()->move(0, 0);

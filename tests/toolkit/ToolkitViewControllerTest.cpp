@@ -53,7 +53,7 @@ TEST_F(ToolkitTest, LaunchShowsTheBrushPanelOpenWithTheStoredSettings)
 
     EXPECT_EQ(t.toolState(), ToolkitViewController::ToolStateBrush);
     EXPECT_EQ(selectedTabs(t), QList<Button *>{t.paintBtn()});
-    EXPECT_EQ(t.paintBtn()->backgroundImage(Button::Selected), Images::named("BgDown.png"));
+    EXPECT_EQ(t.paintBtn()->backgroundImage(Button::Selected), Images::named("BgDown.png", 1.0));
     EXPECT_FALSE(t.bgDownImg().isNull());
     EXPECT_FALSE(t.bgUpImg().isNull());
     EXPECT_EQ(panelsIn(t.subToolView()), QList<QWidget *>{t.paintToolViewController()->view()});
@@ -61,7 +61,7 @@ TEST_F(ToolkitTest, LaunchShowsTheBrushPanelOpenWithTheStoredSettings)
     EXPECT_EQ(t.paintToolViewController()->lbBrushOpacity()->text(), "35%");
     EXPECT_EQ(painting->userAction(), UserActionBrush);
     EXPECT_FALSE(t.toggleButton()->isSelected());
-    EXPECT_EQ(t.toggleButton()->image(Button::Selected), Images::named("Show.png"));
+    EXPECT_EQ(t.toggleButton()->image(Button::Selected), Images::named("Show.png", 1.0));
     EXPECT_TRUE(t.zoomPreview()->isHidden());
 
     // The seven tabs sit 44 points apart from x = 6, in tab order.

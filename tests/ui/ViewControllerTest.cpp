@@ -3,6 +3,7 @@
 #include "platform/MainScreen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/ViewLoader.h"
+#include "platform/ui/ViewScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,7 @@
 
 namespace {
 
-// Restores the default screen after each test that changes it.
-class ViewControllerTest : public ::testing::Test {
-protected:
-    void TearDown() override { MainScreen::configure({320.0, 480.0}, 1.0); }
-};
+class ViewControllerTest : public ::testing::Test {};
 
 struct VariantCase {
     qreal screenHeight;
@@ -37,9 +34,9 @@ TEST_F(ViewControllerTest, ChoosesTheLayoutVariantByScreenHeight)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.nibName) + " at height " + std::to_string(c.screenHeight));
-        MainScreen::configure({320.0, c.screenHeight}, 2.0);
         uitest::WarningCatcher warnings;
         ViewController controller(QString::fromLatin1(c.nibName));
+        controller.setScreen(MainScreen({320.0, c.screenHeight}, 2.0));
         QLabel *title = controller.outlet<QLabel>(QStringLiteral("lbTitle"));
         ASSERT_NE(title, nullptr);
         EXPECT_EQ(title->text(), QString::fromLatin1(c.expectedTitle));
@@ -137,6 +134,55 @@ TEST_F(ViewControllerTest, AControllersOwnFactoryBuildsItsViewsAndOnlyItsOwn)
         // What the file sets still reaches a view made by the controller's factory.
         EXPECT_EQ(root->badge(), QStringLiteral("from file"));
     }
+}
+
+// Remembers the screen the file's inner view could see while it was being made.
+class ScreenRecordingController : public ViewController {
+public:
+    using ViewController::ViewController;
+    MainScreen innerMadeFor;
+
+protected:
+    void prepareLoader(ViewLoader &loader) override
+    {
+        loader.setViewFactory(QStringLiteral("UiTestCustomView"), [this](QWidget *parent) {
+            if (parent)
+                innerMadeFor = ViewScreen::of(parent);
+            return new UiTestCustomView(parent);
+        });
+    }
+};
+
+// The screen is handed down, never shared: controllers side by side build for their own screens,
+// a controller made by another takes its maker's, and a view inside an interface file knows its
+// screen while it is made.
+TEST_F(ViewControllerTest, EachControllerBuildsForTheScreenItWasHanded)
+{
+    const MainScreen tall({320, 568}, 2.0);
+    const MainScreen small({320, 480}, 1.0);
+    ScreenRecordingController onTall(QStringLiteral("UiTestCustom"));
+    onTall.setScreen(tall);
+    ScreenRecordingController onSmall(QStringLiteral("UiTestCustom"));
+    onSmall.setScreen(small);
+    auto *made = new ScreenRecordingController(QStringLiteral("UiTestCustom"), &onTall);
+    onSmall.view();
+    onTall.view();
+    made->view();
+    EXPECT_EQ(onTall.innerMadeFor, tall);
+    EXPECT_EQ(onSmall.innerMadeFor, small);
+    EXPECT_EQ(made->screen(), tall);
+    EXPECT_EQ(made->innerMadeFor, tall);
+    EXPECT_EQ(ViewScreen::of(onSmall.outlet<QWidget>(QStringLiteral("innerView"))), small);
+
+    // Views made in code take the controller's screen too; a controller handed none has the
+    // small screen at scale 1.
+    ViewController inCode;
+    inCode.setScreen(tall);
+    EXPECT_EQ(inCode.view()->size(), QSize(320, 568));
+    EXPECT_EQ(ViewScreen::of(inCode.view()), tall);
+    ViewController unhanded;
+    EXPECT_EQ(unhanded.screen(), MainScreen());
+    EXPECT_EQ(unhanded.view()->size(), QSize(320, 480));
 }
 
 // Records the lifecycle calls in order.

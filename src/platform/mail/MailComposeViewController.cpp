@@ -1,7 +1,6 @@
 #include "platform/mail/MailComposeViewController.h"
 
 #include "platform/ImageDecoder.h"
-#include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
 #include "platform/keyring/Keyring.h"
 #include "platform/mail/MailClientLauncher.h"
@@ -101,7 +100,7 @@ void MailComposeViewController::loadView()
 {
     auto *root = new QWidget;
     root->setObjectName(QStringLiteral("mailComposeView"));
-    root->resize(MainScreen::bounds().toSize());
+    root->resize(screen().bounds().toSize());
     root->setAttribute(Qt::WA_StyledBackground);
     root->setStyleSheet(QStringLiteral(
         "#mailComposeView { background: white; }"

@@ -2,6 +2,7 @@
 
 #include "platform/ui/FocusRing.h"
 #include "platform/ui/Images.h"
+#include "platform/ui/ViewScreen.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -84,19 +85,19 @@ void Button::setTitleColor(const QColor &color)
 void Button::setImageName(const QString &name)
 {
     m_imageName = name;
-    setImage(Images::named(name), Normal);
+    setImage(Images::named(name, ViewScreen::of(this).scale()), Normal);
 }
 
 void Button::setSelectedImageName(const QString &name)
 {
     m_selectedImageName = name;
-    setImage(Images::named(name), Selected);
+    setImage(Images::named(name, ViewScreen::of(this).scale()), Selected);
 }
 
 void Button::setBackgroundImageName(const QString &name)
 {
     m_backgroundImageName = name;
-    setBackgroundImage(Images::named(name), Normal);
+    setBackgroundImage(Images::named(name, ViewScreen::of(this).scale()), Normal);
 }
 
 Button::State Button::currentState() const

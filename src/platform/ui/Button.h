@@ -11,7 +11,8 @@
 // title when there is one; the background image fills the button. Touch-up inside is clicked().
 //
 // An interface file sets the normal pictures by name through the "image" and "backgroundImage"
-// properties (see Images::named) and the title through "text".
+// properties (see Images::named), at the scale of the screen it is on (ViewScreen), and the title
+// through "text".
 //
 // On a desktop it takes the keyboard focus from Tab or a click, shows a focus ring when the
 // keyboard moved the focus, and Space, Return or Enter press it, even where a shortcut of the

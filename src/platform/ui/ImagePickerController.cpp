@@ -1,6 +1,5 @@
 #include "platform/ui/ImagePickerController.h"
 
-#include "platform/MainScreen.h"
 #include "platform/PhotoLibrary.h"
 #include "platform/PictureLoader.h"
 #include "platform/ui/ActionSheet.h"
@@ -114,7 +113,7 @@ QString ImagePickerController::messageForFailure(ImageDecoder::Failure failure)
 void ImagePickerController::loadView()
 {
     auto *root = new QWidget;
-    root->resize(MainScreen::bounds().toSize());
+    root->resize(screen().bounds().toSize());
     root->setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(root);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -153,7 +152,7 @@ void ImagePickerController::loadView()
     }
     if (auto *split = dialog->findChild<QSplitter *>(QStringLiteral("splitter"))) {
         split->setAccessibleName(QStringLiteral("照片"));
-        split->setSizes({kPlacesWidth, int(MainScreen::bounds().width()) - kPlacesWidth});
+        split->setSizes({kPlacesWidth, int(screen().bounds().width()) - kPlacesWidth});
         for (int i = 1; i < split->count(); ++i)
             split->handle(i)->setAccessibleName(QStringLiteral("调整位置栏宽度"));
     }

@@ -1,7 +1,5 @@
 #include "platform/ui/Images.h"
 
-#include "platform/MainScreen.h"
-
 #include <QFile>
 #include <QHash>
 
@@ -20,11 +18,11 @@ QString resolvedPath(const QString &name)
 
 } // namespace
 
-QImage Images::named(const QString &name)
+QImage Images::named(const QString &name, qreal screenScale)
 {
     if (name.isEmpty())
         return {};
-    const int scale = MainScreen::scale() > 1.0 ? 2 : 1;
+    const int scale = screenScale > 1.0 ? 2 : 1;
     // Pictures are small and asked for again and again (every tab change); QImage shares data.
     static QHash<QString, QImage> cache;
     const QString key = QString::number(scale) + QLatin1Char('|') + name;

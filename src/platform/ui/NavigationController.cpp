@@ -1,6 +1,5 @@
 #include "platform/ui/NavigationController.h"
 
-#include "platform/MainScreen.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationItem.h"
@@ -83,7 +82,7 @@ QRect NavigationController::contentRect() const
 void NavigationController::loadView()
 {
     auto *root = new QWidget;
-    root->resize(MainScreen::bounds().toSize());
+    root->resize(screen().bounds().toSize());
     m_bar = new QWidget(root);
     m_bar->setObjectName(QStringLiteral("navigationBar"));
     m_bar->setAttribute(Qt::WA_StyledBackground);

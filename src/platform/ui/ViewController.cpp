@@ -1,10 +1,10 @@
 #include "platform/ui/ViewController.h"
 
-#include "platform/MainScreen.h"
 #include "platform/ui/FocusScope.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ViewLoader.h"
+#include "platform/ui/ViewScreen.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -21,10 +21,20 @@ ViewController::~ViewController()
     delete m_view.data();
 }
 
-QString ViewController::interfacePath(const QString &nibName)
+MainScreen ViewController::screen() const
+{
+    for (const QObject *o = this; o; o = o->parent()) {
+        if (const auto *controller = qobject_cast<const ViewController *>(o);
+            controller && controller->m_screen)
+            return *controller->m_screen;
+    }
+    return {};
+}
+
+QString ViewController::interfacePath(const QString &nibName, const MainScreen &screen)
 {
     const QString plain = QStringLiteral(":/ui/%1.ui").arg(nibName);
-    if (MainScreen::height() == 568.0 && !nibName.endsWith(QLatin1String("-568h"))) {
+    if (screen.is568h() && !nibName.endsWith(QLatin1String("-568h"))) {
         const QString tall = QStringLiteral(":/ui/%1-568h.ui").arg(nibName);
         if (QFile::exists(tall))
             return tall;
@@ -51,7 +61,7 @@ QWidget *ViewController::view()
         // A missing interface file is a programming error; an empty view keeps the app running
         // and the warning above says what is missing.
         setView(new QWidget);
-        m_view->resize(MainScreen::bounds().toSize());
+        m_view->resize(screen().bounds().toSize());
     }
     m_loading = false;
     viewDidLoad();
@@ -62,14 +72,15 @@ void ViewController::loadView()
 {
     if (m_nibName.isEmpty()) {
         auto *plain = new QWidget;
-        plain->resize(MainScreen::bounds().toSize());
+        plain->resize(screen().bounds().toSize());
         setView(plain);
         return;
     }
-    const QString path = interfacePath(m_nibName);
+    const MainScreen shown = screen();
+    const QString path = interfacePath(m_nibName, shown);
     if (path.isEmpty())
         return;
-    ViewLoader loader;
+    ViewLoader loader(shown);
     prepareLoader(loader);
     setView(loader.loadFile(path));
 }
@@ -83,8 +94,10 @@ void ViewController::setView(QWidget *view)
         delete m_view.data();
     }
     m_view = view;
-    if (m_view)
+    if (m_view) {
+        ViewScreen::mark(m_view, screen());
         m_view->installEventFilter(this);
+    }
 }
 
 void ViewController::beginAppearanceTransition(bool appearing, bool animated)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/MainScreen.h"
 #include "platform/ui/InterfaceOrientation.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <optional>
 
 class NavigationController;
 class NavigationItem;
@@ -38,9 +41,17 @@ public:
 
     QString nibName() const { return m_nibName; }
 
+    // The screen the controller's views are built for: the one it was given, else its nearest
+    // controller ancestor's, else the small screen at scale 1. A controller the app makes itself
+    // is given the app's screen before its view loads; one made by another controller (its parent)
+    // takes that controller's.
+    MainScreen screen() const;
+    void setScreen(const MainScreen &screen) { m_screen = screen; }
+
     QWidget *view();
     bool isViewLoaded() const { return !m_view.isNull(); }
-    // Replaces the root view; the controller owns it from now on. For loadView() overrides.
+    // Replaces the root view, marking it with the controller's screen (ViewScreen); the controller
+    // owns it from now on. For loadView() overrides.
     void setView(QWidget *view);
 
     // The widget of the given object name and type inside the root view (the root included);
@@ -95,7 +106,7 @@ public:
     // The resource path of an interface file by the layout variant rule: the "-568h" variant on a
     // screen exactly 568 points high when it exists, otherwise the plain one. A name that already
     // ends in "-568h" is taken as it is. Empty, with a warning, when neither file exists.
-    static QString interfacePath(const QString &nibName);
+    static QString interfacePath(const QString &nibName, const MainScreen &screen);
 
 signals:
     // A screen was presented here, or the one presented here has gone (after its slide).
@@ -127,6 +138,7 @@ private:
     void finishDismissal(ViewController *controller, bool animated);
 
     QString m_nibName;
+    std::optional<MainScreen> m_screen;
     QPointer<QWidget> m_view;
     bool m_loading = false;
     Appearance m_appearance = Appearance::Disappeared;

@@ -1,9 +1,12 @@
 #include "platform/ui/ViewLoader.h"
 
+#include "platform/ui/ViewScreen.h"
+
 #include <QFile>
 #include <QWidget>
 
-ViewLoader::ViewLoader(QObject *parent) : QUiLoader(parent)
+ViewLoader::ViewLoader(const MainScreen &screen, QObject *parent)
+    : QUiLoader(parent), m_screen(screen)
 {}
 
 QHash<QString, ViewLoader::Factory> &ViewLoader::registry()
@@ -34,6 +37,7 @@ QWidget *ViewLoader::loadFile(const QString &path, QWidget *parent)
         qWarning("ViewLoader: cannot open interface file %s", qUtf8Printable(path));
         return nullptr;
     }
+    m_rootMade = false;
     QWidget *root = load(&file, parent);
     if (!root)
         qWarning("ViewLoader: cannot load interface file %s: %s", qUtf8Printable(path),
@@ -42,6 +46,18 @@ QWidget *ViewLoader::loadFile(const QString &path, QWidget *parent)
 }
 
 QWidget *ViewLoader::createWidget(const QString &className, QWidget *parent, const QString &name)
+{
+    QWidget *widget = createView(className, parent, name);
+    // The file's root comes first; the widgets inside it are made as its children and can ask it
+    // for the screen while they are made.
+    if (widget && !m_rootMade) {
+        m_rootMade = true;
+        ViewScreen::mark(widget, m_screen);
+    }
+    return widget;
+}
+
+QWidget *ViewLoader::createView(const QString &className, QWidget *parent, const QString &name)
 {
     auto it = m_factories.constFind(className);
     if (it == m_factories.constEnd()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/MainScreen.h"
+
 #include <QHash>
 #include <QString>
 #include <QUiLoader>
@@ -14,7 +16,9 @@ class ViewLoader : public QUiLoader {
 public:
     using Factory = std::function<QWidget *(QWidget *parent)>;
 
-    explicit ViewLoader(QObject *parent = nullptr);
+    // screen: what the loaded views are shown on; the root of each file is marked with it
+    // (ViewScreen) before anything inside it is made.
+    explicit ViewLoader(const MainScreen &screen = MainScreen(), QObject *parent = nullptr);
 
     // Registering a name twice replaces the earlier factory.
     static void registerViewClass(const QString &className, Factory factory);
@@ -35,7 +39,10 @@ public:
                           const QString &name = QString()) override;
 
 private:
+    QWidget *createView(const QString &className, QWidget *parent, const QString &name);
     static QHash<QString, Factory> &registry();
 
     QHash<QString, Factory> m_factories;
+    MainScreen m_screen;
+    bool m_rootMade = false;
 };
