@@ -1,6 +1,7 @@
 #include "app/Environment.h"
 
 #include <QDir>
+#include <QStandardPaths>
 
 Environment::Environment(const MainScreen &screen, const QString &documentsPath,
                          UserDefaults &settings, GestureClock &clock, Keyring &keyring,
@@ -9,4 +10,11 @@ Environment::Environment(const MainScreen &screen, const QString &documentsPath,
       m_settings(&settings), m_clock(&clock), m_keyring(&keyring), m_urlOpener(&urlOpener)
 {
     QDir().mkpath(m_documentsPath);
+}
+
+QString Environment::cachePath() const
+{
+    if (!m_cachePath.isEmpty())
+        return m_cachePath;
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
 }

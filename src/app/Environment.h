@@ -27,6 +27,10 @@ public:
     GestureClock &clock() const { return *m_clock; }
     Keyring &keyring() const { return *m_keyring; }
     UrlOpener &urlOpener() const { return *m_urlOpener; }
+    // Where pages fetched from the network are cached: the user's cache location unless set
+    // (a test keeps its cache in its own folder).
+    QString cachePath() const;
+    void setCachePath(const QString &path) { m_cachePath = path; }
 
 private:
     MainScreen m_screen;
@@ -35,4 +39,5 @@ private:
     GestureClock *m_clock;
     Keyring *m_keyring;
     UrlOpener *m_urlOpener;
+    QString m_cachePath;
 };

@@ -26,6 +26,7 @@ MoreToolViewController::Screens MoreScreens::make(const Environment &env, AppHub
     screens.about = [&env](const QUrl &aboutUrl, const QString &storeHost) -> ViewController * {
         auto *about = new AboutViewController;
         about->setScreen(env.screen());
+        about->setCacheDirectory(env.cachePath() + QStringLiteral("/about"));
         about->setAboutUrl(aboutUrl);
         about->setStoreHost(storeHost);
         return about;

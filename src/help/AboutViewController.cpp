@@ -41,17 +41,12 @@ AboutViewController::~AboutViewController()
     }
 }
 
-QString AboutViewController::cacheDirectory()
+QString AboutViewController::cacheDirectory() const
 {
-    if (!s_cacheDirectory.isEmpty())
-        return s_cacheDirectory;
+    if (!m_cacheDirectory.isEmpty())
+        return m_cacheDirectory;
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
            QStringLiteral("/about");
-}
-
-void AboutViewController::setCacheDirectory(const QString &folder)
-{
-    s_cacheDirectory = folder;
 }
 
 bool AboutViewController::shouldAutorotateToInterfaceOrientation(InterfaceOrientation) const

@@ -39,9 +39,10 @@ public:
     QUrl aboutUrl() const { return m_aboutUrl; }
     void setStoreHost(const QString &host) { m_storeHost = host; }
 
-    // The folder of the pages' disk cache: the app's cache location unless set (tests).
-    static QString cacheDirectory();
-    static void setCacheDirectory(const QString &folder);
+    // Set before the view loads: the folder of the pages' disk cache (the app's cache location
+    // unless set).
+    QString cacheDirectory() const;
+    void setCacheDirectory(const QString &folder) { m_cacheDirectory = folder; }
 
     State state() const { return m_state; }
     QTextBrowser *webView() const { return m_webView; }
@@ -83,5 +84,5 @@ private:
     AboutPageDocument *m_document = nullptr;
     QLabel *m_noticeImage = nullptr;
     QLabel *m_noticeLabel = nullptr;
-    static inline QString s_cacheDirectory;
+    QString m_cacheDirectory;
 };

@@ -79,7 +79,6 @@ class About : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        AboutViewController::setCacheDirectory(cache.path());
         // A page as a static web server sends it: no lifetime, only its date.
         server.setPage(QStringLiteral("/about"),
                        {kAboutPage, "Last-Modified: Wed, 01 Jan 2025 00:00:00 GMT\r\n"});
@@ -91,7 +90,6 @@ protected:
     void TearDown() override
     {
         screens.clear();
-        AboutViewController::setCacheDirectory(QString());
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     }
 
@@ -100,6 +98,7 @@ protected:
     {
         auto screen = std::make_unique<AboutViewController>();
         screen->setScreen(kTallScreen);
+        screen->setCacheDirectory(cache.path());
         screen->setAboutUrl(url);
         screen->setStoreHost(QStringLiteral("store.example.net"));
         QSignalSpy finished(screen.get(), &AboutViewController::loadFinished);

@@ -67,13 +67,13 @@ protected:
     {
         const MainScreen screen({320, 568}, 1.0);
         QDir().mkpath(documentsPath());
-        AboutViewController::setCacheDirectory(dir.filePath(QStringLiteral("cache")));
         store = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("prefs.ini")));
         panel = new MoreToolViewController(&hub, *store, keyring, opener, documentsPath());
         panel->setScreen(screen);
         panel->setPaintingDelegate(&painting);
         environment = std::make_unique<Environment>(
             screen, documentsPath(), *store, *SystemGestureClock::instance(), keyring, opener);
+        environment->setCachePath(dir.filePath(QStringLiteral("cache")));
         panel->setScreens(MoreScreens::make(*environment, &hub, nullptr));
         navigation = std::make_unique<NavigationController>(panel);
         navigation->setScreen(screen);
@@ -83,7 +83,6 @@ protected:
     void TearDown() override
     {
         navigation.reset();
-        AboutViewController::setCacheDirectory(QString());
     }
 
     ImageCell *cell(int section, int row) const
