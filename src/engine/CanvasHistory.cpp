@@ -67,6 +67,7 @@ void CanvasHistory::dropMementos()
 {
     forgetMemento();
     m_older.clear();
+    m_recycled.clear();
     m_main.discardChanges();
 }
 
@@ -102,8 +103,14 @@ void CanvasHistory::push(RecordPtr record)
     while (m_undoStack.size() > size_t(UndoDepth)) {
         if (hasLayers())
             render(m_history.image(), *m_undoStack.front());
-        if (!m_older.empty() && m_older.front().record == m_undoStack.front())
-            m_older.erase(m_older.begin());
+        if (!m_older.empty() && m_older.front().record == m_undoStack.front()) {
+            // Its buffers serve the next action's pieces, as the top record's do when its memento
+            // is not kept: a full stack then draws without fresh memory, as it did before mementos
+            // stayed below the top.
+            if (!m_older.front().memento.isWhole())
+                m_recycled = std::move(m_older.front().memento);
+            m_older.pop_front();
+        }
         m_undoStack.erase(m_undoStack.begin());
     }
 }
@@ -300,6 +307,7 @@ void CanvasHistory::startLiveAction(LayerMemento &pending)
     // Once the main layer changes, what is kept for the top record is of no more use: an undo
     // before the new record is pushed rebuilds (the layer has changes), and the push replaces
     // it. Its buffers serve the new action's pieces.
+    pending.reuseBuffersOf(std::move(m_recycled));
     if (keepMementoBelowTop(0))
         return;
     if (m_mementoRecord) {

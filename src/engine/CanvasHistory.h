@@ -8,6 +8,7 @@
 #include <QRect>
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 
 // The history of a painting: the undo and redo stacks of records over the history layer, which
@@ -107,5 +108,9 @@ private:
         RecordPtr record;
         LayerMemento memento;
     };
-    std::vector<Older> m_older;
+    // A deque: the oldest leaves at every action once the stack is full, and moving the others
+    // down would move each one's buffers.
+    std::deque<Older> m_older;
+    // The pixel buffers of the memento that left with the oldest record, lent to the next action.
+    LayerMemento m_recycled;
 };
