@@ -130,7 +130,7 @@ void Canvas::brushLineWithSize(float size, const Color &color, QPointF from, QPo
         return;
     const qreal width = size / m_contentsScale;
     const qreal scale = m_brushLayer.scale();
-    SegmentRaster::maxSegment(m_brushLayer.image(), from * scale, to * scale, width * scale,
+    SegmentRaster::maxSegment(m_brushLayer.pixels(), from * scale, to * scale, width * scale,
                               qPremultiply(color.toQColor().rgba()));
     const QRect pr = m_brushLayer.pixelRect(segmentBounds(from, to, width), 2);
     m_brushLayer.markDirty(pr);
@@ -153,7 +153,7 @@ void Canvas::eraseLineWithSize(float size, QPointF from, QPointF to, CanvasRedra
     if (!hasLayers())
         return;
     const qreal scale = m_eraserLayer.scale();
-    SegmentRaster::maxSegment(m_eraserLayer.image(), from * scale, to * scale, qreal(size) * scale,
+    SegmentRaster::maxSegment(m_eraserLayer.pixels(), from * scale, to * scale, qreal(size) * scale,
                               0xff000000u);
     const QRect pr = m_eraserLayer.pixelRect(segmentBounds(from, to, size), 2);
     m_eraserLayer.markDirty(pr);
@@ -167,7 +167,8 @@ void Canvas::applyEraserMask(const QRect &pixelRect)
     // whole mask so far: overlapping segments clear once, and the result is exactly what the
     // stroke's record will produce on replay.
     constexpr int T = LayerObject::TileSize;
-    QImage &main = m_layer.image();
+    // Every tile under the rectangle is kept whole: its erasure is recomputed from it.
+    QImage &main = m_layer.tilesToChange(pixelRect);
     const QImage &mask = m_eraserLayer.image();
     for (int row = pixelRect.top() / T; row <= pixelRect.bottom() / T; ++row) {
         for (int column = pixelRect.left() / T; column <= pixelRect.right() / T; ++column) {
@@ -210,8 +211,8 @@ void Canvas::updateTempLayer(int userAction)
     if (hasLayers()) {
         snapshot = TiledImage(m_brushLayer.pixelSize().width(), m_brushLayer.pixelSize().height());
         const int alpha = PixelOps::alphaOfOpacity(m_opacity);
-        QImage &brush = m_brushLayer.image();
-        QImage &main = m_layer.image();
+        QImage &brush = m_brushLayer.pixels();
+        QImage &main = m_layer.linesToChange();
         std::vector<QRect> rects = m_brushLayer.dirtyRects();
         std::sort(rects.begin(), rects.end(), [](const QRect &a, const QRect &b) {
             return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x();
@@ -405,15 +406,13 @@ void Canvas::restoreCanvasWithImage(const QImage &image)
         return;
     // A cancelled eraser stroke still pending belongs to the picture being replaced.
     m_eraserLayer.clearDirtyTiles();
-    stretchImageInto(m_layer, image);
-    m_history.layersLoaded();
+    m_history.loadLayer(m_layer, [&](QImage &pixels) { stretchImageInto(pixels, image); });
 }
 
-void Canvas::stretchImageInto(LayerObject &layer, const QImage &image)
+void Canvas::stretchImageInto(QImage &pixels, const QImage &image)
 {
     const QRect target(0, 0, qRound(m_size.width() * qreal(m_contentsScale)),
                        qRound(m_size.height() * qreal(m_contentsScale)));
-    QImage &pixels = layer.image();
     pixels.fill(0);
     const QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (source.size() == target.size()) {
@@ -502,8 +501,8 @@ void Canvas::restoreHistoryLayer()
 {
     if (m_restoreHistoryLayerImage.isNull() || !hasLayers())
         return;
-    stretchImageInto(m_historyLayer, m_restoreHistoryLayerImage);
-    m_history.layersLoaded();
+    m_history.loadLayer(m_historyLayer,
+                        [&](QImage &pixels) { stretchImageInto(pixels, m_restoreHistoryLayerImage); });
 }
 
 void Canvas::resetHistoryLayer()

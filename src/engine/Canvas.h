@@ -131,7 +131,7 @@ public:
 private:
     void commitPendingErase();
     void applyEraserMask(const QRect &pixelRect);
-    void stretchImageInto(LayerObject &layer, const QImage &image);
+    void stretchImageInto(QImage &pixels, const QImage &image);
     void requestDisplay(CanvasRedrawTarget *view, const QRectF &rectInPoints) const;
 
     QSizeF m_size;

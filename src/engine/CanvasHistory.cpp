@@ -67,6 +67,7 @@ void CanvasHistory::dropMementos()
 {
     forgetMemento();
     m_older.clear();
+    m_recycled.clear();
     m_main.discardChanges();
 }
 
@@ -101,9 +102,15 @@ void CanvasHistory::push(RecordPtr record)
     // within the depth here too.
     while (m_undoStack.size() > size_t(UndoDepth)) {
         if (hasLayers())
-            render(m_history.image(), *m_undoStack.front());
-        if (!m_older.empty() && m_older.front().record == m_undoStack.front())
-            m_older.erase(m_older.begin());
+            render(historyImage(), *m_undoStack.front());
+        if (!m_older.empty() && m_older.front().record == m_undoStack.front()) {
+            // Its buffers serve the next action's pieces, as the top record's do when its memento
+            // is not kept: a full stack then draws without fresh memory, as it did before mementos
+            // stayed below the top.
+            if (!m_older.front().memento.isWhole())
+                m_recycled = std::move(m_older.front().memento);
+            m_older.pop_front();
+        }
         m_undoStack.erase(m_undoStack.begin());
     }
 }
@@ -120,7 +127,7 @@ void CanvasHistory::rebuildMainLayer()
     m_main.discardChanges();
     if (!hasLayers())
         return;
-    rebuildInto(m_main.image());
+    rebuildInto(mainImage());
     m_mainIsReplay = true;
 }
 
@@ -163,10 +170,10 @@ void CanvasHistory::undo()
     if (hasLayers() && m_mainIsReplay && !liveActionPending() && m_mementoRecord == record &&
         !m_mementoShowsAfter) {
         if (m_memento.isWhole()) {
-            m_memento.swapWith(m_main.image());
+            m_memento.swapWith(mainImage());
             m_mementoShowsAfter = true;
         } else {
-            m_memento.copyInto(m_main.image());
+            m_memento.copyInto(mainImage());
         }
         return;
     }
@@ -175,7 +182,7 @@ void CanvasHistory::undo()
         m_older.back().record == record) {
         LayerMemento kept = std::move(m_older.back().memento);
         m_older.pop_back();
-        QImage &main = m_main.image();
+        QImage &main = mainImage();
         // A whole buffer kept for the record above goes on serving the redo stack's top: it takes
         // the picture after this record, which its redo swaps back.
         QImage spare = !kept.isWhole() && m_memento.isWhole() ? m_memento.takeWhole() : QImage();
@@ -191,10 +198,10 @@ void CanvasHistory::undo()
         m_memento = std::move(kept);
         m_mementoRecord = record;
         if (m_memento.isWhole()) {
-            m_memento.swapWith(m_main.image());
+            m_memento.swapWith(mainImage());
             m_mementoShowsAfter = true;
         } else {
-            m_memento.copyInto(m_main.image());
+            m_memento.copyInto(mainImage());
             m_mementoShowsAfter = false;
         }
         return;
@@ -211,7 +218,7 @@ void CanvasHistory::undo()
         return;
     }
     rebuildInto(spare);
-    m_main.image().swap(spare);
+    mainImage().swap(spare);
     m_mainIsReplay = true;
     if (mainWasReplay) {
         m_memento.keepWhole(std::move(spare));
@@ -240,11 +247,11 @@ void CanvasHistory::redo()
     }
     if (m_mementoRecord == record) {
         if (m_mementoShowsAfter) {
-            m_memento.swapWith(m_main.image());
+            m_memento.swapWith(mainImage());
             m_mementoShowsAfter = false;
         } else {
             // The memento still holds the pixels before the record, which its undo wrote back.
-            render(m_main.image(), *record);
+            render(mainImage(), *record);
         }
         return;
     }
@@ -253,7 +260,7 @@ void CanvasHistory::redo()
 
 void CanvasHistory::redoKeepingBefore(const RecordPtr &record)
 {
-    QImage &main = m_main.image();
+    QImage &main = mainImage();
     const std::vector<QRect> rects = RecordPainter::touchedRects(*record, m_contentsScale, 2);
     const bool tiles = TileReplay::isTileRecord(*record);
     std::int64_t bytes = 0;
@@ -300,6 +307,7 @@ void CanvasHistory::startLiveAction(LayerMemento &pending)
     // Once the main layer changes, what is kept for the top record is of no more use: an undo
     // before the new record is pushed rebuilds (the layer has changes), and the push replaces
     // it. Its buffers serve the new action's pieces.
+    pending.reuseBuffersOf(std::move(m_recycled));
     if (keepMementoBelowTop(0))
         return;
     if (m_mementoRecord) {
@@ -325,6 +333,12 @@ QImage CanvasHistory::spareMainBuffer()
 
 // --- pictures from elsewhere ---
 
+void CanvasHistory::loadLayer(LayerObject &layer, const std::function<void(QImage &)> &load)
+{
+    load(layer.imageToRestore({}));
+    layersLoaded();
+}
+
 void CanvasHistory::layersLoaded()
 {
     m_mainIsReplay = false;
@@ -341,7 +355,7 @@ void CanvasHistory::resetHistoryLayer()
 {
     if (!hasLayers())
         return;
-    std::memcpy(m_history.image().bits(), m_main.image().constBits(),
+    std::memcpy(historyImage().bits(), m_main.image().constBits(),
                 static_cast<size_t>(m_main.image().sizeInBytes()));
     layersReset();
 }

@@ -8,6 +8,8 @@
 #include <QRect>
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <optional>
 
 // The history of a painting: the undo and redo stacks of records over the history layer, which
@@ -61,6 +63,9 @@ public:
     // The main or history layer was loaded from outside: main is no longer taken for the replay
     // of the undo stack until the next rebuild.
     void layersLoaded();
+    // Loads the main or history layer from outside: load writes its pixels, which are kept for
+    // no undo (a picture loaded is not an action); then as layersLoaded().
+    void loadLayer(LayerObject &layer, const std::function<void(QImage &)> &load);
     // Both layers were cleared or made equal: main is the replay when the undo stack is empty.
     void layersReset();
     // Makes the history layer a copy of the main layer; the stacks are left alone.
@@ -75,6 +80,9 @@ public:
 
 private:
     bool hasLayers() const { return !m_main.isNull(); }
+    // The layers' pixels, written without keeping: the history puts back what it kept.
+    QImage &mainImage() { return m_main.imageToRestore({}); }
+    QImage &historyImage() { return m_history.imageToRestore({}); }
     void rebuildMainLayer();
     void rebuildInto(QImage &target) const;
     void redoKeepingBefore(const RecordPtr &record);
@@ -107,5 +115,9 @@ private:
         RecordPtr record;
         LayerMemento memento;
     };
-    std::vector<Older> m_older;
+    // A deque: the oldest leaves at every action once the stack is full, and moving the others
+    // down would move each one's buffers.
+    std::deque<Older> m_older;
+    // The pixel buffers of the memento that left with the oldest record, lent to the next action.
+    LayerMemento m_recycled;
 };

@@ -263,7 +263,9 @@ std::int64_t LayerMemento::byteCount() const
 
 void LayerMemento::clear()
 {
-    std::deque<Piece>().swap(m_pieces);
+    // clear() rather than swapping with a new deque, which would allocate: a memento is cleared
+    // at the start and the end of every action.
+    m_pieces.clear();
     std::vector<std::int32_t>().swap(m_tileSlots);
     std::vector<QImage>().swap(m_spare);
     m_spans.reset();

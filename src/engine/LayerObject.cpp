@@ -128,6 +128,11 @@ bool LayerObject::beginChange()
     return true;
 }
 
+QImage &LayerObject::pixels()
+{
+    return tilesToChange(m_image.rect());
+}
+
 QImage &LayerObject::tilesToChange(const QRect &pixelRect)
 {
     if (beginChange())

@@ -22,19 +22,33 @@ class QPainter;
 // write access below first keeps the pixels it hands out, once per tile or rectangle, as they were
 // when the action began. The action ends when its record is pushed, and the history takes what was
 // kept (takeChanges). Whatever draws into such a layer through these calls is undone exactly
-// without knowing that a history exists; writing through image() is for the history's own
-// restoring and for loading pictures, which are not actions.
+// without knowing that a history exists. There is no write access that skips the keeping: pixels()
+// keeps the whole layer of a layer that keeps its changes, and writing without keeping
+// (imageToRestore) takes a key that only the history holds, for its own restores and for loading
+// pictures, which are not actions.
 class LayerObject {
 public:
     static constexpr int TileSize = TiledImage::TileSize;
+
+    // Only the history makes one: it restores the layer to states it kept, and loads it.
+    class RestoreKey {
+        friend class CanvasHistory;
+        RestoreKey() = default;
+    };
 
     LayerObject() = default;
     // A transparent layer of sizeInPoints x scale device pixels.
     LayerObject(QSizeF sizeInPoints, qreal scale);
 
     bool isNull() const { return m_image.isNull(); }
-    QImage &image() { return m_image; }
     const QImage &image() const { return m_image; }
+    // Write access to all of the layer, for a layer that keeps nothing (the stroke's own layers).
+    // A layer that keeps its changes keeps all of itself first: correct, but a copy of the layer;
+    // drawing code that knows what it changes uses the accesses below.
+    QImage &pixels();
+    // Write access without keeping anything: the layer is put back to a state kept before, or
+    // loaded from elsewhere.
+    QImage &imageToRestore(const RestoreKey &) { return m_image; }
     QSize pixelSize() const { return m_image.size(); }
     qreal scale() const { return m_scale; }
 
@@ -88,6 +102,9 @@ public:
     // For a tile not kept yet, where the caller keeps the part of each line it is about to change
     // as it goes (see LayerMemento::TileFill); empty when the tile is kept or nothing is kept.
     LayerMemento::TileFill tileToChangeLineByLine(int column, int row);
+    // The layer, for a merge that keeps each line through tileToChangeLineByLine's fills just
+    // before writing it (or whose tiles another access above kept already).
+    QImage &linesToChange() { return m_image; }
     // Whether changing this many bytes changes nearly all of the layer, so that its next state
     // is better written into another buffer (spareBuffer) than in place.
     bool changesMost(std::int64_t bytes) const;

@@ -54,7 +54,7 @@ TiledImage TiledImage::fromImage(const QImage &image)
         for (int column = 0; column * TileSize < src.width(); ++column) {
             Tile tile;
             if (makeTile(src, QRect(column * TileSize, row * TileSize, TileSize, TileSize), tile))
-                result.m_tiles.push_back(std::move(tile));
+                result.addTile(std::move(tile));
         }
     }
     return result;
@@ -79,10 +79,8 @@ QImage TiledImage::toImage() const
     return image;
 }
 
-std::int64_t TiledImage::byteCount() const
+void TiledImage::addTile(Tile tile)
 {
-    std::int64_t bytes = 0;
-    for (const Tile &tile : m_tiles)
-        bytes += tile.isUniform() ? 4 : tile.pixels.sizeInBytes();
-    return bytes;
+    m_bytes += tile.isUniform() ? 4 : tile.pixels.sizeInBytes();
+    m_tiles.push_back(std::move(tile));
 }

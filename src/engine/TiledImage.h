@@ -45,13 +45,15 @@ public:
     int height() const { return m_height; }
     QSize size() const { return {m_width, m_height}; }
     const std::vector<Tile> &tiles() const { return m_tiles; }
-    void addTile(Tile tile) { m_tiles.push_back(std::move(tile)); }
+    void addTile(Tile tile);
 
-    // Bytes held by the tiles' pixels (4 for a uniform tile).
-    std::int64_t byteCount() const;
+    // Bytes held by the tiles' pixels (4 for a uniform tile). Counted as tiles are added: the
+    // history weighs the whole undo stack by it at the start of every action.
+    std::int64_t byteCount() const { return m_bytes; }
 
 private:
     int m_width = 0;
     int m_height = 0;
     std::vector<Tile> m_tiles;
+    std::int64_t m_bytes = 0;
 };

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -28,7 +30,7 @@ void fillRect(QImage &image, const QRect &r, std::uint32_t colour)
 LayerObject patternedLayer(bool keepsChanges)
 {
     LayerObject layer(QSizeF(100, 70), 2.0); // 200 x 140 pixels: 4 x 3 tiles, partial at the edges
-    QImage &image = layer.image();
+    QImage &image = layer.pixels();
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             *pixelAt(image, x, y) = (x * 7 + y * 13) % 5 == 0 ? 0u : 0xff000000u | uint(x * 977 + y);
@@ -55,8 +57,8 @@ TEST(LayerChanges, EveryWriteAccessKeepsThePixelsOnceAndTheyRestoreTheLayer)
     EXPECT_EQ(base, before.copy(0, 0, T, T)) << "the tile as the action found it";
     if (LayerMemento::TileFill fill = layer.tileToChangeLineByLine(3, 0)) {
         for (int y = 0; y < T; ++y) {
-            fill.keepLine(y, 0, 8, pixelAt(layer.image(), 3 * T, y));
-            std::fill_n(pixelAt(layer.image(), 3 * T, y), 8, 0xffffffffu);
+            fill.keepLine(y, 0, 8, pixelAt(layer.linesToChange(), 3 * T, y));
+            std::fill_n(pixelAt(layer.linesToChange(), 3 * T, y), 8, 0xffffffffu);
         }
     } else {
         ADD_FAILURE() << "a tile not kept yet is offered line by line";
@@ -67,8 +69,9 @@ TEST(LayerChanges, EveryWriteAccessKeepsThePixelsOnceAndTheyRestoreTheLayer)
 
     const LayerMemento changes = layer.takeChanges();
     EXPECT_FALSE(layer.hasChanges()) << "taking the changes ends the action";
-    changes.copyInto(layer.image());
-    EXPECT_EQ(testsupport::maxChannelDifference(layer.image(), before), 0);
+    QImage restored = layer.image().copy();
+    changes.copyInto(restored);
+    EXPECT_EQ(testsupport::maxChannelDifference(restored, before), 0);
 
     // The next action starts afresh.
     fillRect(layer.tilesToChange(QRect(0, 0, 1, 1)), QRect(0, 0, 1, 1), 0xffffffffu);
@@ -83,6 +86,26 @@ TEST(LayerChanges, ALayerThatKeepsNothingHandsOutItsPixelsAsTheyAre)
     layer.rectToChange(QRect(0, 0, 10, 10));
     EXPECT_FALSE(layer.tileToChangeLineByLine(1, 1));
     EXPECT_FALSE(layer.hasChanges());
+}
+
+// No write access skips the keeping: the plain one keeps the whole layer first, and the one
+// that keeps nothing takes a key only the history can make.
+static_assert(!std::is_assignable_v<decltype(std::declval<LayerObject &>().image()), QImage>,
+              "image() is read-only");
+static_assert(!std::is_default_constructible_v<LayerObject::RestoreKey>,
+              "only the history restores a layer without keeping");
+
+TEST(LayerChanges, ThePlainWriteAccessOfAKeepingLayerKeepsAllOfIt)
+{
+    LayerObject layer = patternedLayer(true);
+    const QImage before = layer.image().copy();
+    fillRect(layer.pixels(), QRect(30, 20, 150, 100), 0xff00ff00u);
+    fillRect(layer.pixels(), QRect(0, 0, 200, 10), 0u);
+    ASSERT_TRUE(layer.hasChanges());
+    EXPECT_EQ(layer.changedBytes(), before.sizeInBytes()) << "kept once, not per access";
+    QImage restored = layer.image().copy();
+    layer.takeChanges().copyInto(restored);
+    EXPECT_EQ(testsupport::maxChannelDifference(restored, before), 0);
 }
 
 // A tool of the test's own: it pastes opaque one-colour tiles into the main layer through the

@@ -335,3 +335,25 @@ TEST_F(CanvasFixture, KeptPixelsOfOlderRecordsUndoFurtherBackExactly)
     EXPECT_EQ(testsupport::maxChannelDifference(mainLayer(), states[states.size() - 3]), 0);
     expectMainEqualsReplay();
 }
+
+// Once the stack is full, every new action draws into the buffers that the oldest record's kept
+// pixels leave behind; what those buffers held before must not leak into the new action's undo.
+TEST_F(CanvasFixture, ActionsPastTheUndoDepthUndoExactlyInBuffersLeftByTheOldest)
+{
+    view->setBrushSize(6);
+    std::vector<QImage> states{mainLayer().copy()};
+    for (int i = 0; i < 16; ++i) {
+        view->setBrushColor(Color(0.06f * float(i), 0.4f, 0.9f - 0.05f * float(i), 1));
+        // Thin zigzags that cross tiles partly, shifted so that each action touches other lines.
+        const qreal y = 20 + 25 * (i % 8);
+        stroke(0, {{5, y}, {100, y + 40}, {200, y + 3 * i}, {310, y + 60}});
+        states.push_back(mainLayer().copy());
+    }
+    EXPECT_GT(canvas().history().olderMementoBytes(), 0);
+    for (int i = 0; i < CanvasHistory::UndoDepth; ++i) {
+        view->undo();
+        const QImage &expected = states[states.size() - 2 - size_t(i)];
+        EXPECT_EQ(testsupport::maxChannelDifference(mainLayer(), expected), 0) << "undo " << i;
+    }
+    expectMainEqualsReplay();
+}
