@@ -8,7 +8,6 @@
 #include "engine/CanvasEditor.h"
 #include "painting/PaintingBackup.h"
 #include "painting/PaintingRestorer.h"
-#include "platform/MainScreen.h"
 #include "platform/PngCodec.h"
 
 #include <QImage>
@@ -26,7 +25,6 @@ constexpr qreal kScale = 2.0;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    MainScreen::configure(kScreen, kScale);
     QImage probe(2, 2, QImage::Format_ARGB32_Premultiplied);
     probe.fill(0);
     static_cast<void>(PngCodec::decode(PngCodec::encode(probe)));

@@ -5,7 +5,6 @@
 #include "engine/Canvas.h"
 #include "engine/RecordCoder.h"
 #include "engine/RecordValidator.h"
-#include "platform/MainScreen.h"
 #include "platform/PngCodec.h"
 #include "platform/PropertyList.h"
 
@@ -34,7 +33,6 @@ void replay(const RecordStack &records)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    MainScreen::configure(kCanvasPoints, kCanvasScale);
     // Qt sets up its image readers lazily; doing it once here keeps it out of the leak check
     // of the first input.
     QImage probe(2, 2, QImage::Format_ARGB32_Premultiplied);

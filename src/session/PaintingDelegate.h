@@ -18,11 +18,11 @@ public:
     // Fail when the picture could not be saved.
     virtual Result<> saveToCameraRoll() = 0;
     virtual Result<> saveToGallery() = 0;
-    // The same saves with the encoding and the writing beside the window: done is called on
+    // The same saves with the encoding and the writing beside the window: ended is called on
     // the window's thread when the save has ended (at once where the screen saves in place).
     using SaveDone = std::function<void(const Result<> &)>;
-    virtual void saveToCameraRollInBackground(SaveDone done) { done(saveToCameraRoll()); }
-    virtual void saveToGalleryInBackground(SaveDone done) { done(saveToGallery()); }
+    virtual void saveToCameraRollInBackground(SaveDone ended) { ended(saveToCameraRoll()); }
+    virtual void saveToGalleryInBackground(SaveDone ended) { ended(saveToGallery()); }
     virtual QImage getCanvasImageWithBg() = 0;
     virtual QPointF contentOffsetForScrollView() const = 0;
     virtual float scaleForScrollView() const = 0;

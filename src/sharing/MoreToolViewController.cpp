@@ -16,7 +16,6 @@
 #include "platform/ui/Switch.h"
 #include "sharing/ImageCell.h"
 
-#include <QBuffer>
 #include <QPointer>
 #include <QLabel>
 #include <QScrollArea>

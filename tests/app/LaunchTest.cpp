@@ -169,21 +169,6 @@ TEST_F(Launch, LeavingTheForegroundSavesTheSettingsThenThePainting)
     EXPECT_EQ(UserDefaults(dir.filePath(QStringLiteral("prefs.ini"))).integerForKey(QStringLiteral("AppOpacity")), 55);
 }
 
-namespace {
-
-// The texts of the banners showing on the window.
-QStringList bannerTexts(QWidget *window)
-{
-    QStringList texts;
-    for (const NotificationBanner *banner : window->findChildren<NotificationBanner *>())
-        for (const QLabel *label : banner->findChildren<QLabel *>())
-            if (banner->isVisible())
-                texts << label->text();
-    return texts;
-}
-
-} // namespace
-
 // A save that fails while the app is in the background is shown once the window is back: a
 // banner over a minimised window is never seen.
 TEST_F(Launch, ASaveThatFailsInTheBackgroundIsShownWhenTheWindowComesBack)
@@ -207,11 +192,11 @@ TEST_F(Launch, ASaveThatFailsInTheBackgroundIsShownWhenTheWindowComesBack)
     }
     EXPECT_TRUE(app->lastSaveFailed());
     QCoreApplication::processEvents();
-    EXPECT_TRUE(bannerTexts(app->window()).isEmpty());
+    EXPECT_TRUE(visibleBannerTexts(app->window()).isEmpty());
     app->window()->showNormal();
     app->applicationWillEnterForeground();
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return bannerTexts(app->window()).contains(QStringLiteral("无法保存当前的画")); }));
+        [&] { return visibleBannerTexts(app->window()).contains(QStringLiteral("无法保存当前的画")); }));
 }
 
 TEST_F(Launch, DesktopShortcutsUndoRedoToggleAndZoom)
@@ -266,7 +251,7 @@ TEST_F(Launch, ABackupWithoutItsIndexStartsWithItsPictureAndSaysSo)
     EXPECT_EQ(testsupport::pixelAt(canvas()->getCanvasImage(), 120, 120).r, 255);
     EXPECT_FALSE(app->paintingViewController()->bgImage().isNull());
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        return bannerTexts(app->window())
+        return visibleBannerTexts(app->window())
             .contains(QStringLiteral("已恢复上次的画，但撤销记录无法恢复。"));
     }));
     // The pictures stay until a save holds the painting again.
@@ -308,7 +293,7 @@ TEST_F(Launch, AWritableDocumentsFolderStartsWithoutAlert)
     start();
     QTest::qWait(50);
     EXPECT_EQ(app->window()->findChild<ActionSheet *>(), nullptr);
-    EXPECT_TRUE(bannerTexts(app->window()).isEmpty());
+    EXPECT_TRUE(visibleBannerTexts(app->window()).isEmpty());
 }
 
 // What the user must know about the start is said in the window: a settings file that could

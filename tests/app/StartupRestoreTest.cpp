@@ -106,16 +106,6 @@ protected:
     bool held = false;
 };
 
-QStringList bannerTexts(QWidget *window)
-{
-    QStringList texts;
-    for (const NotificationBanner *banner : window->findChildren<NotificationBanner *>())
-        for (const QLabel *label : banner->findChildren<QLabel *>())
-            if (banner->isVisible())
-                texts << label->text();
-    return texts;
-}
-
 } // namespace
 
 TEST_F(StartupRestore, ThePictureIsShownBeforeTheHistoryAndUndoWaitsForIt)
@@ -137,7 +127,7 @@ TEST_F(StartupRestore, ThePictureIsShownBeforeTheHistoryAndUndoWaitsForIt)
     openAndWaitForHistory();
     EXPECT_EQ(canvas()->getUndoStack().size(), 2u);
     EXPECT_TRUE(undoButton()->isEnabled());
-    EXPECT_TRUE(bannerTexts(app->window()).isEmpty());
+    EXPECT_TRUE(visibleBannerTexts(app->window()).isEmpty());
     QTest::keyClick(app->window(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(same(canvas()->getCanvasImage(), after[1]));
 }
@@ -229,7 +219,7 @@ TEST_F(StartupRestore, AnUnreadableStackFoundLateKeepsThePainting)
     const QImage painted = canvas()->getCanvasImage();
     openAndWaitForHistory();
     EXPECT_TRUE(QTest::qWaitFor([this] {
-        return bannerTexts(app->window()).contains(QStringLiteral("无法读取这幅画的历史记录"));
+        return visibleBannerTexts(app->window()).contains(QStringLiteral("无法读取这幅画的历史记录"));
     }));
     // The painting is kept and the history starts from the restored picture: the stroke made
     // meanwhile is the only thing to undo.
@@ -255,5 +245,5 @@ TEST_F(StartupRestore, ANewPaintingMeanwhileDropsTheHistory)
     EXPECT_TRUE(same(canvas()->getCanvasImage(), after[0]));
     EXPECT_FALSE(undoButton()->isEnabled());
     QTest::qWait(20);
-    EXPECT_TRUE(bannerTexts(app->window()).isEmpty());
+    EXPECT_TRUE(visibleBannerTexts(app->window()).isEmpty());
 }

@@ -1,11 +1,13 @@
 #include "TestApp.h"
 
+#include "platform/ui/NotificationBanner.h"
 #include "platform/ui/SystemGestureClock.h"
 #include "session/DrawingSettings.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QTest>
 
 TestApp::~TestApp()
@@ -57,4 +59,14 @@ void TestApp::launch(bool show)
 void TestApp::quit()
 {
     app.reset();
+}
+
+QStringList visibleBannerTexts(const QWidget *window)
+{
+    QStringList texts;
+    for (const NotificationBanner *banner : window->findChildren<NotificationBanner *>())
+        for (const QLabel *label : banner->findChildren<QLabel *>())
+            if (banner->isVisible())
+                texts << label->text();
+    return texts;
 }

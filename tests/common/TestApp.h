@@ -7,11 +7,16 @@
 #include "MemoryKeyring.h"
 #include "RecordingUrlOpener.h"
 
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
 
 class GestureClock;
+class QWidget;
+
+// The texts of the banners showing on a window.
+QStringList visibleBannerTexts(const QWidget *window);
 
 // The whole app as main() builds it, in a folder of the test's own: the documents folder is
 // dir/Documents and the settings file dir/prefs.ini. The keyring is in memory and other
