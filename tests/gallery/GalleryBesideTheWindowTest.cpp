@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -106,6 +109,45 @@ TEST_F(GalleryBesideTheWindow, TheListShowsBeforeItsFarThumbnails)
                 << name.toStdString();
         }
     }
+}
+
+// No single event decodes the whole first screen: the tap decodes its first row only, and the
+// other rows in view have theirs by the time the list is first drawn, so it looks as before.
+TEST_F(GalleryBesideTheWindow, TheFirstScreenIsDecodedInSlicesBeforeItsFirstFrame)
+{
+    GalleryStore store(documentsPath());
+    ASSERT_EQ(fill(store, 40).size(), 40);
+    struct FirstPaint : QObject {
+        std::function<void()> seen;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && seen)
+                std::exchange(seen, nullptr)();
+            return false;
+        }
+    } firstPaint;
+    GalleryViewController *list = nullptr;
+    QStringList blankAtFirstPaint;
+    firstPaint.seen = [&] {
+        const int inView = app->window()->height() / PaintingCell::kRowHeight + 1;
+        for (int r = 0; r < inView; ++r)
+            for (Button *button : list->cellForRow(r)->buttons())
+                if (button->backgroundImage().isNull())
+                    blankAtFirstPaint << button->accessibleName();
+    };
+    app->openGallery();
+    auto *stack = qobject_cast<NavigationController *>(
+        app->toolkitViewController()->modalViewController());
+    ASSERT_TRUE(stack);
+    list = qobject_cast<GalleryViewController *>(stack->topViewController());
+    ASSERT_TRUE(list);
+    list->view()->installEventFilter(&firstPaint);
+    for (Button *button : list->cellForRow(0)->buttons())
+        EXPECT_FALSE(button->backgroundImage().isNull());
+    for (Button *button : list->cellForRow(1)->buttons())
+        EXPECT_TRUE(button->backgroundImage().isNull()) << "decoded in the tap";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !firstPaint.seen; }, 5000));
+    EXPECT_TRUE(blankAtFirstPaint.isEmpty()) << blankAtFirstPaint.join(u',').toStdString();
 }
 
 // The More panel's save runs beside the window under the activity sign; two saves in a row
