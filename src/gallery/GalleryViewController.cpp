@@ -134,8 +134,10 @@ void GalleryViewController::reloadData()
         m_cells.append(cell);
     }
     const QStringList names = m_galleryArray.value_or(QStringList());
-    // The rows the first frame shows get their thumbnails at once, the others as they decode:
-    // the list appears at once and the window stays free, however long the gallery.
+    // The rows the first frame shows get their thumbnails before it is drawn (the first row at
+    // once, each other thumbnail in a slice of its own, so that no single event decodes a whole
+    // screen), the others as they decode beside the window: the list appears at once and the
+    // window stays free, however long the gallery.
     const int firstRow =
         m_tableView
             ? std::max(0, m_tableView->verticalScrollBar()->value() / PaintingCell::kRowHeight)
@@ -143,7 +145,9 @@ void GalleryViewController::reloadData()
     const int rowsShown = int(screen().bounds().height()) / PaintingCell::kRowHeight + 1;
     for (int r = 0; r < rows; ++r) {
         PaintingCell *cell = m_cells.at(r);
-        cell->setThumbnailsLater(r < firstRow || r > firstRow + rowsShown);
+        cell->setThumbnails(r < firstRow || r > firstRow + rowsShown ? PaintingCell::Thumbnails::Beside
+                            : r == firstRow                          ? PaintingCell::Thumbnails::Now
+                                                                     : PaintingCell::Thumbnails::Soon);
         cell->setFixedSize(m_screenWidth, PaintingCell::kRowHeight);
         cell->setPaintings(names.mid(qsizetype(r) * m_columns, m_columns));
         cell->setColumns(m_columns);

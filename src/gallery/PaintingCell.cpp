@@ -36,17 +36,38 @@ void PaintingCell::loadRow()
         auto *button = new Button(m_contentView);
         button->setGeometry(kThumbLeft + kThumbStep * i, kThumbTop, kThumbWidth, kThumbHeight);
         // A missing thumbnail leaves the button blank; it still opens the entry.
-        if (m_thumbnailsLater) {
-            // Decoded beside the window; a button gone by then (the row reloaded) takes none.
-            auto *watcher = new QFutureWatcher<QImage>(button);
-            connect(watcher, &QFutureWatcher<QImage>::finished, button, [button, watcher] {
-                button->setBackgroundImage(watcher->result());
-                watcher->deleteLater();
-            });
-            watcher->setFuture(
-                QtConcurrent::run([store, name, scale] { return store.thumbnail(name, scale); }));
-        } else {
+        switch (m_thumbnails) {
+        case Thumbnails::Now:
             button->setBackgroundImage(store.thumbnail(name, scale));
+            break;
+        case Thumbnails::Soon:
+            // A queued call, which the event loop runs before the low-priority repaint: the
+            // next frame still shows it, and no single event decodes a whole screen.
+            QMetaObject::invokeMethod(
+                button,
+                [button, store, name, scale] {
+                    button->setBackgroundImage(store.thumbnail(name, scale));
+                },
+                Qt::QueuedConnection);
+            break;
+        case Thumbnails::Beside:
+            // Started from the event loop too, after the rows in view have been decoded, so that
+            // the workers do not take the processor from them; a button gone by then (the row
+            // reloaded) takes none.
+            QMetaObject::invokeMethod(
+                button,
+                [button, store, name, scale] {
+                    auto *watcher = new QFutureWatcher<QImage>(button);
+                    connect(watcher, &QFutureWatcher<QImage>::finished, button,
+                            [button, watcher] {
+                                button->setBackgroundImage(watcher->result());
+                                watcher->deleteLater();
+                            });
+                    watcher->setFuture(QtConcurrent::run(
+                        [store, name, scale] { return store.thumbnail(name, scale); }));
+                },
+                Qt::QueuedConnection);
+            break;
         }
         button->setTag(name.toInt());
         button->setAccessibleName(QStringLiteral("沃拉画 %1").arg(name));

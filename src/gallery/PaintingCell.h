@@ -34,9 +34,10 @@ public:
     // Lets each thumbnail be dragged out of the app (not owned).
     void setDragSource(PictureDragSource *source) { m_dragSource = source; }
 
-    // Whether loadRow() decodes the thumbnails beside the window, each shown when it is ready,
-    // rather than at once.
-    void setThumbnailsLater(bool later) { m_thumbnailsLater = later; }
+    // When loadRow() decodes the thumbnails: at once; in a short slice of its own on the event
+    // loop, before the window is next drawn; or beside the window, each shown when it is ready.
+    enum class Thumbnails { Now, Soon, Beside };
+    void setThumbnails(Thumbnails when) { m_thumbnails = when; }
 
     // Makes the row's buttons again from paintings.
     void loadRow();
@@ -49,7 +50,7 @@ private:
     QStringList m_paintings;
     int m_columns = 4;
     int m_screenWidth = 320;
-    bool m_thumbnailsLater = false;
+    Thumbnails m_thumbnails = Thumbnails::Now;
     GalleryViewDelegate *m_delegate = nullptr;
     QPointer<PictureDragSource> m_dragSource;
     QWidget *m_contentView = nullptr;

@@ -591,17 +591,22 @@ void PaintingViewController::saveToCameraRollInBackground(SaveDone done)
 void PaintingViewController::saveToGalleryInBackground(SaveDone done)
 {
     resetScrollView(false);
-    // Deep copies: the layers are painted on in place while the worker encodes.
-    const QImage painting = getCanvasImage().copy();
-    const QImage background = m_bgImage.copy();
-    const QImage thumb = getThumbImage();
+    // Only what must read the widgets and layers is done here, each in one copy the worker
+    // alone holds then: the composite is a new image already, the background is only ever
+    // replaced (a shared copy detaches from it on any change), and the picture the thumbnail is
+    // made from is a new render. Shrinking it, encoding and writing go beside the window.
+    const QImage painting = getCanvasImage();
+    const QImage background = m_bgImage;
+    const QImage shown =
+        ViewRenderer::renderView(view(), m_canvasView->frame().size(), screen().scale());
+    const MainScreen shownOn = screen();
     const QString folder = m_documentsPath;
     ++m_savesRunning;
     runBeside(
         this, savePool(),
-        [folder, painting, background, thumb]() -> Result<> {
-            if (const Result<QString> added =
-                    GalleryStore(folder).addEntry(painting, background, thumb);
+        [folder, painting, background, shown, shownOn]() -> Result<> {
+            if (const Result<QString> added = GalleryStore(folder).addEntry(
+                    painting, background, createThumbWithImage(shown, shownOn));
                 !added) {
                 qWarning("cannot save the painting into the gallery: %s",
                          qPrintable(added.error()));

@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "engine/CanvasEditor.h"
 #include "session/GalleryStore.h"
 #include "gallery/GalleryViewController.h"
 #include "gallery/PaintingCell.h"
@@ -17,6 +18,10 @@
 #include "LockedFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <utility>
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -108,6 +113,45 @@ TEST_F(GalleryBesideTheWindow, TheListShowsBeforeItsFarThumbnails)
     }
 }
 
+// No single event decodes the whole first screen: the tap decodes its first row only, and the
+// other rows in view have theirs by the time the list is first drawn, so it looks as before.
+TEST_F(GalleryBesideTheWindow, TheFirstScreenIsDecodedInSlicesBeforeItsFirstFrame)
+{
+    GalleryStore store(documentsPath());
+    ASSERT_EQ(fill(store, 40).size(), 40);
+    struct FirstPaint : QObject {
+        std::function<void()> seen;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && seen)
+                std::exchange(seen, nullptr)();
+            return false;
+        }
+    } firstPaint;
+    GalleryViewController *list = nullptr;
+    QStringList blankAtFirstPaint;
+    firstPaint.seen = [&] {
+        const int inView = app->window()->height() / PaintingCell::kRowHeight + 1;
+        for (int r = 0; r < inView; ++r)
+            for (Button *button : list->cellForRow(r)->buttons())
+                if (button->backgroundImage().isNull())
+                    blankAtFirstPaint << button->accessibleName();
+    };
+    app->openGallery();
+    auto *stack = qobject_cast<NavigationController *>(
+        app->toolkitViewController()->modalViewController());
+    ASSERT_TRUE(stack);
+    list = qobject_cast<GalleryViewController *>(stack->topViewController());
+    ASSERT_TRUE(list);
+    list->view()->installEventFilter(&firstPaint);
+    for (Button *button : list->cellForRow(0)->buttons())
+        EXPECT_FALSE(button->backgroundImage().isNull());
+    for (Button *button : list->cellForRow(1)->buttons())
+        EXPECT_TRUE(button->backgroundImage().isNull()) << "decoded in the tap";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !firstPaint.seen; }, 5000));
+    EXPECT_TRUE(blankAtFirstPaint.isEmpty()) << blankAtFirstPaint.join(u',').toStdString();
+}
+
 // The More panel's save runs beside the window under the activity sign; two saves in a row
 // are two entries (one written after the other); a save that fails there is still said, in
 // Chinese.
@@ -138,6 +182,48 @@ TEST_F(GalleryBesideTheWindow, SavesRunUnderTheActivitySignAndTheirEndIsSaid)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !saving(); }, 10000));
     EXPECT_EQ(lastSheetTitle(), GalleryStore::SaveFailedMessage);
     EXPECT_EQ(filesIn(store.folder()), before);
+}
+
+// A save keeps the painting, its background and its thumbnail as they were when it began,
+// however the user draws on while it is written.
+TEST_F(GalleryBesideTheWindow, ASaveKeepsThePaintingAsItWasWhenItBegan)
+{
+    PaintingViewController *screen = app->paintingViewController();
+    screen->canvasView()->drawDotWithUserAction(0, QPointF(50, 50));
+    QImage background(640, 960, QImage::Format_RGB32);
+    background.fill(QColor(30, 90, 200));
+    background.setDevicePixelRatio(2.0);
+    screen->resetBgImageWithImage(background);
+    const QImage painting = screen->getCanvasImage();
+    const QImage thumb = screen->getThumbImage();
+
+    bool ended = false;
+    screen->saveToGalleryInBackground([&](const Result<> &saved) {
+        EXPECT_TRUE(saved) << saved.error().toStdString();
+        ended = true;
+    });
+    for (int i = 0; i < 20; ++i)
+        screen->canvasView()->drawDotWithUserAction(0, QPointF(20 + 10 * i, 200));
+    screen->resetBgImageWithImage(QImage());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 10000));
+
+    GalleryStore store(documentsPath());
+    ASSERT_EQ(store.entries().size(), 1);
+    const QString name = store.entries().at(0);
+    EXPECT_EQ(store.painting(name, 2.0).convertToFormat(painting.format()), painting);
+    EXPECT_EQ(store.background(name).pixelColor(5, 5), QColor(30, 90, 200));
+    // The thumbnail is a JPEG: near the one taken before, and without the dots drawn after.
+    const QImage saved = store.thumbnail(name, 2.0);
+    ASSERT_EQ(saved.size(), thumb.size());
+    const int thumbY = 200 * thumb.height() / app->window()->height();
+    for (int i = 0; i < 20; ++i) {
+        const int x = (20 + 10 * i) * thumb.width() / app->window()->width();
+        const QColor was = thumb.pixelColor(x, thumbY), is = saved.pixelColor(x, thumbY);
+        EXPECT_LT(std::abs(was.red() - is.red()) + std::abs(was.green() - is.green()) +
+                      std::abs(was.blue() - is.blue()),
+                  45)
+            << "at " << x;
+    }
 }
 
 // Ctrl+S saves the way the More panel's row does: beside the window under the activity sign,
