@@ -465,8 +465,9 @@ TEST_F(Picker, RepaintingOnlyWhatMovesShowsWhatAFullRepaintDraws)
     // Small moves that change the components by less than a pixel of their tracks.
     for (int i = 0; i <= 12; ++i)
         nudges << onPicture({140 + 0.0, 100.0 + (i % 3)});
+    // Grabbed by its handle at the left end, the red track is dragged along.
     QSlider *red = picker->slR()->track();
-    for (int x = 4; x < red->width() - 4; x += 3)
+    for (int x = 2; x < red->width() - 4; x += 3)
         sweep << windowPoint(red, QPointF(x, red->height() / 2.0));
     const struct {
         const char *name;
@@ -475,9 +476,12 @@ TEST_F(Picker, RepaintingOnlyWhatMovesShowsWhatAFullRepaintDraws)
                  {"along the red track", sweep}};
     for (const auto &d : drags) {
         SCOPED_TRACE(d.name);
+        if (d.path.first() == sweep.first())
+            picker->slR()->setValue(0.0f);
         dragPainting(d.path);
         const QImage screen = shown();
         ASSERT_EQ(screen.size(), drawn().size());
         EXPECT_TRUE(screen == drawn());
     }
+    EXPECT_GT(picker->slR()->value(), 200.0f) << "the red handle followed the drag";
 }
