@@ -8,11 +8,13 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 CMColorPickerHSWheel::CMColorPickerHSWheel(QPoint origin, QWidget *parent)
     : TrackingControl(parent), m_wheelImageView(new QLabel(this)),
@@ -110,10 +112,25 @@ bool CMColorPickerHSWheel::continueTrackingWithTouch(QPointF location)
 void CMColorPickerHSWheel::endTrackingWithTouch(QPointF)
 {}
 
-void CMColorPickerHSWheel::paintEvent(QPaintEvent *)
+void CMColorPickerHSWheel::paintEvent(QPaintEvent *event)
 {
     // A white disc behind the picture: the wheel's corner radius is half its size.
     QPainter painter(this);
+    // A knob moving over the picture dirties only its old and new places, well inside the disc,
+    // where the disc is plain white: the whole round edge need not be rasterised for them.
+    const double half = kSize / 2.0;
+    const double inner = half / std::numbers::sqrt2 - 2.0;
+    const QRectF interior(half - inner, half - inner, 2.0 * inner, 2.0 * inner);
+    QRegion edge;
+    for (const QRect &part : event->region()) {
+        if (interior.contains(QRectF(part)))
+            painter.fillRect(part, Qt::white);
+        else
+            edge += part;
+    }
+    if (edge.isEmpty())
+        return;
+    painter.setClipRegion(edge);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);

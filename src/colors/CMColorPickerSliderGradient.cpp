@@ -32,8 +32,6 @@ void CMColorPickerSliderGradient::paintEvent(QPaintEvent *)
     painter.fillPath(shape, gradient);
     // The border lies inside the bounds, as a layer's border does.
     const qreal inset = kBorderWidth / 2.0;
-    painter.setPen(QPen(Qt::white, kBorderWidth));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(bounds.adjusted(inset, inset, -inset, -inset), kCornerRadius - inset,
-                            kCornerRadius - inset);
+    m_border.draw(painter, bounds.size(), bounds.adjusted(inset, inset, -inset, -inset),
+                  kCornerRadius - inset, Qt::white, kBorderWidth);
 }

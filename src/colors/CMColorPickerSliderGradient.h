@@ -1,5 +1,6 @@
 #pragma once
 
+#include "colors/RoundedBorder.h"
 #include "platform/Color.h"
 
 #include <QWidget>
@@ -24,4 +25,5 @@ protected:
 
 private:
     Color m_keyColor = Color::white();
+    RoundedBorder m_border;
 };

@@ -49,8 +49,7 @@ void ColorSwatchView::paintEvent(QPaintEvent *)
     if (m_borderWidth <= 0.0)
         return;
     const double inset = m_borderWidth / 2.0;
-    painter.setPen(QPen(m_borderColor, m_borderWidth));
-    painter.setBrush(Qt::NoBrush);
     const double inner = std::max(0.0, radius - inset);
-    painter.drawRoundedRect(bounds.adjusted(inset, inset, -inset, -inset), inner, inner);
+    m_border.draw(painter, bounds.size(), bounds.adjusted(inset, inset, -inset, -inset), inner,
+                  m_borderColor, m_borderWidth);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "colors/RoundedBorder.h"
 #include "platform/Color.h"
 
 #include <QColor>
@@ -34,4 +35,5 @@ private:
     QColor m_borderColor{Qt::white};
     double m_borderWidth = 0.0;
     double m_cornerRadius = 0.0;
+    RoundedBorder m_border;
 };

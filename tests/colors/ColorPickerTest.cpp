@@ -17,7 +17,12 @@
 
 #include <QLabel>
 #include <QSlider>
+#include <QImage>
+#include <QScreen>
 #include <QTest>
+#include <QWindow>
+
+#include <cmath>
 
 namespace {
 
@@ -427,4 +432,56 @@ TEST_F(Picker, EscapeCancelsAndReturnConfirmsWhileThePickerShows)
     QTest::keyClick(window.get(), Qt::Key_Return);
     waitUntilPickerGone();
     EXPECT_EQ(hub.colorCalls, QList<Color>{Color::black()});
+}
+
+// Each move repaints only the parts it changed; what the window shows afterwards must be what a
+// repaint of everything draws. The screen's pixels are the window's backing store; grab()
+// draws the whole window afresh.
+TEST_F(Picker, RepaintingOnlyWhatMovesShowsWhatAFullRepaintDraws)
+{
+    open(hsvColor(0.1f, 0.6f, 0.9f));
+    QWindow *handle = window->windowHandle();
+    const auto shown = [&] {
+        QTest::qWait(400); // the knobs' glides end
+        return handle->screen()->grabWindow(handle->winId()).toImage().convertToFormat(
+            QImage::Format_RGB32);
+    };
+    const auto drawn = [&] { return window->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const auto dragPainting = [&](const QList<QPoint> &path) {
+        QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, path.first());
+        for (const QPoint &p : path) {
+            QTest::mouseMove(handle, p);
+            QCoreApplication::processEvents();
+        }
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, path.last());
+        QCoreApplication::processEvents();
+    };
+    QList<QPoint> round, nudges, sweep;
+    // Round the wheel, from near the centre to the rim, where the knob crosses the disc's edge.
+    for (int i = 0; i <= 40; ++i) {
+        const double a = i * 0.37, r = 8.0 + 2.3 * i;
+        round << onPicture({100 + r * std::cos(a), 100 + r * std::sin(a)});
+    }
+    // Small moves that change the components by less than a pixel of their tracks.
+    for (int i = 0; i <= 12; ++i)
+        nudges << onPicture({140 + 0.0, 100.0 + (i % 3)});
+    // Grabbed by its handle at the left end, the red track is dragged along.
+    QSlider *red = picker->slR()->track();
+    for (int x = 2; x < red->width() - 4; x += 3)
+        sweep << windowPoint(red, QPointF(x, red->height() / 2.0));
+    const struct {
+        const char *name;
+        QList<QPoint> path;
+    } drags[] = {{"round the wheel", round}, {"nudges on the wheel", nudges},
+                 {"along the red track", sweep}};
+    for (const auto &d : drags) {
+        SCOPED_TRACE(d.name);
+        if (d.path.first() == sweep.first())
+            picker->slR()->setValue(0.0f);
+        dragPainting(d.path);
+        const QImage screen = shown();
+        ASSERT_EQ(screen.size(), drawn().size());
+        EXPECT_TRUE(screen == drawn());
+    }
+    EXPECT_GT(picker->slR()->value(), 200.0f) << "the red handle followed the drag";
 }

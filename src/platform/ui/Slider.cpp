@@ -1,6 +1,7 @@
 #include "platform/ui/Slider.h"
 
 #include "platform/ui/FocusRing.h"
+#include "platform/ui/SliderTrack.h"
 
 #include <QAccessible>
 #include <QDynamicPropertyChangeEvent>
@@ -12,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-Slider::Slider(QWidget *parent) : QWidget(parent), m_track(new QSlider(Qt::Horizontal, this))
+Slider::Slider(QWidget *parent) : QWidget(parent), m_track(new SliderTrack(Qt::Horizontal, this))
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QRectF>
+#include <QSizeF>
+
+class QPainter;
+
+// A rounded border in one opaque colour, stroked once and then copied. The swatch and the
+// brightness strip repaint on every move of a drag in the picker, and stroking the same rounded
+// outline again was the dearest part of their pictures. An opaque colour stroked onto a clear
+// image and copied over the screen leaves the very pixels the stroke leaves drawn there directly.
+class RoundedBorder {
+public:
+    // Draws, antialiased, a pen of the given width along the rounded rectangle outline, which
+    // lies within the widget-sized area from the painter's origin (all in points).
+    void draw(QPainter &painter, QSizeF area, const QRectF &outline, qreal radius,
+              const QColor &color, qreal width);
+
+private:
+    QImage m_picture;
+    QSizeF m_area;
+    QRectF m_outline;
+    qreal m_radius = 0.0;
+    QColor m_color;
+    qreal m_width = 0.0;
+};
