@@ -67,6 +67,9 @@ AppDelegate::~AppDelegate()
     m_stampViewController.reset();
     m_paintingViewController.reset();
     m_toolkitViewController.reset();
+    // Closing the window sends the app to the background, which saves the settings: the window
+    // goes while every member that save reads is still there.
+    m_window.reset();
 }
 
 bool AppDelegate::didFinishLaunching(bool show)
