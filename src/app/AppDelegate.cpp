@@ -304,12 +304,17 @@ void AppDelegate::saveToGallery()
         return;
     QPointer<QWidget> cover = top ? top->view() : m_toolkitViewController->view();
     ActivityView::activityViewForView(cover, MoreToolViewController::kSavingText);
-    ++m_gallerySavesRunning;
+    const QWidget *under = cover.data();
+    ++m_gallerySavesUnder[under];
     m_gallerySession->savePaintingInBackground(
-        m_paintingViewController.get(), [this, cover](const GallerySession::Answer &answer) {
-            // Saves queue one behind the other: the sign stays until the last has ended.
-            if (--m_gallerySavesRunning == 0 && cover)
-                ActivityView::removeView(cover);
+        m_paintingViewController.get(),
+        [this, cover, under](const GallerySession::Answer &answer) {
+            // Saves queue one behind the other: the sign stays until the last under it has ended.
+            if (--m_gallerySavesUnder[under] == 0) {
+                m_gallerySavesUnder.remove(under);
+                if (cover)
+                    ActivityView::removeView(cover);
+            }
             if (cover) {
                 auto *sheet =
                     new ActionSheet(answer.message, nullptr, QString(), QStringLiteral("确定"));

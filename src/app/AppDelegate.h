@@ -10,6 +10,7 @@
 #include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/InterfaceOrientation.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -196,7 +197,9 @@ private:
     PictureLoader *m_pictureLoader = nullptr;
     // The one route into the gallery, for the More panel and the keyboard alike.
     GallerySession *m_gallerySession = nullptr;
-    int m_gallerySavesRunning = 0;
+    // Ctrl+S saves under way, by the view their sign covers: the screen on top may change
+    // between two presses, and each sign goes when the last save under it has ended.
+    QHash<const QWidget *, int> m_gallerySavesUnder;
     ApplicationLifecycle *m_lifecycle = nullptr;
     AnalyticsTracker *m_analytics = nullptr;
     InterfaceOrientation m_orientation = InterfaceOrientation::Portrait;

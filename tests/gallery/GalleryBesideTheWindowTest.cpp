@@ -250,3 +250,19 @@ TEST_F(GalleryBesideTheWindow, CtrlSSavesUnderTheActivitySignToo)
     EXPECT_EQ(lastSheetTitle(), QStringLiteral("沃拉已成功保存至沃拉画库!"));
     EXPECT_EQ(GalleryStore(documentsPath()).entries().size(), 2);
 }
+
+TEST_F(GalleryBesideTheWindow, EachCtrlSSignGoesWhenItsSaveEndsThoughTheScreenOnTopChanged)
+{
+    QSignalSpy ended(app.get(), &AppDelegate::gallerySaveEnded);
+    QTest::keyClick(app->window()->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    // The gallery comes up over the toolkit while the first save runs; the second press saves
+    // under it.
+    QTest::keyClick(app->window()->windowHandle(), Qt::Key_G, Qt::ControlModifier);
+    QTest::keyClick(app->window()->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 2; }, 10000));
+    QCoreApplication::processEvents();
+    int signs = 0;
+    for (ActivityView *sign : app->window()->findChildren<ActivityView *>())
+        signs += sign->isVisible() ? 1 : 0;
+    EXPECT_EQ(signs, 0) << "no sign is left over the toolkit or the gallery";
+}
