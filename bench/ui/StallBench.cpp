@@ -1,8 +1,9 @@
 // How long the user waits, and the longest the window stays frozen, in the real app window
 // (offscreen, 320 x 568 points at scale 2): starting with a full backup, opening a gallery of a
-// hundred paintings, opening a 24-megapixel photo in the background editor and saving into the
-// gallery. The longest stall is the longest the event loop spent on one event (time spent
-// waiting for events is no stall); its goal is 16 ms, one frame.
+// hundred paintings, opening a 24-megapixel photo in the background editor, saving into the
+// gallery, saving a gallery painting into the photo library and pasting a 24-megapixel photo.
+// The longest stall is the longest the event loop spent on one event (time spent waiting for
+// events is no stall); its goal is 16 ms, one frame.
 // Each benchmark prints its figures beside their goals, in milliseconds.
 #include "app/AppDelegate.h"
 #include "app/Environment.h"
@@ -12,6 +13,7 @@
 #include "painting/PaintingViewController.h"
 #include "platform/ui/PictureDragSource.h"
 #include "session/GalleryStore.h"
+#include "gallery/GalleryDetailViewController.h"
 #include "gallery/GalleryViewController.h"
 #include "gallery/PaintingCell.h"
 #include "painting/PaintingBackup.h"
@@ -19,12 +21,14 @@
 #include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/ActivityView.h"
 #include "platform/ui/ApplicationSetup.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SystemGestureClock.h"
 #include "sharing/MoreToolViewController.h"
 #include "social/UrlOpener.h"
+#include "stamps/StampViewController.h"
 #include "toolkit/BgImageItem.h"
 #include "toolkit/BgImageViewController.h"
 #include "toolkit/BgToolViewController.h"
@@ -33,6 +37,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -431,10 +437,110 @@ void BM_SaveIntoGallery(benchmark::State &state)
     report(state, "stall_ms", longest, kStallGoalMs);
 }
 
+// No activity sign shows in the window.
+bool signGone(QWidget *window)
+{
+    for (ActivityView *sign : window->findChildren<ActivityView *>())
+        if (sign->isVisible())
+            return false;
+    return true;
+}
+
+// From the choice of "save to the photo library" in a gallery painting's detail to the end of
+// the save (the file is there and no sign shows).
+void BM_SaveGalleryPaintingToPhotos(benchmark::State &state)
+{
+    documentsWith(1);
+    double longest = 0, doneMs = 0;
+    for (auto _ : state) {
+        App app(1);
+        app.launchAndSettle();
+        app.delegate->openGallery();
+        auto *stack = qobject_cast<NavigationController *>(
+            app.delegate->toolkitViewController()->modalViewController());
+        auto *list = stack ? qobject_cast<GalleryViewController *>(stack->topViewController())
+                           : nullptr;
+        if (!list) {
+            state.SkipWithError("the gallery did not open");
+            break;
+        }
+        list->loadPainting(GalleryStore(app.docs).entries().at(0).toInt());
+        auto *detail = qobject_cast<GalleryDetailViewController *>(stack->topViewController());
+        if (!detail || !runUntil([detail] { return detail->isAppeared(); })) {
+            state.SkipWithError("the painting did not open");
+            break;
+        }
+        runFor(300);
+        const QDir photos(app.dir.filePath(QStringLiteral("Photos")));
+        const auto saved = [&] {
+            return !photos.entryList(QDir::Files).isEmpty() && signGone(app.delegate->window());
+        };
+        StallMonitor monitor;
+        qint64 start = 0;
+        ActionSheet choice(QString(), nullptr, QString(), QString());
+        choice.setTag(GalleryDetailViewController::kActionSheetTag);
+        QTimer::singleShot(0, [&] {
+            start = monitor.nowNs();
+            monitor.reset();
+            detail->actionSheetClickedButtonAtIndex(&choice, 0);
+        });
+        if (!runUntil(saved))
+            state.SkipWithError("the save never ended");
+        doneMs = double(monitor.nowNs() - start) / 1e6;
+        runFor(300);
+        longest = monitor.longestMs();
+        state.SetIterationTime(doneMs / 1000.0);
+    }
+    state.counters["saved_ms"] = doneMs;
+    report(state, "stall_ms", longest, kStallGoalMs);
+}
+
+// From Ctrl+V with a camera's photo (JPEG bytes) on the clipboard to the stamp placement
+// showing it.
+void BM_PastePhoto24MP(benchmark::State &state)
+{
+    documentsWith(0);
+    QFile file(photo());
+    if (!file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("no photo");
+        return;
+    }
+    const QByteArray jpeg = file.readAll();
+    double longest = 0, shown = 0;
+    for (auto _ : state) {
+        App app(0);
+        app.launchAndSettle();
+        auto *data = new QMimeData;
+        data->setData(QStringLiteral("image/jpeg"), jpeg);
+        QGuiApplication::clipboard()->setMimeData(data);
+        QWidget *placement = app.delegate->stampViewController()->view();
+        StallMonitor monitor;
+        qint64 start = 0;
+        QTimer::singleShot(0, [&] {
+            start = monitor.nowNs();
+            monitor.reset();
+            app.delegate->pastePicture();
+        });
+        if (!runUntil([&] { return placement->isVisible() && signGone(app.delegate->window()); }))
+            state.SkipWithError("the picture was never placed");
+        shown = double(monitor.nowNs() - start) / 1e6;
+        runFor(300);
+        longest = monitor.longestMs();
+        state.SetIterationTime(shown / 1000.0);
+    }
+    state.counters["placed_ms"] = shown;
+    report(state, "stall_ms", longest, kStallGoalMs);
+}
+
 BENCHMARK(BM_StartWithFullBackup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenGalleryOf100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenPhoto24MP)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SaveIntoGallery)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SaveGalleryPaintingToPhotos)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_PastePhoto24MP)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -40,6 +40,7 @@
 #include "toolkit/ToolkitViewController.h"
 
 #include <QApplication>
+#include <QFutureWatcher>
 #include <QClipboard>
 #include <QDir>
 #include <QEvent>
@@ -52,6 +53,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <QtConcurrent/QtConcurrentRun>
 
 AppDelegate::AppDelegate(const Environment &env, QObject *parent)
     : QObject(parent), m_env(env),
@@ -128,7 +130,7 @@ bool AppDelegate::didFinishLaunching(bool show)
     new PictureDropTarget(
         m_window.get(), [this] { return !m_toolkitViewController->modalViewController(); },
         [this](QPointF point) { return dropPlaceAt(point) != DropPlace::Nowhere; },
-        [this](const ClipboardPicture::Pasted &dropped, QPointF point) {
+        [this](const ClipboardPicture::Held &dropped, QPointF point) {
             dropPicture(dropped, point);
         },
         this);
@@ -348,10 +350,16 @@ bool AppDelegate::copyPicture()
 bool AppDelegate::pastePicture()
 {
     // The placement lies over the painting screen: nothing is pasted under another screen.
-    StampToolViewController *stamps = m_stampToolViewController.data();
-    if (m_toolkitViewController->modalViewController() || !stamps)
+    if (m_toolkitViewController->modalViewController() || !m_stampToolViewController)
         return false;
-    const ClipboardPicture::Pasted pasted = ClipboardPicture::read(QGuiApplication::clipboard());
+    return decodePicture(ClipboardPicture::take(QGuiApplication::clipboard()), stampFit(),
+                         [this](const ClipboardPicture::Pasted &pasted) {
+                             return placePasted(pasted);
+                         });
+}
+
+bool AppDelegate::placePasted(const ClipboardPicture::Pasted &pasted)
+{
     switch (pasted.outcome) {
     case ClipboardPicture::Outcome::Nothing:
         notifyWithString(QStringLiteral("剪贴板里没有可以粘贴的图片。"));
@@ -363,8 +371,53 @@ bool AppDelegate::pastePicture()
     case ClipboardPicture::Outcome::Picture:
         break;
     }
+    // A picture that decoded beside the window may find another screen over the painting.
+    StampToolViewController *stamps = m_stampToolViewController.data();
+    if (m_toolkitViewController->modalViewController() || !stamps) {
+        qInfo("The pasted picture arrived under another screen; it was not placed");
+        return false;
+    }
     m_toolkitViewController->showStampPanel();
     stamps->placePicture(pasted.image);
+    return true;
+}
+
+QSize AppDelegate::stampFit() const
+{
+    const MainScreen screen = m_env.screen();
+    return (screen.bounds() * screen.scale()).toSize();
+}
+
+bool AppDelegate::decodePicture(const ClipboardPicture::Held &held, QSize fitTo, UsePicture use)
+{
+    if (ClipboardPicture::isQuick(held))
+        return use(ClipboardPicture::decode(held));
+    // The sign covers the toolkit, which covers the window: the picture arrives where the user
+    // left the painting screen.
+    QPointer<QWidget> cover = m_toolkitViewController->view();
+    if (m_picturesDecoding++ == 0)
+        ActivityView::activityViewForView(cover, kReadingPictureText);
+    auto *watcher = new QFutureWatcher<ClipboardPicture::Pasted>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this,
+            [this, watcher, cover, use = std::move(use)] {
+                const ClipboardPicture::Pasted pasted = watcher->result();
+                watcher->deleteLater();
+                if (--m_picturesDecoding == 0 && cover)
+                    ActivityView::removeView(cover);
+                use(pasted);
+            });
+    watcher->setFuture(QtConcurrent::run([held, fitTo, gate = m_pictureGate] {
+        if (gate)
+            gate();
+        ClipboardPicture::Pasted pasted = ClipboardPicture::decode(held);
+        // The placement shrinks a picture larger than the screen the same way; done here, a
+        // camera's photo costs the window nothing more when it arrives.
+        const QImage &picture = pasted.image;
+        if (!fitTo.isEmpty() && !picture.isNull() &&
+            (picture.width() > fitTo.width() || picture.height() > fitTo.height()))
+            pasted.image = picture.scaled(fitTo, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        return pasted;
+    }));
     return true;
 }
 
@@ -388,11 +441,21 @@ AppDelegate::DropPlace AppDelegate::dropPlaceAt(QPointF point) const
     return DropPlace::Nowhere;
 }
 
-bool AppDelegate::dropPicture(const ClipboardPicture::Pasted &dropped, QPointF point)
+bool AppDelegate::dropPicture(const ClipboardPicture::Held &dropped, QPointF point)
 {
     const DropPlace place = dropPlaceAt(point);
     if (place == DropPlace::Nowhere)
         return false;
+    // The background editor takes the whole picture; the placement the screen's size.
+    return decodePicture(dropped, place == DropPlace::Board ? stampFit() : QSize(),
+                         [this, place, point](const ClipboardPicture::Pasted &picture) {
+                             return placeDropped(picture, place, point);
+                         });
+}
+
+bool AppDelegate::placeDropped(const ClipboardPicture::Pasted &dropped, DropPlace place,
+                               QPointF point)
+{
     switch (dropped.outcome) {
     case ClipboardPicture::Outcome::Nothing:
         notifyWithString(QStringLiteral("拖进来的内容里没有可以使用的图片。"));
@@ -403,6 +466,11 @@ bool AppDelegate::dropPicture(const ClipboardPicture::Pasted &dropped, QPointF p
         return false;
     case ClipboardPicture::Outcome::Picture:
         break;
+    }
+    // A picture that decoded beside the window may find another screen in front.
+    if (m_toolkitViewController->modalViewController() || !m_stampToolViewController) {
+        qInfo("The dropped picture arrived under another screen; it was not used");
+        return false;
     }
     if (place == DropPlace::Background) {
         auto *background =

@@ -15,6 +15,7 @@
 #include <QPointF>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QJsonObject;
@@ -103,12 +104,22 @@ public:
     // (another screen is in front).
     bool copyPicture();
     // Ctrl+V on the painting screen: the clipboard's picture opens the stamp placement; a banner
-    // says why when there is no picture or it cannot be used. True when the placement opened.
+    // says why when there is no picture or it cannot be used. True when the placement opened,
+    // or when the picture is on its way to it: a large picture decodes beside the window under
+    // the activity sign, and the placement (or the banner) follows when it has decoded.
     bool pastePicture();
     // A picture dropped on the window at a point (window coordinates): on the board it opens
     // the stamp placement there, on the background tab or panel the background editor; a
-    // refusal says why in a banner. True when a placement or the editor opened.
-    bool dropPicture(const ClipboardPicture::Pasted &dropped, QPointF point);
+    // refusal says why in a banner. True when a placement or the editor opened or, for a large
+    // picture that decodes beside the window as a pasted one does, is on its way.
+    bool dropPicture(const ClipboardPicture::Held &dropped, QPointF point);
+    // Whether a pasted or dropped picture is still decoding.
+    bool isDecodingPicture() const { return m_picturesDecoding > 0; }
+    // Holds each decode of a pasted or dropped picture until the gate returns (for tests that
+    // look at the window meanwhile).
+    void setPictureGate(std::function<void()> gate) { m_pictureGate = std::move(gate); }
+    // What the activity sign says while a picture decodes.
+    static inline const QString kReadingPictureText = QStringLiteral("正在读取图片……");
 
     // A message from a later start of the app (SingleInstance): an incoming URL is opened, a
     // picture file is taken and opened right after, any message brings the window up. Fails, saying
@@ -185,6 +196,16 @@ private:
     // Tells the user at start when nothing can be saved in the documents folder.
     void checkDocumentsFolder();
     void showAlert(const QString &text);
+    // Decodes what was pasted or dropped and hands it to use: at once when that is quick, else
+    // beside the window under the activity sign; a picture larger than fitTo (when not empty)
+    // comes shrunk to fit it. Returns what use returned, or true when the picture is on its way.
+    using UsePicture = std::function<bool(const ClipboardPicture::Pasted &)>;
+    bool decodePicture(const ClipboardPicture::Held &held, QSize fitTo, UsePicture use);
+    // What a paste or a drop does with its picture, decoded: the messages and the placement.
+    bool placePasted(const ClipboardPicture::Pasted &pasted);
+    bool placeDropped(const ClipboardPicture::Pasted &dropped, DropPlace place, QPointF point);
+    // The stamp placement's own limit: a picture larger than the screen, in pixels.
+    QSize stampFit() const;
 
     const Environment &m_env;
     std::unique_ptr<NetworkSharing> m_sharing;
@@ -206,6 +227,8 @@ private:
     bool m_lastSaveFailed = false;
     QString m_lastSaveError;
     bool m_saveFailureUnseen = false; // failed while the window was not on screen
+    int m_picturesDecoding = 0;
+    std::function<void()> m_pictureGate;
 
     DrawingSettings m_drawingSettings;
 };

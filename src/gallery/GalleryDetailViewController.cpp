@@ -6,6 +6,7 @@
 #include "platform/mail/MailComposeViewController.h"
 #include "platform/ui/Accessibility.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/ActivityView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/PicturePrinter.h"
@@ -234,12 +235,7 @@ void GalleryDetailViewController::actionSheetClickedButtonAtIndex(ActionSheet *a
     switch (actionSheet->tag()) {
     case kActionSheetTag:
         if (buttonIndex == 0) {
-            const QImage shown = m_paintingView ? m_paintingView->image() : QImage();
-            if (const Result<QString> saved = PhotoLibrary::save(shown); !saved) {
-                qWarning("gallery: cannot save to the photo library: %s",
-                         qPrintable(saved.error()));
-                showMessage(PhotoLibrary::SaveFailedMessage);
-            }
+            saveToPhotoLibrary();
         } else if (buttonIndex == 1) {
             displayComposerSheet();
         }
@@ -257,6 +253,42 @@ void GalleryDetailViewController::actionSheetClickedButtonAtIndex(ActionSheet *a
     default:
         break;
     }
+}
+
+void GalleryDetailViewController::saveToPhotoLibrary()
+{
+    // The picture shown is the view's own, shared with the worker: a later change to the view
+    // replaces it, never writes into it.
+    const QImage shown = m_paintingView ? m_paintingView->image() : QImage();
+    // The saves go the painting screen's way, which the app waits for when it ends; without
+    // one the save is made in place.
+    PaintingDelegate *painting = m_painting.get();
+    if (!painting) {
+        const Result<QString> saved = PhotoLibrary::save(shown);
+        if (!saved) {
+            qWarning("gallery: cannot save to the photo library: %s", qPrintable(saved.error()));
+            showMessage(PhotoLibrary::SaveFailedMessage);
+        }
+        emit photoLibrarySaveEnded(saved.ok());
+        return;
+    }
+    QPointer<QWidget> cover = view();
+    if (m_photoSavesRunning++ == 0)
+        ActivityView::activityViewForView(cover, kSavingText);
+    painting->savePictureToCameraRollInBackground(
+        shown, [this, self = QPointer(this), cover](const Result<> &saved) {
+            if (!self)
+                return;
+            // Saves queue one behind the other: the sign stays until the last has ended.
+            if (--m_photoSavesRunning == 0 && cover)
+                ActivityView::removeView(cover);
+            if (!saved) {
+                qWarning("gallery: cannot save to the photo library: %s",
+                         qPrintable(saved.error()));
+                showMessage(PhotoLibrary::SaveFailedMessage);
+            }
+            emit photoLibrarySaveEnded(saved.ok());
+        });
 }
 
 void GalleryDetailViewController::editPainting()

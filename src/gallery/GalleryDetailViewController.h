@@ -69,6 +69,13 @@ public:
     PictureDragSource *dragSource() const { return m_dragSource; }
     void rotateImageView();
 
+    // The painting shown into the photo library, encoded and written beside the window under
+    // the activity sign; a failure is said when the save has ended, a success silently.
+    void saveToPhotoLibrary();
+    bool isSavingToPhotoLibrary() const { return m_photoSavesRunning > 0; }
+    // What the sign says while a save runs: the words of the painting screen's saves.
+    static inline const QString kSavingText = QStringLiteral("正在保存……");
+
     void editPainting();
     void dismissFromController();
     void deletePainting();
@@ -82,6 +89,10 @@ public:
     void mailComposeControllerDidFinishWithResult(MailComposeViewController *controller,
                                                   MailComposeResult result) override;
     void didRotateFromInterfaceOrientation(InterfaceOrientation from) override;
+
+signals:
+    // A save into the photo library has ended; saved: the picture is there.
+    void photoLibrarySaveEnded(bool saved);
 
 public slots:
     void action();
@@ -113,4 +124,5 @@ private:
     Button *m_nextItem = nullptr;
     Button *m_deleteItem = nullptr;
     PictureDragSource *m_dragSource = nullptr;
+    int m_photoSavesRunning = 0;
 };

@@ -570,13 +570,21 @@ QThreadPool *PaintingViewController::savePool()
 void PaintingViewController::saveToCameraRollInBackground(SaveDone done)
 {
     resetScrollView(false);
-    const QImage image = ViewRenderer::renderView(view(), view()->size(), screen().scale());
+    savePictureToCameraRollInBackground(
+        ViewRenderer::renderView(view(), view()->size(), screen().scale()), std::move(done));
+}
+
+void PaintingViewController::savePictureToCameraRollInBackground(const QImage &picture,
+                                                                 SaveDone done)
+{
     ++m_savesRunning;
     runBeside(
         this, savePool(),
-        [image]() -> Result<> {
-            if (const Result<QString> saved = PhotoLibrary::save(image); !saved) {
-                qWarning("cannot save the painting to the photo library: %s",
+        [picture, gate = m_saveGate]() -> Result<> {
+            if (gate)
+                gate();
+            if (const Result<QString> saved = PhotoLibrary::save(picture); !saved) {
+                qWarning("cannot save the picture to the photo library: %s",
                          qPrintable(saved.error()));
                 return fail(saved.error());
             }
@@ -604,7 +612,9 @@ void PaintingViewController::saveToGalleryInBackground(SaveDone done)
     ++m_savesRunning;
     runBeside(
         this, savePool(),
-        [folder, painting, background, shown, shownOn]() -> Result<> {
+        [folder, painting, background, shown, shownOn, gate = m_saveGate]() -> Result<> {
+            if (gate)
+                gate();
             if (const Result<QString> added = GalleryStore(folder).addEntry(
                     painting, background, createThumbWithImage(shown, shownOn));
                 !added) {

@@ -104,6 +104,10 @@ public:
     // another, so that two saves never write the gallery's index at the same time.
     void saveToCameraRollInBackground(SaveDone done) override;
     void saveToGalleryInBackground(SaveDone done) override;
+    void savePictureToCameraRollInBackground(const QImage &picture, SaveDone done) override;
+    // Holds each save's worker until the gate returns (for tests that look at the window while
+    // a save runs).
+    void setSaveGate(std::function<void()> gate) { m_saveGate = std::move(gate); }
     // Whether a save started in the background has not ended yet.
     bool isSaving() const { return m_savesRunning > 0; }
 
@@ -196,6 +200,7 @@ private:
     QThreadPool *savePool();
     QThreadPool *m_savePool = nullptr;
     int m_savesRunning = 0;
+    std::function<void()> m_saveGate;
     EyeDropperView *m_eyeDropperView = nullptr;
     // The loupe's grow animation while it runs; a finger that moves meanwhile takes over.
     QPointer<QPropertyAnimation> m_loupeGrow;

@@ -1,7 +1,11 @@
 #include "platform/ClipboardPicture.h"
 
+#include "platform/PictureLoader.h"
+#include "platform/RegularFileReader.h"
+
 #include <QBuffer>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 
@@ -22,46 +26,95 @@ ClipboardPicture::Pasted decoded(const Result<QImage, ImageDecoder::Failure> &re
 
 } // namespace
 
-ClipboardPicture::Pasted ClipboardPicture::read(const QMimeData *data)
+ClipboardPicture::Held ClipboardPicture::take(const QMimeData *data)
 {
+    Held held;
     if (!data)
-        return {};
+        return held;
     for (const char *type : kPictureTypes) {
         const QString name = QString::fromLatin1(type);
         if (!data->hasFormat(name))
             continue;
-        const QByteArray bytes = data->data(name);
-        if (!bytes.isEmpty())
-            return decoded(ImageDecoder::read(bytes));
+        held.bytes = data->data(name);
+        if (!held.bytes.isEmpty())
+            return held;
     }
+    // Several files (a drop of a whole selection) give their first picture. Only so many are
+    // tried, so that a selection of thousands of files does not hold the window up.
     if (data->hasUrls()) {
-        // Several files (a drop of a whole selection) give their first picture; when none is
-        // one, the first file's reason is the one to tell. Only so many are tried, so that a
-        // selection of thousands of files does not hold the window up.
-        std::optional<Pasted> first;
-        int tried = 0;
         for (const QUrl &url : data->urls()) {
             if (!url.isLocalFile())
                 continue;
-            Pasted file = decoded(ImageDecoder::readFile(url.toLocalFile()));
-            if (file.outcome == Outcome::Picture)
-                return file;
-            if (!first)
-                first = std::move(file);
-            if (++tried == kMaxFilesTried)
+            held.files.append(url.toLocalFile());
+            if (held.files.size() == kMaxFilesTried)
                 break;
         }
-        if (first)
-            return *first;
+        if (!held.files.isEmpty())
+            return held;
     }
     // Picture data in a format the decoder does not read (Qt's own image type among them, which
     // Qt would decode without bounds) is a picture that cannot be used, not an empty clipboard.
     for (const QString &format : data->formats())
         if (format.startsWith(QLatin1String("image/")) ||
-            format == QLatin1String("application/x-qt-image"))
-            return decoded(fail(ImageDecoder::Failure::NotAPicture,
-                                QStringLiteral("clipboard picture of type %1").arg(format)));
-    return {};
+            format == QLatin1String("application/x-qt-image")) {
+            held.otherwise =
+                decoded(fail(ImageDecoder::Failure::NotAPicture,
+                             QStringLiteral("clipboard picture of type %1").arg(format)));
+            break;
+        }
+    return held;
+}
+
+ClipboardPicture::Held ClipboardPicture::take(const QClipboard *clipboard)
+{
+    return clipboard ? take(clipboard->mimeData()) : Held{};
+}
+
+ClipboardPicture::Pasted ClipboardPicture::decode(const Held &held)
+{
+    if (!held.bytes.isEmpty())
+        return decoded(ImageDecoder::read(held.bytes));
+    // When no file is a picture, the first file's reason is the one to tell.
+    std::optional<Pasted> first;
+    for (const QString &path : held.files) {
+        Pasted file = decoded(ImageDecoder::readFile(path));
+        if (file.outcome == Outcome::Picture)
+            return file;
+        if (!first)
+            first = std::move(file);
+    }
+    return first ? *first : held.otherwise;
+}
+
+bool ClipboardPicture::isQuick(const Held &held)
+{
+    // As the photo picker's loader: a header stating a small picture, or one the decoder
+    // refuses at once (no size, beyond the bound).
+    const auto quickHeader = [](const QByteArray &bytes) {
+        const std::optional<QSize> stated = ImageDecoder::statedSize(bytes);
+        const qint64 pixels = stated ? qint64(stated->width()) * stated->height() : 0;
+        return pixels <= PictureLoader::InlinePixels || pixels > ImageDecoder::MaxPixels;
+    };
+    if (!held.bytes.isEmpty())
+        return quickHeader(held.bytes);
+    for (const QString &path : held.files) {
+        // What is no regular file is refused without being read.
+        const QFileInfo info(path);
+        if (!info.isFile())
+            continue;
+        if (info.size() > PictureLoader::InlineBytes)
+            return false;
+        const Result<QByteArray, RegularFileReader::Status> file =
+            RegularFileReader::read(path, PictureLoader::InlineBytes);
+        if (file.ok() && !quickHeader(*file))
+            return false;
+    }
+    return true;
+}
+
+ClipboardPicture::Pasted ClipboardPicture::read(const QMimeData *data)
+{
+    return decode(take(data));
 }
 
 bool ClipboardPicture::mayHoldPicture(const QMimeData *data)

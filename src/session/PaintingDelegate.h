@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/PhotoLibrary.h"
 #include "platform/Result.h"
 
 #include <QImage>
@@ -23,6 +24,14 @@ public:
     using SaveDone = std::function<void(const Result<> &)>;
     virtual void saveToCameraRollInBackground(SaveDone ended) { ended(saveToCameraRoll()); }
     virtual void saveToGalleryInBackground(SaveDone ended) { ended(saveToGallery()); }
+    // A picture another screen shows (taken by the caller, already a copy of its own) into the
+    // photo library, by the same way as the painting's own saves: where the screen saves beside
+    // the window, the app's end waits for it as for them, so that no file is cut short.
+    virtual void savePictureToCameraRollInBackground(const QImage &picture, SaveDone ended)
+    {
+        const Result<QString> saved = PhotoLibrary::save(picture);
+        ended(saved ? Result<>() : Result<>(fail(saved.error())));
+    }
     virtual QImage getCanvasImageWithBg() = 0;
     virtual QPointF contentOffsetForScrollView() const = 0;
     virtual float scaleForScrollView() const = 0;

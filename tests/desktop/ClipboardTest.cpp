@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "engine/CanvasEditor.h"
 #include "gallery/GalleryDetailViewController.h"
 #include "gallery/GalleryImageView.h"
 #include "gallery/GalleryViewController.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ActivityView.h"
 #include "platform/ui/NotificationBanner.h"
 #include "stamps/StampToolViewController.h"
 #include "stamps/StampViewController.h"
@@ -30,6 +32,8 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -311,6 +315,67 @@ TEST_F(Clipboard, HostilePicturesAreRefusedWithThePickersMessages)
             EXPECT_EQ(banner(), ImagePickerController::messageForFailure(c.failure));
         }
     }
+    EXPECT_EQ(painting()->paintingAsShown(), before);
+}
+
+// A large picture decodes beside the window under the activity sign: meanwhile the keyboard
+// still works; the placement follows, shrunk to the screen as a small picture is. A large
+// picture that turns out to be cut short is refused with the picker's message once decoded.
+TEST_F(Clipboard, ALargePictureDecodesBesideTheWindow)
+{
+    QSemaphore gate;
+    app->setPictureGate([&gate] { gate.acquire(); });
+    const auto signShown = [this] {
+        for (ActivityView *sign : app->window()->findChildren<ActivityView *>())
+            if (sign->isVisible())
+                return true;
+        return false;
+    };
+    const QImage before = painting()->paintingAsShown();
+    painting()->canvasView()->drawDotWithUserAction(0, QPointF(50, 50));
+    ASSERT_NE(painting()->paintingAsShown(), before);
+
+    // More pixels than are decoded at once, in shades that show how it was shrunk.
+    QImage large(2400, 1200, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&large);
+        QLinearGradient shades(0, 0, 2400, 1200);
+        shades.setColorAt(0, Qt::green);
+        shades.setColorAt(0.5, Qt::magenta);
+        shades.setColorAt(1, Qt::blue);
+        painter.fillRect(large.rect(), shades);
+    }
+    const QByteArray largePng = encoded(large, "png");
+    QGuiApplication::clipboard()->setMimeData(mime("image/png", largePng));
+    paste();
+    EXPECT_TRUE(app->isDecodingPicture());
+    EXPECT_TRUE(signShown());
+    EXPECT_FALSE(placing());
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(painting()->paintingAsShown(), before) << "an undo while the picture decodes";
+    gate.release();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !app->isDecodingPicture(); }, 10000));
+    ASSERT_TRUE(placing());
+    EXPECT_EQ(placedSize(), QSizeF(320, 160));
+    // Shrunk beside the window exactly as the placement shrinks a picture itself.
+    const QImage fitted = stamps()->fitToScreen(ImageDecoder::read(largePng).value());
+    EXPECT_EQ(overlay()->imageView()->pixmap().toImage().convertToFormat(fitted.format()), fitted);
+    EXPECT_EQ(overlay()->boxFrame().center(), QPointF(160, 240)) << "in the middle";
+    EXPECT_FALSE(signShown());
+    EXPECT_EQ(banner(), QString());
+    key(Qt::Key_Escape);
+
+    clearBanners();
+    const QByteArray png = encoded(filled({3000, 2000}, Qt::red), "png");
+    QGuiApplication::clipboard()->setMimeData(mime("image/png", png.left(png.size() / 2)));
+    paste();
+    EXPECT_TRUE(signShown());
+    EXPECT_EQ(banner(), QString()) << "nothing is said before the picture has decoded";
+    gate.release();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !app->isDecodingPicture(); }, 10000));
+    EXPECT_EQ(banner(), ImagePickerController::messageForFailure(ImageDecoder::Failure::Incomplete));
+    EXPECT_FALSE(placing());
+    EXPECT_FALSE(signShown());
     EXPECT_EQ(painting()->paintingAsShown(), before);
 }
 

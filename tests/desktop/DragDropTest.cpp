@@ -2,6 +2,7 @@
 #include "painting/PaintingViewController.h"
 #include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
+#include "platform/ui/ActivityView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/NotificationBanner.h"
@@ -23,6 +24,7 @@
 #include <QFileInfo>
 #include <QGraphicsPixmapItem>
 #include <QMimeData>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -223,6 +225,46 @@ TEST_F(DragDrop, APictureDroppedOnTheBoardIsPlacedWhereItWasLetGo)
     QTest::keyClick(app->window()->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
     QCoreApplication::processEvents();
     EXPECT_EQ(painting()->paintingAsShown(), before);
+}
+
+// A large picture dropped decodes beside the window under the activity sign; it is placed where
+// it was let go once decoded, shrunk to the screen, and the background editor takes it whole.
+TEST_F(DragDrop, ALargePictureDecodesBesideTheWindow)
+{
+    QSemaphore gate;
+    app->setPictureGate([&gate] { gate.acquire(); });
+    const auto signShown = [this] {
+        for (ActivityView *sign : app->window()->findChildren<ActivityView *>())
+            if (sign->isVisible())
+                return true;
+        return false;
+    };
+    // More pixels than are decoded at once, in a small file.
+    const QString png =
+        writeFile(QStringLiteral("wide.png"), encoded(filled({2400, 1200}, Qt::green), "png"));
+    const std::unique_ptr<QMimeData> data = files({png});
+    const QPointF at(100, 150);
+    EXPECT_TRUE(drag(*data, at).dropAccepted);
+    EXPECT_TRUE(app->isDecodingPicture());
+    EXPECT_TRUE(signShown());
+    EXPECT_FALSE(placing());
+    gate.release();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !app->isDecodingPicture(); }, 10000));
+    ASSERT_TRUE(placing());
+    EXPECT_EQ(placedSize(), QSizeF(320, 160));
+    EXPECT_EQ(overlay()->boxFrame().center(), at);
+    EXPECT_FALSE(signShown());
+    stamps()->btnCancel()->click();
+
+    EXPECT_TRUE(drag(*data, centreOf(toolkit()->bgBtn())).dropAccepted);
+    EXPECT_FALSE(editorOpen());
+    gate.release();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !app->isDecodingPicture(); }, 10000));
+    ASSERT_TRUE(editorOpen());
+    EXPECT_EQ(editor()->imageView()->image().size(), QSize(2400, 1200));
+    EXPECT_FALSE(placing());
+    editor()->btnCancel()->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !toolkit()->modalViewController(); }));
 }
 
 // On the background tab, or on the background panel while it shows, a dropped picture opens the

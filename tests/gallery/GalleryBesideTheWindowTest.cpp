@@ -1,10 +1,13 @@
 #include "app/AppDelegate.h"
 #include "engine/CanvasEditor.h"
 #include "session/GalleryStore.h"
+#include "gallery/GalleryDetailViewController.h"
+#include "gallery/GalleryImageView.h"
 #include "gallery/GalleryViewController.h"
 #include "gallery/PaintingCell.h"
 #include "painting/PaintingViewController.h"
 #include "platform/UserDefaults.h"
+#include "platform/PhotoLibrary.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ActivityView.h"
 #include "platform/ui/Button.h"
@@ -21,11 +24,15 @@
 
 #include <cstdlib>
 #include <functional>
+#include <thread>
 #include <utility>
 
+#include <QDir>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 // The gallery's slow work beside the window: thumbnails decoded while the list already shows,
 // and saves encoded and written under the activity sign.
@@ -71,6 +78,32 @@ protected:
             return nullptr;
         return more;
     }
+    // The detail of a gallery entry, opened from the list as a tap does.
+    GalleryDetailViewController *openDetail(const QString &name)
+    {
+        app->openGallery();
+        auto *stack = qobject_cast<NavigationController *>(
+            app->toolkitViewController()->modalViewController());
+        auto *list = stack ? qobject_cast<GalleryViewController *>(stack->topViewController())
+                           : nullptr;
+        if (!list)
+            return nullptr;
+        list->loadPainting(name.toInt());
+        auto *detail = qobject_cast<GalleryDetailViewController *>(stack->topViewController());
+        if (!detail || !QTest::qWaitFor([detail] { return detail->isAppeared(); }))
+            return nullptr;
+        return detail;
+    }
+    QString photos() const { return dir.filePath(QStringLiteral("Photos")); }
+    // Holds every save's worker until released; released at the end so that no worker waits
+    // for ever.
+    void holdSaves()
+    {
+        app->paintingViewController()->setSaveGate([this] { gate.acquire(); });
+    }
+    void releaseSaves() { gate.release(100); }
+
+    QSemaphore gate;
 };
 
 } // namespace
@@ -265,4 +298,93 @@ TEST_F(GalleryBesideTheWindow, EachCtrlSSignGoesWhenItsSaveEndsThoughTheScreenOn
     for (ActivityView *sign : app->window()->findChildren<ActivityView *>())
         signs += sign->isVisible() ? 1 : 0;
     EXPECT_EQ(signs, 0) << "no sign is left over the toolkit or the gallery";
+}
+
+// A gallery painting goes into the photo library beside the window: while its save is held the
+// window answers (the bar's way back closes the detail), the sign shows, and the picture shown
+// arrives afterwards, pixel for pixel.
+TEST_F(GalleryBesideTheWindow, APhotoLibrarySaveFromTheDetailLeavesTheWindowFree)
+{
+    GalleryStore store(documentsPath());
+    const QStringList names = fill(store, 1);
+    GalleryDetailViewController *detail = openDetail(names.at(0));
+    ASSERT_TRUE(detail);
+    const QImage shown = detail->paintingView()->image();
+    ASSERT_FALSE(shown.isNull());
+    holdSaves();
+    detail->saveToPhotoLibrary();
+    EXPECT_TRUE(saving());
+    EXPECT_TRUE(detail->isSavingToPhotoLibrary());
+
+    auto *stack = qobject_cast<NavigationController *>(
+        app->toolkitViewController()->modalViewController());
+    ASSERT_TRUE(stack && stack->backButton());
+    QCoreApplication::processEvents();
+    QTest::mouseClick(app->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      stack->backButton()->mapTo(app->window(), stack->backButton()->rect().center()));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return qobject_cast<GalleryViewController *>(stack->topViewController()); }))
+        << "the way back answers while the save is held";
+    EXPECT_TRUE(filesIn(photos()).isEmpty());
+
+    releaseSaves();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app->paintingViewController()->isSaving(); }, 10000));
+    const QStringList saved = filesIn(photos());
+    ASSERT_EQ(saved.size(), 1);
+    const QImage picture(QDir(photos()).filePath(saved.at(0)));
+    EXPECT_EQ(picture.convertToFormat(shown.format()), shown);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(saving());
+}
+
+// Two saves in a row keep one sign until the second has ended; a failure is said once the save
+// has ended, in Chinese, and the sign goes with it.
+TEST_F(GalleryBesideTheWindow, PhotoLibrarySavesFromTheDetailSayTheirEnd)
+{
+    GalleryStore store(documentsPath());
+    GalleryDetailViewController *detail = openDetail(fill(store, 1).at(0));
+    ASSERT_TRUE(detail);
+    QSignalSpy ended(detail, &GalleryDetailViewController::photoLibrarySaveEnded);
+    holdSaves();
+    detail->saveToPhotoLibrary();
+    detail->saveToPhotoLibrary();
+    gate.release();
+    ASSERT_TRUE(ended.wait(10000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(saving()) << "the sign stays for the save behind";
+    releaseSaves();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 2; }, 10000));
+    EXPECT_FALSE(saving());
+    EXPECT_EQ(filesIn(photos()).size(), 2);
+    EXPECT_FALSE(detail->view()->findChild<ActionSheet *>()) << "no message on success";
+
+    LockedFolder lock(photos());
+    if (!lock.isLocked())
+        GTEST_SKIP() << "this file system cannot make a folder read-only for this user";
+    detail->saveToPhotoLibrary();
+    EXPECT_FALSE(detail->view()->findChild<ActionSheet *>()) << "nothing said before the end";
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_FALSE(ended.last().first().toBool());
+    auto *message = detail->view()->findChild<ActionSheet *>();
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->title(), PhotoLibrary::SaveFailedMessage);
+    EXPECT_FALSE(saving());
+}
+
+// The app's end waits for a save into the photo library that is still being written.
+TEST_F(GalleryBesideTheWindow, TheAppsEndWaitsForAPhotoLibrarySave)
+{
+    GalleryStore store(documentsPath());
+    GalleryDetailViewController *detail = openDetail(fill(store, 1).at(0));
+    ASSERT_TRUE(detail);
+    holdSaves();
+    detail->saveToPhotoLibrary();
+    // The worker is let go only once the app has begun to end.
+    std::thread release([this] {
+        QThread::msleep(300);
+        releaseSaves();
+    });
+    quit();
+    release.join();
+    EXPECT_EQ(filesIn(photos()).size(), 1);
 }

@@ -445,6 +445,7 @@ TEST_F(GalleryScreens, PhotoLibrarySavesNeverOverwriteAndAFailureIsTold)
     openEntry(0);
     clickOn(detail()->actionItem());
     answerSheet(QStringLiteral("保存到相簿"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail()->isSavingToPhotoLibrary(); }, 10000));
     EXPECT_EQ(filesIn(photos).size(), 3);
     EXPECT_FALSE(detail()->view()->findChild<ActionSheet *>()) << "no message on success";
 
@@ -456,6 +457,7 @@ TEST_F(GalleryScreens, PhotoLibrarySavesNeverOverwriteAndAFailureIsTold)
     EXPECT_FALSE(saved.error().isEmpty());
     clickOn(detail()->actionItem());
     answerSheet(QStringLiteral("保存到相簿"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail()->isSavingToPhotoLibrary(); }, 10000));
     auto *message = detail()->view()->findChild<ActionSheet *>();
     ASSERT_TRUE(message);
     // Said in Chinese alone: the reason goes to the log.

@@ -47,8 +47,9 @@ public:
 
     QFileDialog *fileDialog() const { return m_fileDialog; }
 
-    // The way to hand a file in without the dialog: decoded at once. True when the picture
-    // went to the delegate.
+    // The way to hand a file in without the dialog: decoded at once, on the caller's thread.
+    // True when the picture went to the delegate. No screen of the app uses it: the dialog's
+    // choice goes through pickFileInBackground.
     bool pickFile(const QString &path);
     // What the dialog does with the file the user chose: the same, but a large photo decodes
     // beside the window, which stays usable. True when the picture went to the delegate or is

@@ -62,6 +62,6 @@ bool PictureDropTarget::eventFilter(QObject *watched, QEvent *event)
     if (type == QEvent::DragEnter && maybe && !here)
         drop->accept();
     if (type == QEvent::Drop && here)
-        m_dropped(ClipboardPicture::read(drop->mimeData()), point);
+        m_dropped(ClipboardPicture::take(drop->mimeData()), point);
     return true;
 }

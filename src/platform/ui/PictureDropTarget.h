@@ -17,15 +17,16 @@ class QWidget;
 // `active` says so; otherwise those widgets keep their own drops (a text field in a dialog).
 //
 // Where a drop may land is asked of `accepts` with the point in the window's coordinates, as the
-// drag moves; the drop is read (through the same decoder and bounds as every outside picture)
-// only when it lands, and handed to `dropped` with that point. A drop is always a copy: a file
+// drag moves; the drop's data is taken only when it lands, and handed to `dropped` with that
+// point, to be decoded (through the same decoder and bounds as every outside picture) at once
+// or beside the window. A drop is always a copy: a file
 // manager offering to move the file keeps it.
 class PictureDropTarget : public QObject {
     Q_OBJECT
 public:
     using Active = std::function<bool()>;
     using Accepts = std::function<bool(QPointF)>;
-    using Dropped = std::function<void(const ClipboardPicture::Pasted &, QPointF)>;
+    using Dropped = std::function<void(const ClipboardPicture::Held &, QPointF)>;
 
     PictureDropTarget(QWidget *window, Active active, Accepts accepts, Dropped dropped,
                       QObject *parent = nullptr);
