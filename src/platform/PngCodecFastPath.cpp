@@ -12,6 +12,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr std::size_t kSignatureSize = 8;
@@ -59,6 +63,28 @@ std::uint8_t paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c)
     return pb <= pc ? b : c;
 }
 
+// The "left" filter on 4-byte pixels, which the backup writes: a running sum of pixels, byte by
+// byte. Four pixels at a time it is a prefix sum within the block plus the block before's last
+// pixel, instead of a chain through every byte.
+void unfilterSub4(std::uint8_t *row, std::size_t n)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    __m128i carry = _mm_setzero_si128(); // the last pixel so far, in every lane
+    for (; i + 16 <= n; i += 16) {
+        auto *at = reinterpret_cast<__m128i *>(row + i);
+        __m128i x = _mm_loadu_si128(at);
+        x = _mm_add_epi8(x, _mm_slli_si128(x, 4));
+        x = _mm_add_epi8(x, _mm_slli_si128(x, 8));
+        x = _mm_add_epi8(x, carry);
+        _mm_storeu_si128(at, x);
+        carry = _mm_shuffle_epi32(x, 0xff);
+    }
+#endif
+    for (i = std::max<std::size_t>(i, 4); i < n; ++i)
+        row[i] = std::uint8_t(row[i] + row[i - 4]);
+}
+
 // Undoes one row's filter in place; `above` is the previous row, already unfiltered (zeros for
 // the first). False for a filter PNG does not have.
 template <int Bpp>
@@ -68,6 +94,10 @@ bool unfilter(std::uint8_t filter, std::uint8_t *row, const std::uint8_t *above,
     case 0:
         return true;
     case 1:
+        if constexpr (Bpp == 4) {
+            unfilterSub4(row, n);
+            return true;
+        }
         for (std::size_t i = Bpp; i < n; ++i)
             row[i] = std::uint8_t(row[i] + row[i - Bpp]);
         return true;
@@ -132,8 +162,8 @@ bool unpackRgbaInPlace(std::uint8_t *raw, int width, int height)
         const std::uint8_t filter = line[0];
         if (!unfilter<4>(filter, row, above.data(), rowBytes))
             return false;
-        // Only a filtered row needs the one above it.
-        if (y + 1 < height && row[rowBytes] != 0)
+        // Only the filters that look up (up, average, Paeth) need the row above.
+        if (y + 1 < height && row[rowBytes] >= 2)
             std::memcpy(above.data(), row, rowBytes);
         auto *out = reinterpret_cast<QRgb *>(raw + std::size_t(y) * rowBytes);
         for (int x = 0; x < width; x += kPiece) {

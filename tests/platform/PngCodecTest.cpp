@@ -162,27 +162,44 @@ TEST(PngCodec, TheFastReaderUnfiltersEveryFilterOfBothLayouts)
     expectPixels(*PngCodec::decode(pieces), p);
 }
 
-// What the backup writes (every alpha, premultiplied in memory) comes back through the fast
-// reader exactly as it went in, as it does through libpng.
+// What the backup writes comes back through the fast reader exactly as it went in, as it does
+// through libpng: every alpha (premultiplied in memory), a clear row after painted ones, noise
+// that deflate cannot shrink (the stream outgrows its first buffer), and a stroke's one-colour
+// inside, which the writer's row filter turns into runs of zeros that take next to nothing.
 TEST(PngCodec, WhatTheWriterWritesTheFastReaderReadsBack)
 {
-    QImage image(256, 3, QImage::Format_ARGB32_Premultiplied);
+    QImage alphas(256, 3, QImage::Format_ARGB32_Premultiplied);
     for (int x = 0; x < 256; ++x) {
-        image.setPixel(x, 0, qPremultiply(qRgba(255, 128, 7, x)));
-        image.setPixel(x, 1, qPremultiply(qRgba(x, 255 - x, (x * 7) & 0xff, 255 - x)));
-        image.setPixel(x, 2, 0);
+        alphas.setPixel(x, 0, qPremultiply(qRgba(255, 128, 7, x)));
+        alphas.setPixel(x, 1, qPremultiply(qRgba(x, 255 - x, (x * 7) & 0xff, 255 - x)));
+        alphas.setPixel(x, 2, 0);
     }
-    const QByteArray data = PngCodec::encode(image);
-    const std::optional<QImage> fast = PngCodecFastPath::decode(data, PngCodec::MaxPixels);
-    ASSERT_TRUE(fast.has_value());
-    const auto decoded = PngCodec::decode(data);
-    ASSERT_TRUE(decoded.ok());
-    EXPECT_EQ(*fast, *decoded);
-    EXPECT_EQ(*fast, image);
+    QImage noise(301, 200, QImage::Format_ARGB32_Premultiplied);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525U + 1013904223U;
+            noise.setPixel(x, y, qPremultiply(QRgb(seed)));
+        }
+    QImage inside(1000, 100, QImage::Format_ARGB32_Premultiplied);
+    inside.fill(qPremultiply(qRgba(30, 140, 220, 89)));
+
+    for (const QImage &image : {alphas, noise, inside}) {
+        SCOPED_TRACE(testing::Message() << image.width() << " x " << image.height());
+        const QByteArray data = PngCodec::encode(image);
+        const std::optional<QImage> fast = PngCodecFastPath::decode(data, PngCodec::MaxPixels);
+        ASSERT_TRUE(fast.has_value());
+        const auto decoded = PngCodec::decode(data);
+        ASSERT_TRUE(decoded.ok()) << decoded.error().toStdString();
+        EXPECT_EQ(*fast, *decoded);
+        EXPECT_EQ(*fast, image);
+        EXPECT_EQ(PngCodec::decode(PngCodec::encode(image, 6)).value(), image);
+    }
+    EXPECT_LT(PngCodec::encode(inside).size(), 4000); // of 400 000 bytes of pixels
 }
 
 // Every channel value under every alpha, through the fast reader's own premultiplication, and
-// the filters that look above across rows of differing filters.
+// the filters across rows of differing filters.
 TEST(PngCodec, TheFastReaderPremultipliesEveryValueAsQtDoes)
 {
     Picture p(256, 256, 4);
@@ -194,7 +211,9 @@ TEST(PngCodec, TheFastReaderPremultipliesEveryValueAsQtDoes)
             px[2] = char(c ^ a);
             px[3] = char(a);
         }
-    for (const std::vector<int> &filters : {std::vector<int>{0}, {2, 0, 4, 0, 3}}) {
+    // The "left" filter unfilters several pixels at a time: alone, and before rows that look up.
+    for (const std::vector<int> &filters :
+         {std::vector<int>{0}, {2, 0, 4, 0, 3}, {1}, {1, 2, 1, 4, 1, 3}}) {
         const std::optional<QImage> fast =
             PngCodecFastPath::decode(pngOf(p, filters), PngCodec::MaxPixels);
         ASSERT_TRUE(fast.has_value());
