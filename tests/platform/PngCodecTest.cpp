@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -134,6 +135,33 @@ void expectPixels(const QImage &image, const Picture &p)
             ASSERT_EQ(image.pixel(x, y), p.pixel(x, y)) << x << ", " << y;
 }
 
+// The picture decodeBands() gives, its bands put together, with one scratch for every call as
+// a thread decoding a stack has; nothing when it refuses. Each band must start where the last
+// ended and be bandHeight rows but at the bottom.
+std::optional<QImage> fromBands(const QByteArray &data, qint64 maxPixels, int bandHeight)
+{
+    static PngCodecFastPath::Scratch scratch;
+    QImage whole;
+    int next = 0;
+    const bool read = PngCodecFastPath::decodeBands(
+        data, maxPixels, bandHeight, scratch, [&](const QImage &band, int top) {
+            const QSize size = PngCodec::headerSize(data).value_or(QSize());
+            if (whole.isNull())
+                whole = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            EXPECT_EQ(top, next);
+            EXPECT_EQ(band.format(), QImage::Format_ARGB32_Premultiplied);
+            EXPECT_EQ(band.size(), QSize(size.width(), std::min(bandHeight, size.height() - top)));
+            for (int y = 0; y < band.height(); ++y)
+                std::memcpy(whole.scanLine(top + y), band.constScanLine(y),
+                            size_t(band.width()) * 4);
+            next = top + band.height();
+        });
+    if (!read)
+        return std::nullopt;
+    EXPECT_EQ(next, whole.height());
+    return whole;
+}
+
 } // namespace
 
 // Every filter, alone and mixed row by row, in both pixel layouts and with the stream cut into
@@ -149,6 +177,11 @@ TEST(PngCodec, TheFastReaderUnfiltersEveryFilterOfBothLayouts)
             const std::optional<QImage> fast = PngCodecFastPath::decode(data, PngCodec::MaxPixels);
             ASSERT_TRUE(fast.has_value());
             expectPixels(*fast, p);
+            for (int bandHeight : {1, 2, 5, 64}) {
+                const std::optional<QImage> bands = fromBands(data, PngCodec::MaxPixels, bandHeight);
+                ASSERT_TRUE(bands.has_value());
+                expectPixels(*bands, p);
+            }
             const auto decoded = PngCodec::decode(data);
             ASSERT_TRUE(decoded.ok()) << decoded.error().toStdString();
             expectPixels(*decoded, p);
@@ -218,6 +251,9 @@ TEST(PngCodec, TheFastReaderPremultipliesEveryValueAsQtDoes)
             PngCodecFastPath::decode(pngOf(p, filters), PngCodec::MaxPixels);
         ASSERT_TRUE(fast.has_value());
         expectPixels(*fast, p);
+        const std::optional<QImage> bands = fromBands(pngOf(p, filters), PngCodec::MaxPixels, 64);
+        ASSERT_TRUE(bands.has_value());
+        expectPixels(*bands, p);
     }
 }
 
@@ -275,6 +311,9 @@ TEST(PngCodec, HostilePicturesAreRefusedAsLibpngRefusesThem)
             EXPECT_EQ(*fast, *decoded);
         else
             EXPECT_FALSE(fast.has_value());
+        // Band by band, the same picture or the same refusal; a bad filter shows only after
+        // the bands above it have gone out.
+        EXPECT_EQ(fromBands(c.data, c.maxPixels, 1), fast);
     }
 }
 
