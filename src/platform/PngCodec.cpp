@@ -18,13 +18,15 @@ constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
 // Well under PNG's limit of 2^31 - 1 bytes per chunk; a stroke's picture takes one.
 constexpr std::size_t kMaxIdatBytes = std::size_t(1) << 30;
 
-// Un-premultiplies one row of premultiplied ARGB32 into straight RGBA bytes, "left"-filtered:
-// each pixel less the one before it, byte by byte. The inside of a stroke is one colour, which
-// the filter turns into runs of zeros: the stream is then smaller and inflates several times
-// faster than the unfiltered pixels, which deflate keeps nearly all as literals.
-void toSubFilteredRgba(const QRgb *src, int width, unsigned char *dst)
+// Un-premultiplies one row of premultiplied ARGB32 into straight RGBA bytes, "left"-filtered
+// when Left: each pixel less the one before it, byte by byte. The inside of a stroke is one
+// colour, which the filter turns into runs of zeros: the stream is then smaller and inflates
+// several times faster than the unfiltered pixels, which run-length deflate keeps nearly all as
+// literals.
+template <bool Left>
+void toStraightRgba(const QRgb *src, int width, unsigned char *dst)
 {
-    std::uint32_t before = 0; // straight RGBA of the pixel to the left, red lowest
+    [[maybe_unused]] std::uint32_t before = 0; // straight RGBA of the pixel to the left
     for (int x = 0; x < width; ++x) {
         const QRgb p = src[x];
         const unsigned a = qAlpha(p);
@@ -39,12 +41,15 @@ void toSubFilteredRgba(const QRgb *src, int width, unsigned char *dst)
             b = (unsigned(qBlue(p)) * 255 + a / 2) / a;
         }
         const std::uint32_t straight = r | (g << 8) | (b << 16) | (std::uint32_t(a) << 24);
-        // Four byte-wise subtractions in one word, no borrow between the bytes.
-        const std::uint32_t difference =
-            ((straight | 0x80808080U) - (before & 0x7f7f7f7fU)) ^
-            ((straight ^ ~before) & 0x80808080U);
-        qToLittleEndian(difference, dst);
-        before = straight;
+        if constexpr (Left) {
+            // Four byte-wise subtractions in one word, no borrow between the bytes.
+            const std::uint32_t difference = ((straight | 0x80808080U) - (before & 0x7f7f7f7fU)) ^
+                                             ((straight ^ ~before) & 0x80808080U);
+            qToLittleEndian(difference, dst);
+            before = straight;
+        } else {
+            qToLittleEndian(straight, dst);
+        }
         dst += 4;
     }
 }
@@ -63,12 +68,12 @@ void appendChunk(QByteArray &out, const char *type, const QByteArray &body)
 }
 
 // Deflates the rows into IDAT chunks appended to out; false when zlib fails.
-bool appendImageData(QByteArray &out, const QImage &src, z_stream &z)
+bool appendImageData(QByteArray &out, const QImage &src, z_stream &z, bool left)
 {
     const int width = src.width();
     const std::size_t rowBytes = std::size_t(width) * 4 + 1;
     std::vector<unsigned char> row(rowBytes, 0);
-    row[0] = 1; // the "left" filter, on every row
+    row[0] = left ? 1 : 0; // the one filter of every row
     // Layers are mostly empty: a transparent row needs no conversion, only zeros.
     bool rowIsZero = true;
 
@@ -120,7 +125,10 @@ bool appendImageData(QByteArray &out, const QImage &src, z_stream &z)
                 std::fill(row.begin() + 1, row.end(), 0);
             rowIsZero = true;
         } else {
-            toSubFilteredRgba(line, width, row.data() + 1);
+            if (left)
+                toStraightRgba<true>(line, width, row.data() + 1);
+            else
+                toStraightRgba<false>(line, width, row.data() + 1);
             rowIsZero = false;
         }
         z.next_in = row.data();
@@ -163,7 +171,9 @@ QByteArray PngCodec::encode(const QImage &image, int compressionLevel)
     header[8] = 8; // bits per channel
     header[9] = 6; // RGBA; compression, filter method and interlace are all 0
     appendChunk(out, "IHDR", header);
-    const bool written = appendImageData(out, src, z);
+    // The slower levels search matches far enough to find repeated pixels themselves, and
+    // filtered rows only slow their search down (twice as long on a photo).
+    const bool written = appendImageData(out, src, z, compressionLevel <= 1);
     deflateEnd(&z);
     if (!written)
         return {};
