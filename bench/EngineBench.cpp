@@ -485,6 +485,9 @@ void BM_UnarchiveStack(benchmark::State &state)
         benchmark::DoNotOptimize(stack);
     }
     state.counters["cpu_ms"] = count ? cpu / double(count) * 1e3 : 0;
+    // The CPU each record's picture takes, which other work on the machine leaves as it is.
+    const auto records = double(std::max<size_t>(h.view->getUndoStack().size(), 1));
+    state.counters["cpu_ms_per_record"] = count ? cpu / double(count) * 1e3 / records : 0;
     state.counters["ms_goal"] = 200;
     static_cast<void>(s);
 }

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -72,6 +73,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             if (!whole.ok() || *whole != *quick)
                 __builtin_trap();
         }
+        // Band by band, the quick reader takes the same pictures and gives the same pixels,
+        // its scratch memory kept from input to input as a thread reading a stack keeps it.
+        static PngCodecFastPath::Scratch scratch;
+        const std::optional<QSize> size = PngCodec::headerSize(mended);
+        QImage bands;
+        const bool banded = size && PngCodecFastPath::decodeBands(
+            mended, kMaxPixels, 64, scratch, [&](const QImage &band, int top) {
+                if (bands.isNull())
+                    bands = QImage(*size, QImage::Format_ARGB32_Premultiplied);
+                if (band.width() != bands.width() || top + band.height() > bands.height())
+                    __builtin_trap();
+                for (int y = 0; y < band.height(); ++y)
+                    std::memcpy(bands.scanLine(top + y), band.constScanLine(y),
+                                std::size_t(band.width()) * 4);
+            });
+        const std::optional<QImage> quick = PngCodecFastPath::decode(mended, kMaxPixels);
+        if (banded != quick.has_value() || (banded && bands != *quick))
+            __builtin_trap();
     }
     if (const auto png = PngCodec::decode(bytes, kMaxPixels); png.ok()) {
         // A picture we read must also write back and read again the same.

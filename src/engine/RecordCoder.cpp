@@ -3,11 +3,15 @@
 #include "platform/KeyedArchiver.h"
 #include "platform/KeyedUnarchiver.h"
 #include "platform/PngCodec.h"
+#include "platform/PngCodecFastPath.h"
 
 #include <QHash>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtEndian>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -190,12 +194,44 @@ Result<Record> RecordCoder::unarchiveRecord(const QByteArray &data)
     return record;
 }
 
+namespace {
+
+// The picture straight into its record's tiles where the quick reader takes it, with no
+// picture-sized image between; through the whole decoder otherwise, which also gives every
+// refusal.
+void decodePicture(RecordCoder::PendingPicture &pending, PngCodecFastPath::Scratch &scratch)
+{
+    if (const std::optional<QSize> size = PngCodec::headerSize(pending.png)) {
+        TiledImage tiled(size->width(), size->height());
+        if (PngCodecFastPath::decodeBands(
+                pending.png, PngCodec::MaxPixels, TiledImage::TileSize, scratch,
+                [&](const QImage &band, int top) { tiled.addBand(band, top); })) {
+            pending.record->setTiledImage(std::move(tiled));
+            pending.png = QByteArray();
+            return;
+        }
+    }
+    if (const auto image = PngCodec::decode(pending.png); image && !image->isNull())
+        pending.record->setImage(*image);
+    pending.png = QByteArray();
+}
+
+} // namespace
+
 void RecordCoder::decodePictures(std::vector<PendingPicture> &pictures)
 {
-    QtConcurrent::blockingMap(pictures, [](PendingPicture &pending) {
-        if (const auto image = PngCodec::decode(pending.png); image && !image->isNull())
-            pending.record->setImage(*image);
-        pending.png = QByteArray();
+    // A worker per core, each taking the next picture as it finishes one, with its own scratch
+    // memory for all of them.
+    if (pictures.empty())
+        return;
+    const size_t workers = std::min(
+        size_t(std::max(QThreadPool::globalInstance()->maxThreadCount(), 1)), pictures.size());
+    std::atomic<size_t> next{0};
+    std::vector<int> lanes(workers, 0);
+    QtConcurrent::blockingMap(lanes, [&](int) {
+        PngCodecFastPath::Scratch scratch;
+        for (size_t at = next++; at < pictures.size(); at = next++)
+            decodePicture(pictures[at], scratch);
     });
 }
 

@@ -60,6 +60,17 @@ TiledImage TiledImage::fromImage(const QImage &image)
     return result;
 }
 
+void TiledImage::addBand(const QImage &band, int top)
+{
+    for (int column = 0; column * TileSize < band.width(); ++column) {
+        Tile tile;
+        if (makeTile(band, QRect(column * TileSize, 0, TileSize, TileSize), tile)) {
+            tile.row = top / TileSize;
+            addTile(std::move(tile));
+        }
+    }
+}
+
 QImage TiledImage::toImage() const
 {
     if (isNull())

@@ -32,6 +32,10 @@ public:
 
     // Keeps the tiles of image that are not fully transparent.
     static TiledImage fromImage(const QImage &image);
+    // The same, for a picture given one band of rows after the other, each from `top`, a
+    // multiple of TileSize, and TileSize rows high but at the bottom (ARGB32_Premultiplied):
+    // the tiles come out as fromImage() gives them for the whole picture.
+    void addBand(const QImage &band, int top);
 
     // The tile of image (ARGB32_Premultiplied) at rect, uniform where it can be; false when the
     // rectangle is fully transparent.

@@ -14,59 +14,132 @@
 
 namespace {
 
-struct Sink {
-    QByteArray *out;
-};
+constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
+// Well under PNG's limit of 2^31 - 1 bytes per chunk; a stroke's picture takes one.
+constexpr std::size_t kMaxIdatBytes = std::size_t(1) << 30;
 
-void writeData(png_structp png, png_bytep data, png_size_t length)
-{
-    auto *sink = static_cast<Sink *>(png_get_io_ptr(png));
-    sink->out->append(reinterpret_cast<const char *>(data), static_cast<qsizetype>(length));
-}
-
-void flushData(png_structp) {}
-
-// Un-premultiplies one row of premultiplied ARGB32 into RGBA bytes.
+// Un-premultiplies one row of premultiplied ARGB32 into straight RGBA bytes, "left"-filtered
+// when Left: each pixel less the one before it, byte by byte. The inside of a stroke is one
+// colour, which the filter turns into runs of zeros: the stream is then smaller and inflates
+// several times faster than the unfiltered pixels, which run-length deflate keeps nearly all as
+// literals.
+template <bool Left>
 void toStraightRgba(const QRgb *src, int width, unsigned char *dst)
 {
+    [[maybe_unused]] std::uint32_t before = 0; // straight RGBA of the pixel to the left
     for (int x = 0; x < width; ++x) {
         const QRgb p = src[x];
         const unsigned a = qAlpha(p);
+        unsigned r = 0, g = 0, b = 0;
         if (a == 255) {
-            dst[0] = static_cast<unsigned char>(qRed(p));
-            dst[1] = static_cast<unsigned char>(qGreen(p));
-            dst[2] = static_cast<unsigned char>(qBlue(p));
-        } else if (a == 0) {
-            dst[0] = dst[1] = dst[2] = 0;
-        } else {
-            dst[0] = static_cast<unsigned char>((qRed(p) * 255 + a / 2) / a);
-            dst[1] = static_cast<unsigned char>((qGreen(p) * 255 + a / 2) / a);
-            dst[2] = static_cast<unsigned char>((qBlue(p) * 255 + a / 2) / a);
+            r = unsigned(qRed(p));
+            g = unsigned(qGreen(p));
+            b = unsigned(qBlue(p));
+        } else if (a != 0) {
+            r = (unsigned(qRed(p)) * 255 + a / 2) / a;
+            g = (unsigned(qGreen(p)) * 255 + a / 2) / a;
+            b = (unsigned(qBlue(p)) * 255 + a / 2) / a;
         }
-        dst[3] = static_cast<unsigned char>(a);
+        const std::uint32_t straight = r | (g << 8) | (b << 16) | (std::uint32_t(a) << 24);
+        if constexpr (Left) {
+            // Four byte-wise subtractions in one word, no borrow between the bytes.
+            const std::uint32_t difference = ((straight | 0x80808080U) - (before & 0x7f7f7f7fU)) ^
+                                             ((straight ^ ~before) & 0x80808080U);
+            qToLittleEndian(difference, dst);
+            before = straight;
+        } else {
+            qToLittleEndian(straight, dst);
+        }
         dst += 4;
     }
 }
 
-// Kept out of encode() so that no local changed after setjmp lives in its frame.
-void writeRows(png_structp png, const QImage &src)
+void appendChunk(QByteArray &out, const char *type, const QByteArray &body)
+{
+    char length[4];
+    qToBigEndian(std::uint32_t(body.size()), length);
+    const qsizetype typeAt = out.size() + 4;
+    out.append(length, 4).append(type, 4).append(body);
+    char crc[4];
+    qToBigEndian(std::uint32_t(crc32(0, reinterpret_cast<const Bytef *>(out.constData() + typeAt),
+                                     uInt(body.size() + 4))),
+                 crc);
+    out.append(crc, 4);
+}
+
+// Deflates the rows into IDAT chunks appended to out; false when zlib fails.
+bool appendImageData(QByteArray &out, const QImage &src, z_stream &z, bool left)
 {
     const int width = src.width();
-    std::vector<unsigned char> row(static_cast<size_t>(width) * 4);
+    const std::size_t rowBytes = std::size_t(width) * 4 + 1;
+    std::vector<unsigned char> row(rowBytes, 0);
+    row[0] = left ? 1 : 0; // the one filter of every row
     // Layers are mostly empty: a transparent row needs no conversion, only zeros.
-    bool rowIsZero = false;
+    bool rowIsZero = true;
+
+    qsizetype chunkAt = -1; // where the open IDAT chunk's length is
+    const auto closeChunk = [&] {
+        const qsizetype typeAt = chunkAt + 4;
+        const auto length = std::uint32_t(out.size() - typeAt - 4);
+        qToBigEndian(length, out.data() + chunkAt);
+        char crc[4];
+        qToBigEndian(std::uint32_t(crc32(0, reinterpret_cast<const Bytef *>(out.constData() + typeAt),
+                                         uInt(length + 4))),
+                     crc);
+        out.append(crc, 4);
+        chunkAt = -1;
+    };
+    // Runs deflate over what is in z's input, growing out as it fills; finishing also flushes.
+    const auto pump = [&](int flush) {
+        for (;;) {
+            if (chunkAt < 0) {
+                chunkAt = out.size();
+                out.append("\0\0\0\0IDAT", 8);
+            }
+            const std::size_t inChunk = std::size_t(out.size() - chunkAt - 8);
+            if (inChunk >= kMaxIdatBytes) {
+                closeChunk();
+                continue;
+            }
+            std::size_t room = std::max<std::size_t>(std::size_t(out.size()) / 2, 64 * 1024);
+            room = std::min(room, kMaxIdatBytes - inChunk);
+            const qsizetype filled = out.size();
+            out.resize(filled + qsizetype(room));
+            z.next_out = reinterpret_cast<Bytef *>(out.data() + filled);
+            z.avail_out = uInt(room);
+            const int result = deflate(&z, flush);
+            out.resize(out.size() - qsizetype(z.avail_out));
+            if (result == Z_STREAM_END)
+                return true;
+            // Without flushing, no progress only means all the input is taken.
+            if (result != Z_OK && !(result == Z_BUF_ERROR && flush == Z_NO_FLUSH))
+                return false;
+            if (flush == Z_NO_FLUSH && z.avail_out != 0)
+                return true;
+        }
+    };
     for (int y = 0; y < src.height(); ++y) {
         const QRgb *line = reinterpret_cast<const QRgb *>(src.constScanLine(y));
         if (std::all_of(line, line + width, [](QRgb p) { return p == 0; })) {
             if (!rowIsZero)
-                std::fill(row.begin(), row.end(), 0);
+                std::fill(row.begin() + 1, row.end(), 0);
             rowIsZero = true;
         } else {
-            toStraightRgba(line, width, row.data());
+            if (left)
+                toStraightRgba<true>(line, width, row.data() + 1);
+            else
+                toStraightRgba<false>(line, width, row.data() + 1);
             rowIsZero = false;
         }
-        png_write_row(png, row.data());
+        z.next_in = row.data();
+        z.avail_in = uInt(rowBytes);
+        if (!pump(Z_NO_FLUSH))
+            return false;
     }
+    if (!pump(Z_FINISH))
+        return false;
+    closeChunk();
+    return true;
 }
 
 } // namespace
@@ -78,38 +151,34 @@ QByteArray PngCodec::encode(const QImage &image, int compressionLevel)
     const QImage src = image.format() == QImage::Format_ARGB32_Premultiplied
                            ? image
                            : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const int width = src.width();
-    const int height = src.height();
+    if (src.isNull())
+        return {};
+
+    z_stream z{};
+    // Run-length matching is several times faster than the default search on layers that are
+    // mostly transparent, and compresses their empty runs (and the filtered inside of strokes)
+    // just as well.
+    const int strategy = compressionLevel <= 1 ? Z_RLE : Z_DEFAULT_STRATEGY;
+    if (deflateInit2(&z, compressionLevel, Z_DEFLATED, 15, 8, strategy) != Z_OK)
+        return {};
 
     QByteArray out;
-    out.reserve(width * height / 4 + 1024);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png)
+    out.reserve(src.width() * src.height() / 8 + 1024);
+    out.append(kSignature, 8);
+    QByteArray header(13, '\0');
+    qToBigEndian(std::uint32_t(src.width()), header.data());
+    qToBigEndian(std::uint32_t(src.height()), header.data() + 4);
+    header[8] = 8; // bits per channel
+    header[9] = 6; // RGBA; compression, filter method and interlace are all 0
+    appendChunk(out, "IHDR", header);
+    // The slower levels search matches far enough to find repeated pixels themselves, and
+    // filtered rows only slow their search down (twice as long on a photo).
+    const bool written = appendImageData(out, src, z, compressionLevel <= 1);
+    deflateEnd(&z);
+    if (!written)
         return {};
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return {};
-    }
-    Sink sink{&out};
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return {};
-    }
-    png_set_write_fn(png, &sink, writeData, flushData);
-    png_set_compression_level(png, compressionLevel);
-    // Run-length matching is several times faster than the default search on layers that are
-    // mostly transparent, and compresses their empty runs just as well.
-    if (compressionLevel <= 1)
-        png_set_compression_strategy(png, Z_RLE);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
-                 PNG_FILTER_TYPE_BASE);
-    png_write_info(png, info);
-    writeRows(png, src);
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
+    appendChunk(out, "IEND", {});
+    out.squeeze();
     return out;
 }
 

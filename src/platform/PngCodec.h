@@ -9,8 +9,10 @@
 
 #include <optional>
 
-// PNG encoding tuned for speed (a backgrounded app has seconds to save): fast deflate, no row
-// filters. Qt's own writer is several times slower on screen-sized layers.
+// PNG encoding tuned for speed (a backgrounded app has seconds to save, and a restore reads every
+// record's picture): at level 1, fast deflate of rows under the "left" filter, which makes the
+// one-colour inside of strokes runs of zeros; at higher levels, unfiltered rows. Qt's own writer
+// is several times slower on screen-sized layers.
 //
 // Decoding reads untrusted files and archives, so it bounds the work as well as the pixels: the
 // header's size is checked before anything is unpacked, no compressed text, colour profile or

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 // The quick way through the PNGs this app writes itself (8-bit RGBA or RGB, not interlaced, a
@@ -18,4 +20,30 @@ public:
     // The picture as ARGB32_Premultiplied, or nothing when it is not one for this reader.
     // Nothing also when it has more than maxPixels pixels or its memory cannot be had.
     static std::optional<QImage> decode(const QByteArray &data, qint64 maxPixels);
+
+    // Memory kept from one picture to the next that one thread decodes by bands: the inflated
+    // rows of a screen-sized picture are megabytes, which a fresh allocation would have the
+    // system clear page by page for every picture.
+    class Scratch {
+    public:
+        Scratch();
+        ~Scratch();
+        Scratch(const Scratch &) = delete;
+        Scratch &operator=(const Scratch &) = delete;
+
+    private:
+        friend class PngCodecFastPath;
+        struct Memory;
+        std::unique_ptr<Memory> m;
+    };
+
+    // Gets band (ARGB32_Premultiplied, valid only during the call) with the picture's rows from
+    // top on, bandHeight rows of them but in the last band.
+    using BandSink = std::function<void(const QImage &band, int top)>;
+
+    // The same picture as decode() gives, a band of rows at a time, for callers that keep it
+    // in pieces: no picture-sized image is made. False when decode() would give nothing; the
+    // sink may have had some of the bands then, which the caller drops.
+    static bool decodeBands(const QByteArray &data, qint64 maxPixels, int bandHeight,
+                            Scratch &scratch, const BandSink &sink);
 };

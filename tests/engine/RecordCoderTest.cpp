@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <zlib.h>
+
 #include <bit>
 #include <functional>
 
@@ -170,6 +172,123 @@ TEST(RecordCoder, ARecordWhosePictureDoesNotDecodeIsKeptWithoutOne)
         EXPECT_EQ(back->type(), RecordTypeStamp);
         EXPECT_EQ(back->locationX(), 12.25f);
     }
+}
+
+namespace {
+
+QByteArray chunkOf(const char *type, const QByteArray &body)
+{
+    QByteArray out(4, '\0');
+    qToBigEndian(quint32(body.size()), out.data());
+    out.append(type, 4).append(body);
+    QByteArray crc(4, '\0');
+    qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef *>(out.constData() + 4),
+                               uInt(out.size() - 4))),
+                 crc.data());
+    return out + crc;
+}
+
+// A PNG of 8-bit channels from its rows, filter bytes included.
+QByteArray pngOfRows(int width, int height, int colourType, const QByteArray &rows)
+{
+    QByteArray ihdr(13, '\0');
+    qToBigEndian(quint32(width), ihdr.data());
+    qToBigEndian(quint32(height), ihdr.data() + 4);
+    ihdr[8] = 8;
+    ihdr[9] = char(colourType);
+    uLongf packedSize = compressBound(uLong(rows.size()));
+    QByteArray packed(qsizetype(packedSize), '\0');
+    compress(reinterpret_cast<Bytef *>(packed.data()), &packedSize,
+             reinterpret_cast<const Bytef *>(rows.constData()), uLong(rows.size()));
+    packed.resize(qsizetype(packedSize));
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunkOf("IHDR", ihdr) + chunkOf("IDAT", packed) +
+           chunkOf("IEND", {});
+}
+
+// The rows of a PNG this app wrote (one IDAT), filter bytes included.
+QByteArray rowsOf(const QByteArray &png)
+{
+    const qsizetype idat = png.indexOf("IDAT") - 4;
+    const auto length = qFromBigEndian<quint32>(png.constData() + idat);
+    const QSize size = *PngCodec::headerSize(png);
+    QByteArray rows(qsizetype(size.height()) * (size.width() * 4 + 1), '\0');
+    uLongf rowsSize = uLongf(rows.size());
+    EXPECT_EQ(uncompress(reinterpret_cast<Bytef *>(rows.data()), &rowsSize,
+                         reinterpret_cast<const Bytef *>(png.constData() + idat + 8), length),
+              Z_OK);
+    return rows;
+}
+
+void expectSameTiles(const TiledImage &actual, const TiledImage &expected)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    ASSERT_EQ(actual.tiles().size(), expected.tiles().size());
+    for (size_t i = 0; i < expected.tiles().size(); ++i) {
+        const TiledImage::Tile &a = actual.tiles()[i];
+        const TiledImage::Tile &e = expected.tiles()[i];
+        EXPECT_EQ(a.rect(), e.rect()) << i;
+        EXPECT_EQ(a.isUniform(), e.isUniform()) << i;
+        EXPECT_EQ(a.colour, e.colour) << i;
+        EXPECT_EQ(a.pixels, e.pixels) << i;
+    }
+    EXPECT_EQ(actual.byteCount(), expected.byteCount());
+}
+
+} // namespace
+
+// A stack's pictures become their records' tiles exactly as the whole decoder's picture would,
+// whichever reader takes them, several pictures of differing sizes on each thread: and a
+// picture found damaged only after some of its rows were taken leaves its record without one.
+TEST(RecordCoder, AStacksPicturesBecomeTheTilesOfTheWholePicture)
+{
+    // Empty, one-colour and painted tiles, the last row and column of tiles cut short.
+    QImage layer(150, 200, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    for (int y = 64; y < 200; ++y)
+        for (int x = 0; x < 150; ++x)
+            layer.setPixel(x, y, y < 128 && x < 128 ? qPremultiply(qRgba(30, 140, 220, 89))
+                                 : (x + y) % 3 ? qPremultiply(qRgba(x, y, 90, (x * y) % 256))
+                                               : 0u);
+    const QByteArray good = PngCodec::encode(layer);
+    const QByteArray small = PngCodec::encode(picture(33, 17));
+    QByteArray rows = rowsOf(good);
+    rows[150 * (150 * 4 + 1)] = 9; // row 150's filter, below two whole bands
+    const QByteArray badFilter = pngOfRows(150, 200, 6, rows);
+    QByteArray greyRows; // grey and alpha, which only libpng reads
+    for (int y = 0; y < 70; ++y) {
+        greyRows += '\0';
+        for (int x = 0; x < 20; ++x)
+            greyRows.append(char(x * 12)).append(char(y * 3));
+    }
+    const QByteArray grey = pngOfRows(20, 70, 4, greyRows);
+    const QByteArray cut = good.left(good.size() / 2);
+    const std::vector<QByteArray> pictures{good, small, badFilter, good, cut, grey, small, good};
+
+    KeyedArchiver archiver;
+    const Record stamp = recordsOfEveryType()[4];
+    archiver.encodeObject(QStringLiteral("root"), KeyedArchiver::ArrayClasses, [&](KeyedArchiver &a) {
+        QList<PlistUid> records;
+        for (const QByteArray &png : pictures)
+            records.append(a.addObject(RecordClasses, [&](KeyedArchiver &r) {
+                RecordCoder::encode(stamp, r);
+                r.encodeData(QStringLiteral("image"), png);
+            }));
+        a.encodeReferences(QStringLiteral("NS.objects"), records);
+    });
+    const Result<RecordStack> back = RecordCoder::unarchiveStack(archiver.encodedData());
+    ASSERT_TRUE(back.ok()) << back.error().toStdString();
+    ASSERT_EQ(back->size(), pictures.size());
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto whole = PngCodec::decode(pictures[i]);
+        ASSERT_EQ((*back)[i]->hasImage(), whole.ok());
+        if (whole.ok())
+            expectSameTiles((*back)[i]->tiledImage(), TiledImage::fromImage(*whole));
+    }
+    EXPECT_EQ((*back)[0]->image(), layer);
+    EXPECT_FALSE((*back)[2]->hasImage());
+    EXPECT_FALSE((*back)[4]->hasImage());
+    EXPECT_TRUE((*back)[5]->hasImage());
 }
 
 TEST(RecordCoder, BrokenArchivesYieldNoStackAndAReason)

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -134,6 +135,33 @@ void expectPixels(const QImage &image, const Picture &p)
             ASSERT_EQ(image.pixel(x, y), p.pixel(x, y)) << x << ", " << y;
 }
 
+// The picture decodeBands() gives, its bands put together, with one scratch for every call as
+// a thread decoding a stack has; nothing when it refuses. Each band must start where the last
+// ended and be bandHeight rows but at the bottom.
+std::optional<QImage> fromBands(const QByteArray &data, qint64 maxPixels, int bandHeight)
+{
+    static PngCodecFastPath::Scratch scratch;
+    QImage whole;
+    int next = 0;
+    const bool read = PngCodecFastPath::decodeBands(
+        data, maxPixels, bandHeight, scratch, [&](const QImage &band, int top) {
+            const QSize size = PngCodec::headerSize(data).value_or(QSize());
+            if (whole.isNull())
+                whole = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            EXPECT_EQ(top, next);
+            EXPECT_EQ(band.format(), QImage::Format_ARGB32_Premultiplied);
+            EXPECT_EQ(band.size(), QSize(size.width(), std::min(bandHeight, size.height() - top)));
+            for (int y = 0; y < band.height(); ++y)
+                std::memcpy(whole.scanLine(top + y), band.constScanLine(y),
+                            size_t(band.width()) * 4);
+            next = top + band.height();
+        });
+    if (!read)
+        return std::nullopt;
+    EXPECT_EQ(next, whole.height());
+    return whole;
+}
+
 } // namespace
 
 // Every filter, alone and mixed row by row, in both pixel layouts and with the stream cut into
@@ -149,6 +177,11 @@ TEST(PngCodec, TheFastReaderUnfiltersEveryFilterOfBothLayouts)
             const std::optional<QImage> fast = PngCodecFastPath::decode(data, PngCodec::MaxPixels);
             ASSERT_TRUE(fast.has_value());
             expectPixels(*fast, p);
+            for (int bandHeight : {1, 2, 5, 64}) {
+                const std::optional<QImage> bands = fromBands(data, PngCodec::MaxPixels, bandHeight);
+                ASSERT_TRUE(bands.has_value());
+                expectPixels(*bands, p);
+            }
             const auto decoded = PngCodec::decode(data);
             ASSERT_TRUE(decoded.ok()) << decoded.error().toStdString();
             expectPixels(*decoded, p);
@@ -162,27 +195,44 @@ TEST(PngCodec, TheFastReaderUnfiltersEveryFilterOfBothLayouts)
     expectPixels(*PngCodec::decode(pieces), p);
 }
 
-// What the backup writes (every alpha, premultiplied in memory) comes back through the fast
-// reader exactly as it went in, as it does through libpng.
+// What the backup writes comes back through the fast reader exactly as it went in, as it does
+// through libpng: every alpha (premultiplied in memory), a clear row after painted ones, noise
+// that deflate cannot shrink (the stream outgrows its first buffer), and a stroke's one-colour
+// inside, which the writer's row filter turns into runs of zeros that take next to nothing.
 TEST(PngCodec, WhatTheWriterWritesTheFastReaderReadsBack)
 {
-    QImage image(256, 3, QImage::Format_ARGB32_Premultiplied);
+    QImage alphas(256, 3, QImage::Format_ARGB32_Premultiplied);
     for (int x = 0; x < 256; ++x) {
-        image.setPixel(x, 0, qPremultiply(qRgba(255, 128, 7, x)));
-        image.setPixel(x, 1, qPremultiply(qRgba(x, 255 - x, (x * 7) & 0xff, 255 - x)));
-        image.setPixel(x, 2, 0);
+        alphas.setPixel(x, 0, qPremultiply(qRgba(255, 128, 7, x)));
+        alphas.setPixel(x, 1, qPremultiply(qRgba(x, 255 - x, (x * 7) & 0xff, 255 - x)));
+        alphas.setPixel(x, 2, 0);
     }
-    const QByteArray data = PngCodec::encode(image);
-    const std::optional<QImage> fast = PngCodecFastPath::decode(data, PngCodec::MaxPixels);
-    ASSERT_TRUE(fast.has_value());
-    const auto decoded = PngCodec::decode(data);
-    ASSERT_TRUE(decoded.ok());
-    EXPECT_EQ(*fast, *decoded);
-    EXPECT_EQ(*fast, image);
+    QImage noise(301, 200, QImage::Format_ARGB32_Premultiplied);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1664525U + 1013904223U;
+            noise.setPixel(x, y, qPremultiply(QRgb(seed)));
+        }
+    QImage inside(1000, 100, QImage::Format_ARGB32_Premultiplied);
+    inside.fill(qPremultiply(qRgba(30, 140, 220, 89)));
+
+    for (const QImage &image : {alphas, noise, inside}) {
+        SCOPED_TRACE(testing::Message() << image.width() << " x " << image.height());
+        const QByteArray data = PngCodec::encode(image);
+        const std::optional<QImage> fast = PngCodecFastPath::decode(data, PngCodec::MaxPixels);
+        ASSERT_TRUE(fast.has_value());
+        const auto decoded = PngCodec::decode(data);
+        ASSERT_TRUE(decoded.ok()) << decoded.error().toStdString();
+        EXPECT_EQ(*fast, *decoded);
+        EXPECT_EQ(*fast, image);
+        EXPECT_EQ(PngCodec::decode(PngCodec::encode(image, 6)).value(), image);
+    }
+    EXPECT_LT(PngCodec::encode(inside).size(), 4000); // of 400 000 bytes of pixels
 }
 
 // Every channel value under every alpha, through the fast reader's own premultiplication, and
-// the filters that look above across rows of differing filters.
+// the filters across rows of differing filters.
 TEST(PngCodec, TheFastReaderPremultipliesEveryValueAsQtDoes)
 {
     Picture p(256, 256, 4);
@@ -194,11 +244,16 @@ TEST(PngCodec, TheFastReaderPremultipliesEveryValueAsQtDoes)
             px[2] = char(c ^ a);
             px[3] = char(a);
         }
-    for (const std::vector<int> &filters : {std::vector<int>{0}, {2, 0, 4, 0, 3}}) {
+    // The "left" filter unfilters several pixels at a time: alone, and before rows that look up.
+    for (const std::vector<int> &filters :
+         {std::vector<int>{0}, {2, 0, 4, 0, 3}, {1}, {1, 2, 1, 4, 1, 3}}) {
         const std::optional<QImage> fast =
             PngCodecFastPath::decode(pngOf(p, filters), PngCodec::MaxPixels);
         ASSERT_TRUE(fast.has_value());
         expectPixels(*fast, p);
+        const std::optional<QImage> bands = fromBands(pngOf(p, filters), PngCodec::MaxPixels, 64);
+        ASSERT_TRUE(bands.has_value());
+        expectPixels(*bands, p);
     }
 }
 
@@ -256,6 +311,9 @@ TEST(PngCodec, HostilePicturesAreRefusedAsLibpngRefusesThem)
             EXPECT_EQ(*fast, *decoded);
         else
             EXPECT_FALSE(fast.has_value());
+        // Band by band, the same picture or the same refusal; a bad filter shows only after
+        // the bands above it have gone out.
+        EXPECT_EQ(fromBands(c.data, c.maxPixels, 1), fast);
     }
 }
 
