@@ -226,6 +226,8 @@ TEST(PngCodec, WhatTheWriterWritesTheFastReaderReadsBack)
         ASSERT_TRUE(decoded.ok()) << decoded.error().toStdString();
         EXPECT_EQ(*fast, *decoded);
         EXPECT_EQ(*fast, image);
+        // Other programs read what we write: Qt's own PNG reader, with nothing of ours between.
+        EXPECT_EQ(QImage::fromData(data, "PNG").convertToFormat(image.format()), image);
         EXPECT_EQ(PngCodec::decode(PngCodec::encode(image, 6)).value(), image);
     }
     EXPECT_LT(PngCodec::encode(inside).size(), 4000); // of 400 000 bytes of pixels
