@@ -7,6 +7,8 @@
 
 #include <QGraphicsItem>
 #include <QGraphicsScene>
+#include <QPainter>
+#include <QRegion>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
@@ -320,6 +322,38 @@ void ZoomingScrollView::handlePan(GestureRecognizer *)
         m_grabbing = m_grabbing && m_zooming;
         break;
     }
+}
+
+void ZoomingScrollView::setBackgroundColor(const QColor &color)
+{
+    m_backgroundColor = color;
+    // Only an opaque colour lets the parent and the widgets beneath stay unpainted.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, color.isValid() && color.alpha() == 255);
+    viewport()->update();
+}
+
+void ZoomingScrollView::drawBackground(QPainter *painter, const QRectF &rect)
+{
+    if (!m_backgroundColor.isValid()) {
+        QGraphicsView::drawBackground(painter, rect);
+        return;
+    }
+    // In device pixels, so that the part left to the opaque content is whole pixels: one
+    // pixel inside its edge, as the content paints every pixel it touches.
+    const QTransform toDevice = painter->deviceTransform();
+    QRegion area(toDevice.mapRect(rect).toAlignedRect());
+    if (ZoomingScrollViewDelegate *d = delegate()) {
+        const QRectF opaque = d->opaqueContentRect(this);
+        if (!opaque.isEmpty())
+            area -= toDevice.mapRect(opaque).toAlignedRect().adjusted(1, 1, -1, -1);
+    }
+    if (area.isEmpty())
+        return;
+    painter->save();
+    painter->setWorldTransform(toDevice.inverted() * painter->worldTransform());
+    for (const QRect &part : area)
+        painter->fillRect(part, m_backgroundColor);
+    painter->restore();
 }
 
 void ZoomingScrollView::resizeEvent(QResizeEvent *event)

@@ -2,6 +2,7 @@
 
 #include "platform/ui/WeakDelegate.h"
 
+#include <QColor>
 #include <QGraphicsView>
 #include <QPointF>
 #include <QPointer>
@@ -26,8 +27,8 @@ class ZoomingScrollViewDelegate;
 //
 // Input: a pinch (two fingers, Ctrl+wheel, touchpad) zooms about the fingers or the pointer; a
 // two-finger drag and the plain wheel scroll. One finger never scrolls: gestures of the owner on
-// this view get those touches. No scroll bars, no frame, a transparent background, and only the
-// exposed parts of the viewport are repainted.
+// this view get those touches. No scroll bars, no frame, a transparent background unless a
+// background colour is set, and only the exposed parts of the viewport are repainted.
 class ZoomingScrollView : public QGraphicsView {
     Q_OBJECT
 public:
@@ -64,6 +65,13 @@ public:
     QRectF zoomViewFrame() const;
     void setZoomViewOrigin(QPointF origin, bool animated = false);
 
+    // Invalid (the default): the view is see-through, and whatever lies under it is repainted
+    // with it. Valid and opaque: the view fills itself with the colour where the delegate's
+    // opaqueContentRect does not cover it, and nothing under it is painted again when its
+    // content changes.
+    QColor backgroundColor() const { return m_backgroundColor; }
+    void setBackgroundColor(const QColor &color);
+
     // For the recognizers an owner adds to this view, so that they keep the same time.
     GestureClock &gestureClock() const { return *m_clock; }
 
@@ -73,6 +81,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void drawBackground(QPainter *painter, const QRectF &rect) override;
 
 private:
     class GestureDelegate;
@@ -99,6 +108,7 @@ private:
     PinchGestureRecognizer *m_pinch;
     PanGestureRecognizer *m_pan;
 
+    QColor m_backgroundColor;
     qreal m_zoomScale = 1.0;
     qreal m_minimumZoomScale = 1.0;
     qreal m_maximumZoomScale = 1.0;
