@@ -153,6 +153,14 @@ bool BgImageItem::paintCached(QPainter *painter, QWidget *widget)
         m_cacheTransform = toDevice;
         m_cacheRect = rect;
         shift = QPoint();
+        // When only a strip is painted (the rest of the screen shifted from before), a turned
+        // picture made anew may sample a step apart from the old one: the whole screen is
+        // painted again from the new picture, so that no seam shows.
+        const QPaintEngine *engine = painter->paintEngine();
+        const QRegion clip = engine ? engine->systemClip() : QRegion();
+        if (toDevice.type() == QTransform::TxRotate && !clip.isEmpty() &&
+            !(QRegion(visible) - clip).isEmpty())
+            widget->update();
     }
 
     // Copied one to one: the painter's own transform undone, down to the device pixel.
@@ -166,7 +174,20 @@ bool BgImageItem::paintCached(QPainter *painter, QWidget *widget)
     if (hasBackdrop() ||
         (!m_image.hasAlphaChannel() && covers(toDevice.map(boundingRect()), visible)))
         painter->setCompositionMode(QPainter::CompositionMode_Source);
-    painter->drawImage(QPointF(visible.topLeft()), m_cache, QRectF(visible.translated(-origin)));
+    // Only the parts to paint, each under a clip of its own: under a clip of several
+    // rectangles Qt blends every row through a slower path (on its helper threads), where one
+    // rectangle lets it copy rows.
+    const QPaintEngine *engine = painter->paintEngine();
+    const QRegion clip = engine ? engine->systemClip() : QRegion();
+    if (clip.rectCount() > 1) {
+        for (const QRect &part : clip & visible) {
+            painter->setClipRect(part);
+            painter->drawImage(QPointF(part.topLeft()), m_cache, QRectF(part.translated(-origin)));
+        }
+    } else {
+        painter->drawImage(QPointF(visible.topLeft()), m_cache,
+                           QRectF(visible.translated(-origin)));
+    }
     painter->restore();
     return true;
 }

@@ -187,8 +187,8 @@ void BgImageViewController::showWholeImage(const QImage &image)
 
 void BgImageViewController::moveBoxBy(QPointF delta)
 {
-    if (m_boxView)
-        m_boxView->moveBy(delta.x(), delta.y());
+    if (m_boxView && m_scrollView)
+        m_scrollView->moveItemBy(m_boxView, delta);
 }
 
 void BgImageViewController::showRotation(qreal radians)

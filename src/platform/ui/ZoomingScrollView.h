@@ -72,6 +72,12 @@ public:
     QColor backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(const QColor &color);
 
+    // Moves an item of the scene by delta points. With an opaque background colour, a move by
+    // whole points shifts the pixels already on the screen and paints again only what the move
+    // uncovers and what lies over the view: the owner promises that everything the view shows
+    // moves with the item, the background colour aside. Otherwise the item just moves.
+    void moveItemBy(QGraphicsItem *item, QPointF delta);
+
     // For the recognizers an owner adds to this view, so that they keep the same time.
     GestureClock &gestureClock() const { return *m_clock; }
 
@@ -96,6 +102,7 @@ private:
     bool isScrolling() const;
     void applyContentOffset(QPointF offset);
     void updateViewTransform();
+    QRect unobscuredBand() const;
     void handlePinch(GestureRecognizer *recognizer);
     void handlePan(GestureRecognizer *recognizer);
     QVariantAnimation *restart(QPointer<QVariantAnimation> &slot, const QVariant &from,
