@@ -180,9 +180,13 @@ bool BgImageItem::paintCached(QPainter *painter, QWidget *widget)
     const QPaintEngine *engine = painter->paintEngine();
     const QRegion clip = engine ? engine->systemClip() : QRegion();
     if (clip.rectCount() > 1) {
+        const Qt::ClipOperation operation =
+            painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip;
         for (const QRect &part : clip & visible) {
-            painter->setClipRect(part);
+            painter->save();
+            painter->setClipRect(part, operation);
             painter->drawImage(QPointF(part.topLeft()), m_cache, QRectF(part.translated(-origin)));
+            painter->restore();
         }
     } else {
         painter->drawImage(QPointF(visible.topLeft()), m_cache,
