@@ -1,6 +1,7 @@
 #include "toolkit/BgImageItem.h"
 
 #include <QGraphicsView>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <cmath>
@@ -32,6 +33,39 @@ bool covers(const QPolygonF &quad, const QRect &rect)
     return true;
 }
 
+// The pixel format of what the painter draws into, when it is an image of a format that an
+// opaque picture can be copied into row by row; otherwise the usual screen format.
+QImage::Format opaqueFormatFor(const QPainter *painter)
+{
+    const QPaintEngine *engine = painter->paintEngine();
+    const QPaintDevice *device = engine ? engine->paintDevice() : nullptr;
+    if (device && device->devType() == QInternal::Image) {
+        const QImage::Format format = static_cast<const QImage *>(device)->format();
+        switch (format) {
+        case QImage::Format_RGB32:
+        case QImage::Format_ARGB32_Premultiplied:
+        case QImage::Format_RGBX8888:
+        case QImage::Format_RGBA8888_Premultiplied:
+            return format;
+        default:
+            break;
+        }
+    }
+    return QImage::Format_RGB32;
+}
+
+// Fills with the colour every device pixel that the rectangle (in the painter's coordinates)
+// touches, as the cached picture covers them.
+void fillTouchedPixels(QPainter *painter, const QRectF &rect, const QColor &color)
+{
+    const QTransform toDevice = painter->deviceTransform();
+    const QRect pixels = toDevice.mapRect(rect).toAlignedRect();
+    painter->save();
+    painter->setWorldTransform(toDevice.inverted() * painter->worldTransform());
+    painter->fillRect(pixels, color);
+    painter->restore();
+}
+
 } // namespace
 
 BgImageItem::BgImageItem(QGraphicsItem *parent) : QGraphicsItem(parent)
@@ -42,6 +76,13 @@ void BgImageItem::setImage(const QImage &image)
     prepareGeometryChange();
     m_image = image;
     m_size = image.isNull() ? QSizeF() : QSizeF(image.size()) / image.devicePixelRatio();
+    m_cache = QImage();
+    update();
+}
+
+void BgImageItem::setBackdrop(const QColor &color)
+{
+    m_backdrop = color;
     m_cache = QImage();
     update();
 }
@@ -78,7 +119,10 @@ bool BgImageItem::paintCached(QPainter *painter, QWidget *widget)
     if (visible.isEmpty())
         return visible.isNull() ? false : true; // unknown: draw directly; off the screen: nothing
 
-    const bool sameTurn = !m_cache.isNull() && sameLinearPart(toDevice, m_cacheTransform);
+    const QImage::Format format =
+        hasBackdrop() ? opaqueFormatFor(painter) : QImage::Format_ARGB32_Premultiplied;
+    const bool sameTurn = !m_cache.isNull() && m_cache.format() == format &&
+                          sameLinearPart(toDevice, m_cacheTransform);
     const qreal dx = toDevice.dx() - m_cacheTransform.dx();
     const qreal dy = toDevice.dy() - m_cacheTransform.dy();
     QPoint shift;
@@ -95,10 +139,10 @@ bool BgImageItem::paintCached(QPainter *painter, QWidget *widget)
             rect = visible.adjusted(-kCacheMargin, -kCacheMargin, kCacheMargin, kCacheMargin) &
                    toDevice.mapRect(boundingRect()).toAlignedRect();
         }
-        QImage cache(rect.size(), QImage::Format_ARGB32_Premultiplied);
+        QImage cache(rect.size(), format);
         if (cache.isNull())
             return false;
-        cache.fill(Qt::transparent);
+        cache.fill(hasBackdrop() ? m_backdrop : QColor(Qt::transparent));
         QPainter cachePainter(&cache);
         cachePainter.setRenderHints(painter->renderHints());
         cachePainter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -109,6 +153,14 @@ bool BgImageItem::paintCached(QPainter *painter, QWidget *widget)
         m_cacheTransform = toDevice;
         m_cacheRect = rect;
         shift = QPoint();
+        // When only a strip is painted (the rest of the screen shifted from before), a turned
+        // picture made anew may sample a step apart from the old one: the whole screen is
+        // painted again from the new picture, so that no seam shows.
+        const QPaintEngine *engine = painter->paintEngine();
+        const QRegion clip = engine ? engine->systemClip() : QRegion();
+        if (toDevice.type() == QTransform::TxRotate && !clip.isEmpty() &&
+            !(QRegion(visible) - clip).isEmpty())
+            widget->update();
     }
 
     // Copied one to one: the painter's own transform undone, down to the device pixel.
@@ -117,11 +169,29 @@ bool BgImageItem::paintCached(QPainter *painter, QWidget *widget)
     painter->save();
     painter->setWorldTransform(deviceToLogical);
     const QPoint origin = m_cacheRect.topLeft() + shift;
-    // Where the photo covers all that shows and has no see-through pixels, copying the picture
-    // gives what blending it would, at a fraction of the cost.
-    if (!m_image.hasAlphaChannel() && covers(toDevice.map(boundingRect()), visible))
+    // Where the photo covers all that shows and has no see-through pixels, or the picture holds
+    // its backdrop, copying the picture gives what blending it would, at a fraction of the cost.
+    if (hasBackdrop() ||
+        (!m_image.hasAlphaChannel() && covers(toDevice.map(boundingRect()), visible)))
         painter->setCompositionMode(QPainter::CompositionMode_Source);
-    painter->drawImage(QPointF(visible.topLeft()), m_cache, QRectF(visible.translated(-origin)));
+    // Only the parts to paint, each under a clip of its own: under a clip of several
+    // rectangles Qt blends every row through a slower path (on its helper threads), where one
+    // rectangle lets it copy rows.
+    const QPaintEngine *engine = painter->paintEngine();
+    const QRegion clip = engine ? engine->systemClip() : QRegion();
+    if (clip.rectCount() > 1) {
+        const Qt::ClipOperation operation =
+            painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip;
+        for (const QRect &part : clip & visible) {
+            painter->save();
+            painter->setClipRect(part, operation);
+            painter->drawImage(QPointF(part.topLeft()), m_cache, QRectF(part.translated(-origin)));
+            painter->restore();
+        }
+    } else {
+        painter->drawImage(QPointF(visible.topLeft()), m_cache,
+                           QRectF(visible.translated(-origin)));
+    }
     painter->restore();
     return true;
 }
@@ -132,6 +202,8 @@ void BgImageItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWi
         return;
     if (widget && paintCached(painter, widget))
         return;
+    if (hasBackdrop())
+        fillTouchedPixels(painter, boundingRect(), m_backdrop);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->drawImage(boundingRect(), m_image);
 }

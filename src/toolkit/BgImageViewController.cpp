@@ -91,6 +91,10 @@ void BgImageViewController::viewDidLoad()
     m_boxView->setBrush(Qt::NoBrush);
     m_imageView = new BgImageItem(m_boxView);
     m_scrollView->scene()->addItem(m_boxView);
+    // The photo paints the white round itself and the view the rest, so that a move repaints
+    // neither the screen beneath nor the white under the photo.
+    m_imageView->setBackdrop(Qt::white);
+    m_scrollView->setBackgroundColor(Qt::white);
 
     m_scrollView->setContentSize(m_scrollView->size());
     m_scrollView->setDelegate(this);
@@ -183,8 +187,8 @@ void BgImageViewController::showWholeImage(const QImage &image)
 
 void BgImageViewController::moveBoxBy(QPointF delta)
 {
-    if (m_boxView)
-        m_boxView->moveBy(delta.x(), delta.y());
+    if (m_boxView && m_scrollView)
+        m_scrollView->moveItemBy(m_boxView, delta);
 }
 
 void BgImageViewController::showRotation(qreal radians)
@@ -297,6 +301,14 @@ void BgImageViewController::scrollViewDidZoom(ZoomingScrollView *scrollView)
     m_boxScale = scale;
     // The content stays the screen: the box moves, the view never scrolls.
     scrollView->setContentSize(scrollView->boundsSize());
+}
+
+QRectF BgImageViewController::opaqueContentRect(ZoomingScrollView *)
+{
+    // The photo with its backdrop covers its bounding rectangle on the screen, turned or not.
+    if (!m_imageView || m_imageView->image().isNull() || !m_imageView->isVisible())
+        return {};
+    return m_imageView->sceneBoundingRect();
 }
 
 // ---------------------------------------------------------------------------------------------

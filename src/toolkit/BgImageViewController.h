@@ -82,6 +82,7 @@ public:
     QGraphicsItem *viewForZooming(ZoomingScrollView *scrollView) override;
     void scrollViewWillBeginZooming(ZoomingScrollView *scrollView, QGraphicsItem *view) override;
     void scrollViewDidZoom(ZoomingScrollView *scrollView) override;
+    QRectF opaqueContentRect(ZoomingScrollView *scrollView) override;
 
     // --- GestureRecognizerDelegate: the rotation runs together with the pinch ---
     bool gestureRecognizerShouldRecognizeSimultaneously(GestureRecognizer *recognizer,

@@ -14,7 +14,10 @@
 #include "toolkit/ToolkitViewController.h"
 
 #include <QGraphicsRectItem>
+#include <QPainter>
+#include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 #include <functional>
 #include <numbers>
@@ -309,4 +312,85 @@ TEST_F(BgEditor, EveryControlHasAChineseName)
     }
     for (QWidget *button : {panel()->bgBtn(), panel()->noBgBtn(), e->btnOk(), e->btnCancel()})
         EXPECT_NE(button->focusPolicy() & Qt::TabFocus, 0) << "reachable from the keyboard";
+}
+
+// A move shifts the pixels already on the screen and paints only what it uncovers: after moves
+// by whole points, fractions, and beyond the picture the photo keeps, the screen must show what
+// painting it afresh shows, and what the editor showed before it shifted anything (the photo
+// drawn straight from its pixels on white), both upright at zoom 1 and zoomed out and turned.
+TEST_F(BgEditor, AfterMovesTheScreenShowsWhatAFreshPaintingOfThePhotoOnWhiteShows)
+{
+    // Noise, so that a pixel off by one or a stale strip shows.
+    QImage photo(900, 700, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * 7 ^ y * 13) % 256,
+                                      (x * y + 5 * x) % 256));
+    const struct {
+        const char *name;
+        int zoomNotches; // Ctrl+wheel notches: zoom
+        int turnNotches; // Shift+wheel notches: turn
+    } states[] = {{"upright at zoom 1", 0, 0}, {"zoomed out and turned", -8, 3}};
+    for (const auto &state : states) {
+        SCOPED_TRACE(state.name);
+        build(568);
+        BgImageViewController *e = openEditorWith(photo);
+        ASSERT_TRUE(e);
+        e->scrollView()->setZoomScale(1.0);
+        if (state.zoomNotches != 0) {
+            EXPECT_TRUE(wheel({160, 240}, state.zoomNotches, Qt::ControlModifier));
+            finishWheelGestures();
+        }
+        if (state.turnNotches != 0) {
+            EXPECT_TRUE(wheel({160, 240}, state.turnNotches, Qt::ShiftModifier));
+            finishWheelGestures();
+        }
+        QTest::qWait(20);
+
+        QWidget *viewport = editorViewport();
+        QWindow *handle = window->windowHandle();
+        const auto shown = [&] {
+            QTest::qWait(20);
+            return handle->screen()->grabWindow(handle->winId()).toImage().convertToFormat(
+                QImage::Format_RGB32);
+        };
+        // Each step paints before the next, so that every shift builds on the last screen.
+        QPoint at(100, 100);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+        for (const QPoint to : {QPoint(104, 97), QPoint(130, 150), QPoint(60, 200), QPoint(300, 20),
+                                QPoint(10, 540), QPoint(150, 150), QPoint(151, 149)}) {
+            QTest::mouseMove(viewport, to);
+            at = to;
+            (void)shown();
+        }
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+        // A touch moves by fractions of a point: painted whole, not shifted.
+        fingerDrag({150.0, 150.0}, {163.4, 171.7});
+        const QImage screen = shown();
+        const QImage fresh = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(testsupport::maxChannelDifference(screen, fresh), 0);
+
+        // The editor as it looked before: white, and the photo drawn from its own pixels. The
+        // buttons lie over the bottom; the part above them is compared.
+        QImage before(window->size(), QImage::Format_RGB32);
+        before.fill(Qt::white);
+        {
+            QPainter painter(&before);
+            painter.translate(viewport->mapTo(window.get(), QPoint()));
+            painter.setTransform(e->imageView()->sceneTransform(), true);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(e->imageView()->boundingRect(), e->imageView()->image());
+        }
+        const int above = e->btnOk()->mapTo(window.get(), QPoint()).y();
+        const QRect compared(0, 0, window->width(), above);
+        const int difference =
+            testsupport::maxChannelDifference(screen.copy(compared), before.copy(compared));
+        if (state.turnNotches == 0)
+            EXPECT_EQ(difference, 0);
+        else
+            // Turned, the kept picture may sample a sixteenth of a pixel apart from the photo
+            // drawn anew; a misplaced pixel of this noise differs by far more.
+            EXPECT_LE(difference, 16);
+        e->cancelAction();
+    }
 }

@@ -6,11 +6,15 @@
 #include "platform/ui/ZoomingScrollViewDelegate.h"
 
 #include <QGraphicsItem>
+#include <QCoreApplication>
 #include <QGraphicsScene>
+#include <QPainter>
+#include <QRegion>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 // The scroll view's own pinch and two-finger pan run together, like the phone's.
 class ZoomingScrollView::GestureDelegate : public GestureRecognizerDelegate {
@@ -320,6 +324,119 @@ void ZoomingScrollView::handlePan(GestureRecognizer *)
         m_grabbing = m_grabbing && m_zooming;
         break;
     }
+}
+
+void ZoomingScrollView::setBackgroundColor(const QColor &color)
+{
+    m_backgroundColor = color;
+    // Only an opaque colour lets the parent and the widgets beneath stay unpainted.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, color.isValid() && color.alpha() == 255);
+    viewport()->update();
+}
+
+void ZoomingScrollView::moveItemBy(QGraphicsItem *item, QPointF delta)
+{
+    if (!item || delta.isNull())
+        return;
+    const QSize bounds = viewport()->size();
+    const bool shifts = viewport()->testAttribute(Qt::WA_OpaquePaintEvent) && isVisible() &&
+                        viewportUpdateMode() != QGraphicsView::NoViewportUpdate &&
+                        delta.x() == std::round(delta.x()) && delta.y() == std::round(delta.y()) &&
+                        std::abs(delta.x()) < bounds.width() &&
+                        std::abs(delta.y()) < bounds.height();
+    if (!shifts) {
+        item->moveBy(delta.x(), delta.y());
+        return;
+    }
+    // The scene reports its changes to the view later, from the event loop. Whatever changed
+    // before this move is reported now as usual; the move itself, reported while the view
+    // does not listen, repaints nothing, and the shift below paints what it uncovers.
+    QCoreApplication::sendPostedEvents(m_scene, QEvent::MetaCall);
+    const ViewportUpdateMode mode = viewportUpdateMode();
+    setViewportUpdateMode(QGraphicsView::NoViewportUpdate);
+    item->moveBy(delta.x(), delta.y());
+    QCoreApplication::sendPostedEvents(m_scene, QEvent::MetaCall);
+    setViewportUpdateMode(mode);
+    // Qt shifts pixels only where no other widget lies over them: the largest band free of
+    // them is shifted, the rest painted again.
+    const QRect band = unobscuredBand();
+    const QRegion rest = QRegion(viewport()->rect()) - band;
+    if (!band.isEmpty())
+        viewport()->scroll(int(delta.x()), int(delta.y()), band);
+    if (!rest.isEmpty())
+        viewport()->update(rest);
+}
+
+QRect ZoomingScrollView::unobscuredBand() const
+{
+    // The widgets over the viewport: those above the view, or above any of its ancestors, in
+    // their parents' stacking order.
+    QWidget *vp = viewport();
+    const QRect whole = vp->rect();
+    QList<QRect> over;
+    for (const QWidget *w = vp; w && !w->isWindow(); w = w->parentWidget()) {
+        const QWidget *parent = w->parentWidget();
+        if (!parent)
+            break;
+        bool above = false;
+        for (QObject *child : parent->children()) {
+            auto *sibling = qobject_cast<QWidget *>(child);
+            if (!sibling || !sibling->isVisible() || sibling->isWindow())
+                continue;
+            if (!above) {
+                above = sibling == w;
+                continue;
+            }
+            const QRect r =
+                QRect(vp->mapFrom(parent, sibling->geometry().topLeft()), sibling->size()) & whole;
+            if (!r.isEmpty())
+                over.append(r);
+        }
+    }
+    if (over.isEmpty())
+        return whole;
+    // The largest of the bands above, below, left and right of all of them.
+    int top = whole.bottom() + 1, bottom = whole.top() - 1;
+    int left = whole.right() + 1, right = whole.left() - 1;
+    for (const QRect &r : over) {
+        top = std::min(top, r.top());
+        bottom = std::max(bottom, r.bottom());
+        left = std::min(left, r.left());
+        right = std::max(right, r.right());
+    }
+    const QRect bands[] = {QRect(whole.left(), whole.top(), whole.width(), top - whole.top()),
+                           QRect(whole.left(), bottom + 1, whole.width(), whole.bottom() - bottom),
+                           QRect(whole.left(), whole.top(), left - whole.left(), whole.height()),
+                           QRect(right + 1, whole.top(), whole.right() - right, whole.height())};
+    QRect best;
+    for (const QRect &b : bands)
+        if (b.isValid() && qint64(b.width()) * b.height() > qint64(best.width()) * best.height())
+            best = b;
+    return best;
+}
+
+void ZoomingScrollView::drawBackground(QPainter *painter, const QRectF &rect)
+{
+    if (!m_backgroundColor.isValid()) {
+        QGraphicsView::drawBackground(painter, rect);
+        return;
+    }
+    // In device pixels, so that the part left to the opaque content is whole pixels: one
+    // pixel inside its edge, as the content paints every pixel it touches.
+    const QTransform toDevice = painter->deviceTransform();
+    QRegion area(toDevice.mapRect(rect).toAlignedRect());
+    if (ZoomingScrollViewDelegate *d = delegate()) {
+        const QRectF opaque = d->opaqueContentRect(this);
+        if (!opaque.isEmpty())
+            area -= toDevice.mapRect(opaque).toAlignedRect().adjusted(1, 1, -1, -1);
+    }
+    if (area.isEmpty())
+        return;
+    painter->save();
+    painter->setWorldTransform(toDevice.inverted() * painter->worldTransform());
+    for (const QRect &part : area)
+        painter->fillRect(part, m_backgroundColor);
+    painter->restore();
 }
 
 void ZoomingScrollView::resizeEvent(QResizeEvent *event)

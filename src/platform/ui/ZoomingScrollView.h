@@ -2,6 +2,7 @@
 
 #include "platform/ui/WeakDelegate.h"
 
+#include <QColor>
 #include <QGraphicsView>
 #include <QPointF>
 #include <QPointer>
@@ -26,8 +27,8 @@ class ZoomingScrollViewDelegate;
 //
 // Input: a pinch (two fingers, Ctrl+wheel, touchpad) zooms about the fingers or the pointer; a
 // two-finger drag and the plain wheel scroll. One finger never scrolls: gestures of the owner on
-// this view get those touches. No scroll bars, no frame, a transparent background, and only the
-// exposed parts of the viewport are repainted.
+// this view get those touches. No scroll bars, no frame, a transparent background unless a
+// background colour is set, and only the exposed parts of the viewport are repainted.
 class ZoomingScrollView : public QGraphicsView {
     Q_OBJECT
 public:
@@ -64,6 +65,19 @@ public:
     QRectF zoomViewFrame() const;
     void setZoomViewOrigin(QPointF origin, bool animated = false);
 
+    // Invalid (the default): the view is see-through, and whatever lies under it is repainted
+    // with it. Valid and opaque: the view fills itself with the colour where the delegate's
+    // opaqueContentRect does not cover it, and nothing under it is painted again when its
+    // content changes.
+    QColor backgroundColor() const { return m_backgroundColor; }
+    void setBackgroundColor(const QColor &color);
+
+    // Moves an item of the scene by delta points. With an opaque background colour, a move by
+    // whole points shifts the pixels already on the screen and paints again only what the move
+    // uncovers and what lies over the view: the owner promises that everything the view shows
+    // moves with the item, the background colour aside. Otherwise the item just moves.
+    void moveItemBy(QGraphicsItem *item, QPointF delta);
+
     // For the recognizers an owner adds to this view, so that they keep the same time.
     GestureClock &gestureClock() const { return *m_clock; }
 
@@ -73,6 +87,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void drawBackground(QPainter *painter, const QRectF &rect) override;
 
 private:
     class GestureDelegate;
@@ -87,6 +102,7 @@ private:
     bool isScrolling() const;
     void applyContentOffset(QPointF offset);
     void updateViewTransform();
+    QRect unobscuredBand() const;
     void handlePinch(GestureRecognizer *recognizer);
     void handlePan(GestureRecognizer *recognizer);
     QVariantAnimation *restart(QPointer<QVariantAnimation> &slot, const QVariant &from,
@@ -99,6 +115,7 @@ private:
     PinchGestureRecognizer *m_pinch;
     PanGestureRecognizer *m_pan;
 
+    QColor m_backgroundColor;
     qreal m_zoomScale = 1.0;
     qreal m_minimumZoomScale = 1.0;
     qreal m_maximumZoomScale = 1.0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRectF>
 #include <QtGlobal>
 
 class QGraphicsItem;
@@ -20,4 +21,9 @@ public:
     virtual void scrollViewDidZoom(ZoomingScrollView *) {}
     virtual void scrollViewDidEndZooming(ZoomingScrollView *, QGraphicsItem *, qreal) {}
     virtual void scrollViewDidScroll(ZoomingScrollView *) {}
+
+    // A part of the content, in content coordinates, that the owner's items paint fully opaque
+    // down to every device pixel it touches: a scroll view with a background colour does not
+    // fill it first. Empty (the default) when nothing can be promised.
+    virtual QRectF opaqueContentRect(ZoomingScrollView *) { return {}; }
 };
