@@ -129,6 +129,10 @@ void StampViewController::viewDidLoad()
     m_scrollView->setAccessibleDescription(
         QStringLiteral("拖动移动图章，捏合缩小，双指旋转，双击固定"));
     m_scrollView->installEventFilter(this);
+    // One rectangle round where the stamp was and where it is: the raster engine copies the
+    // painting's rows under a rectangular clip, whereas the two rectangles' union makes it cut
+    // every row into spans and hand them to helper threads, which costs more than the pixels.
+    m_scrollView->setViewportUpdateMode(QGraphicsView::BoundingRectViewportUpdate);
 
     // The box and the picture: the box paints nothing of its own, so that its margin stays
     // transparent in the painting.
