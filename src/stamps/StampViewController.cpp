@@ -12,6 +12,7 @@
 #include "platform/ui/ZoomingScrollView.h"
 #include "session/PaintingDelegate.h"
 #include "session/ToolkitDelegate.h"
+#include "stamps/StampPictureItem.h"
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
@@ -80,6 +81,11 @@ ZoomingScrollView *StampViewController::scrollView() const
     return m_scrollView;
 }
 
+QGraphicsPixmapItem *StampViewController::imageView() const
+{
+    return m_imageView;
+}
+
 ToolkitDelegate *StampViewController::toolkitDelegate() const
 {
     return m_toolkitDelegate.get();
@@ -129,10 +135,6 @@ void StampViewController::viewDidLoad()
     m_scrollView->setAccessibleDescription(
         QStringLiteral("拖动移动图章，捏合缩小，双指旋转，双击固定"));
     m_scrollView->installEventFilter(this);
-    // One rectangle round where the stamp was and where it is: the raster engine copies the
-    // painting's rows under a rectangular clip, whereas the two rectangles' union makes it cut
-    // every row into spans and hand them to helper threads, which costs more than the pixels.
-    m_scrollView->setViewportUpdateMode(QGraphicsView::BoundingRectViewportUpdate);
 
     // The box and the picture: the box paints nothing of its own, so that its margin stays
     // transparent in the painting.
@@ -143,7 +145,7 @@ void StampViewController::viewDidLoad()
     // with the painting under it.
     m_boxView->setFlag(QGraphicsItem::ItemHasNoContents);
     m_scrollView->scene()->addItem(m_boxView);
-    m_imageView = new QGraphicsPixmapItem(m_boxView);
+    m_imageView = new StampPictureItem(m_boxView);
     m_imageView->setTransformationMode(Qt::SmoothTransformation);
 
     auto *doubleTap = new TapGestureRecognizer(m_scrollView, *m_clock);
