@@ -20,8 +20,8 @@ void BoardItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
     const QRectF exposed = option ? option->exposedRect : boundingRect();
     // A moving stamp over the board leaves a region of several rectangles to repaint; the
     // stretched background is sampled and drawn unsplit (see ClipRects).
-    ClipRects::forEach(*painter,
-                       [&](const QRect &) { painter->fillRect(exposed & boundingRect(), Qt::white); });
+    ClipRects::forEach(
+        *painter, [&](const QRect &) { painter->fillRect(exposed & boundingRect(), Qt::white); });
     if (m_background.isNull() || m_backgroundHidden)
         return;
     painter->setRenderHint(QPainter::SmoothPixmapTransform);

@@ -32,11 +32,11 @@ void CanvasItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option
         return;
     }
     ClipRects::forEach(*painter, [&](const QRect &device) {
-        const QRectF part =
-            device.isNull()
-                ? exposed
-                : exposed & painter->deviceTransform().inverted().mapRect(QRectF(device)).adjusted(
-                                -1, -1, 1, 1);
+        const QRectF part = device.isNull() ? exposed
+                                            : exposed & painter->deviceTransform()
+                                                            .inverted()
+                                                            .mapRect(QRectF(device))
+                                                            .adjusted(-1, -1, 1, 1);
         if (!part.isEmpty())
             m_canvasView->drawRect(part, *painter);
     });

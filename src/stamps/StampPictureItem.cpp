@@ -12,7 +12,6 @@ void StampPictureItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
         QGraphicsPixmapItem::paint(painter, option, widget);
         return;
     }
-    ClipRects::forEach(*painter, [&](const QRect &) {
-        QGraphicsPixmapItem::paint(painter, option, widget);
-    });
+    ClipRects::forEach(*painter,
+                       [&](const QRect &) { QGraphicsPixmapItem::paint(painter, option, widget); });
 }

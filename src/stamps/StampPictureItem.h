@@ -9,6 +9,5 @@ class StampPictureItem : public QGraphicsPixmapItem {
 public:
     using QGraphicsPixmapItem::QGraphicsPixmapItem;
 
-    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
-               QWidget *widget) override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 };

@@ -11,8 +11,8 @@
 
 namespace {
 
-// A stamp with every kind of pixel a piecewise repaint could get wrong: opaque, half see-through, clear,
-// sharp edges and smooth ramps, at the given screen scale.
+// A stamp with every kind of pixel a piecewise repaint could get wrong: opaque, half see-through,
+// clear, sharp edges and smooth ramps, at the given screen scale.
 QImage detailedPicture(QSize points, qreal scale)
 {
     QImage image(points * scale, QImage::Format_ARGB32_Premultiplied);
@@ -55,8 +55,10 @@ TEST_F(StampMoveLook, WhatAMovedStampLeavesOnScreenIsWhatAFullRepaintDraws)
     QTest::qWait(50);
     const auto shown = [&] {
         QCoreApplication::processEvents();
-        return handle->screen()->grabWindow(handle->winId()).toImage().convertToFormat(
-            QImage::Format_RGB32);
+        return handle->screen()
+            ->grabWindow(handle->winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
     };
     const auto drawn = [&] {
         return window->grab().toImage().convertToFormat(QImage::Format_RGB32);
