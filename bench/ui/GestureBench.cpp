@@ -37,6 +37,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <QWindow>
+#include <QtMath>
 
 #include <cmath>
 #include <ctime>
@@ -195,13 +196,24 @@ void BM_RgbSliderDrag(benchmark::State &state)
 
 void BM_StampMove(benchmark::State &state)
 {
+    const bool zoomedTurned = state.range(0) != 0;
     click(toolkit()->stampBtn());
     auto *panel = qobject_cast<StampToolViewController *>(toolkit()->stampToolViewController());
     const QList<UIStampButton *> buttons = panel->stampButtons();
     click(buttons.first());
     StampViewController *overlay = g_app->delegate->stampViewController();
+    if (zoomedTurned) {
+        // Smaller and turned by 30 degrees, as the keys leave it: each move draws the picture
+        // sampled, not copied.
+        QTest::keyClick(overlay->scrollView(), Qt::Key_Minus);
+        QTest::keyClick(overlay->scrollView(), Qt::Key_BracketRight);
+        QTest::keyClick(overlay->scrollView(), Qt::Key_BracketRight);
+        settle();
+    }
     const QPoint centre = inWindow(overlay->view(), overlay->boxFrame().center());
     drag(state, circle(centre, 40), 0.5);
+    state.counters["zoom"] = overlay->scrollView()->zoomScale();
+    state.counters["turned_degrees"] = qRadiansToDegrees(overlay->shownRotation());
     overlay->dismissAction();
     settle();
     click(toolkit()->paintBtn());
@@ -259,7 +271,13 @@ void BM_BackgroundPhotoMove(benchmark::State &state)
 BENCHMARK(BM_PaintStroke)->Iterations(kMoves)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColorWheelDrag)->Iterations(kMoves)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RgbSliderDrag)->Iterations(kMoves)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StampMove)->Iterations(kMoves)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StampMove)
+    ->ArgName("zoomed_turned")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(kMoves)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BackgroundPhotoMove)
     ->ArgName("zoomed_out_turned")
     ->Arg(0)

@@ -1,5 +1,7 @@
 #include "painting/BoardItem.h"
 
+#include "platform/ui/ClipRects.h"
+
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 
@@ -16,7 +18,10 @@ QRectF BoardItem::boundingRect() const
 void BoardItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
 {
     const QRectF exposed = option ? option->exposedRect : boundingRect();
-    painter->fillRect(exposed & boundingRect(), Qt::white);
+    // A moving stamp over the board leaves a region of several rectangles to repaint; the
+    // stretched background is sampled and drawn unsplit (see ClipRects).
+    ClipRects::forEach(
+        *painter, [&](const QRect &) { painter->fillRect(exposed & boundingRect(), Qt::white); });
     if (m_background.isNull() || m_backgroundHidden)
         return;
     painter->setRenderHint(QPainter::SmoothPixmapTransform);

@@ -12,6 +12,7 @@
 #include "platform/ui/ZoomingScrollView.h"
 #include "session/PaintingDelegate.h"
 #include "session/ToolkitDelegate.h"
+#include "stamps/StampPictureItem.h"
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
@@ -80,6 +81,11 @@ ZoomingScrollView *StampViewController::scrollView() const
     return m_scrollView;
 }
 
+QGraphicsPixmapItem *StampViewController::imageView() const
+{
+    return m_imageView;
+}
+
 ToolkitDelegate *StampViewController::toolkitDelegate() const
 {
     return m_toolkitDelegate.get();
@@ -139,7 +145,7 @@ void StampViewController::viewDidLoad()
     // with the painting under it.
     m_boxView->setFlag(QGraphicsItem::ItemHasNoContents);
     m_scrollView->scene()->addItem(m_boxView);
-    m_imageView = new QGraphicsPixmapItem(m_boxView);
+    m_imageView = new StampPictureItem(m_boxView);
     m_imageView->setTransformationMode(Qt::SmoothTransformation);
 
     auto *doubleTap = new TapGestureRecognizer(m_scrollView, *m_clock);

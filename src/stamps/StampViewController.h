@@ -15,6 +15,7 @@ class PaintingDelegate;
 class QGraphicsPixmapItem;
 class QGraphicsRectItem;
 class RotationGestureRecognizer;
+class StampPictureItem;
 class ToolkitDelegate;
 class ZoomingScrollView;
 
@@ -50,7 +51,7 @@ public:
 
     ZoomingScrollView *scrollView() const;
     QGraphicsRectItem *boxView() const { return m_boxView; }
-    QGraphicsPixmapItem *imageView() const { return m_imageView; }
+    QGraphicsPixmapItem *imageView() const;
     // The box as it shows: its position and zoomed size in the overlay.
     QRectF boxFrame() const;
     float currentRotation() const { return m_currentRotation; }
@@ -122,7 +123,7 @@ private:
     QPointer<ZoomingScrollView> m_scrollView;
     QPointer<RotationGestureRecognizer> m_rotation;
     QGraphicsRectItem *m_boxView = nullptr;
-    QGraphicsPixmapItem *m_imageView = nullptr;
+    StampPictureItem *m_imageView = nullptr;
     float m_currentRotation = 0.0f;
     float m_imgScale = 1.0f;
     QPointF m_lastPoint;
