@@ -22,7 +22,17 @@ void SliderTrack::sliderChange(SliderChange change)
         const QRect handle = handleRect();
         if (handle == m_shownHandle)
             return;
+        // Left and right of both places the groove and its filled part stay as they were: only
+        // the band the handle left, crossed and reached is drawn again.
+        const QRect before = m_shownHandle;
         m_shownHandle = handle;
+        if (!before.isEmpty()) {
+            const QRect both = before.united(handle).adjusted(-1, -1, 1, 1);
+            update(orientation() == Qt::Horizontal
+                       ? QRect(both.left(), 0, both.width(), height())
+                       : QRect(0, both.top(), width(), both.height()));
+            return;
+        }
     }
     QSlider::sliderChange(change);
 }
