@@ -158,12 +158,14 @@ void SliderTrack::paintEvent(QPaintEvent *event)
                                : nullptr;
     const QRect band = event->region().boundingRect() & rect();
     const QRect handleColumns(handle.left() - kBleed, 0, handle.width() + 2 * kBleed, height());
-    const int reach = handle.width();
+    // The groove's rounded ends reach in from each end no further than the groove is high.
+    const QRect groove =
+        style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+    const int reach = groove.height();
     if (!canvas || canvas->depth() != 32 || orientation() != Qt::Horizontal ||
         event->region().rectCount() != 1 || band.top() != 0 || band.height() != height() ||
         band.left() >= handleColumns.left() || band.right() <= handleColumns.right() ||
-        band.left() < reach ||
-        band.right() > width() - 1 - reach)
+        band.left() < groove.left() + reach || band.right() > groove.right() - reach)
         return draw();
     const std::optional<QRect> onBand = onWholePixels(painter.deviceTransform(), band);
     const std::optional<QRect> onHandle = onWholePixels(painter.deviceTransform(), handleColumns);
