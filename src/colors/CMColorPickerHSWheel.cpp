@@ -118,12 +118,19 @@ void CMColorPickerHSWheel::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     // A knob moving over the picture dirties only its old and new places, well inside the disc,
     // where the disc is plain white: the whole round edge need not be rasterised for them.
+    // A part lies inside when its four corners do; the focus ring keeps to the outer two points.
     const double half = kSize / 2.0;
-    const double inner = half / std::numbers::sqrt2 - 2.0;
-    const QRectF interior(half - inner, half - inner, 2.0 * inner, 2.0 * inner);
+    const double inner = half - 3.0;
+    const auto inside = [half, inner](const QRect &part) {
+        const QRectF r(part);
+        for (const QPointF corner : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()})
+            if (std::hypot(corner.x() - half, corner.y() - half) > inner)
+                return false;
+        return true;
+    };
     QRegion edge;
     for (const QRect &part : event->region()) {
-        if (interior.contains(QRectF(part)))
+        if (inside(part))
             painter.fillRect(part, Qt::white);
         else
             edge += part;

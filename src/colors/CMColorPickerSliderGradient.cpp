@@ -27,9 +27,7 @@ void CMColorPickerSliderGradient::paintEvent(QPaintEvent *)
     QLinearGradient gradient(bounds.topLeft(), bounds.bottomLeft());
     gradient.setColorAt(0.0, m_keyColor.toQColor());
     gradient.setColorAt(1.0, Color::black().toQColor());
-    QPainterPath shape;
-    shape.addRoundedRect(bounds, kCornerRadius, kCornerRadius);
-    painter.fillPath(shape, gradient);
+    RoundedBorder::fill(painter, bounds, kCornerRadius, gradient);
     // The border lies inside the bounds, as a layer's border does.
     const qreal inset = kBorderWidth / 2.0;
     m_border.draw(painter, bounds.size(), bounds.adjusted(inset, inset, -inset, -inset),

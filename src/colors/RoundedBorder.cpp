@@ -1,6 +1,8 @@
 #include "colors/RoundedBorder.h"
 
+#include <QBrush>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 
 #include <cmath>
@@ -46,4 +48,36 @@ void RoundedBorder::draw(QPainter &painter, QSizeF area, const QRectF &outline, 
         m_width = width;
     }
     painter.drawImage(QPointF(0, 0), m_picture);
+}
+
+void RoundedBorder::fill(QPainter &painter, const QRectF &bounds, qreal radius, const QBrush &brush)
+{
+    const QTransform &transform = painter.deviceTransform();
+    const QRectF middle = bounds.adjusted(0, radius, 0, -radius);
+    const QRectF onDevice = transform.mapRect(middle);
+    const auto whole = [](qreal v) { return std::abs(v - std::round(v)) < 1e-9; };
+    // The plain rows match the smoothed fill only where they end on whole pixels.
+    if (radius <= 0.0 || middle.height() <= 0.0 || transform.type() > QTransform::TxScale ||
+        !whole(onDevice.left()) || !whole(onDevice.right()) || !whole(onDevice.top()) ||
+        !whole(onDevice.bottom())) {
+        QPainterPath shape;
+        shape.addRoundedRect(bounds, radius, radius);
+        painter.fillPath(shape, brush);
+        return;
+    }
+    painter.fillRect(middle, brush);
+    // Each pair of corners comes from a rounded rectangle just tall enough to hold them: its
+    // corners are those of the whole shape.
+    const QRectF ends[] = {QRectF(bounds.topLeft(), middle.topRight()),
+                           QRectF(middle.bottomLeft(), bounds.bottomRight())};
+    for (const QRectF &end : ends) {
+        const qreal top = end.top() == bounds.top() ? bounds.top() : bounds.bottom() - 2 * radius;
+        QPainterPath corners;
+        corners.addRoundedRect(QRectF(bounds.left(), top, bounds.width(), 2 * radius), radius,
+                               radius);
+        painter.save();
+        painter.setClipRect(end, Qt::IntersectClip);
+        painter.fillPath(corners, brush);
+        painter.restore();
+    }
 }

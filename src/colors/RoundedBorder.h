@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QSizeF>
 
+class QBrush;
 class QPainter;
 
 // A rounded border in one opaque colour, stroked once and then copied. The swatch and the
@@ -17,6 +18,13 @@ public:
     // lies within the widget-sized area from the painter's origin (all in points).
     void draw(QPainter &painter, QSizeF area, const QRectF &outline, qreal radius,
               const QColor &color, qreal width);
+
+    // Fills the rounded rectangle, antialiased, as filling its path does. The brightness strip
+    // fills its tall shape anew whenever the colour changes, and only the rows of the corners
+    // need their edges smoothed: the rows between are filled plainly, the same whole pixels
+    // without tracing the outline down the whole height. (A small shape gains nothing: each
+    // smoothed fill has its own fixed cost.)
+    static void fill(QPainter &painter, const QRectF &bounds, qreal radius, const QBrush &brush);
 
 private:
     QImage m_picture;
