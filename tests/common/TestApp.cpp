@@ -1,5 +1,6 @@
 #include "TestApp.h"
 
+#include "platform/ui/ActivityView.h"
 #include "platform/ui/NotificationBanner.h"
 #include "platform/ui/SystemGestureClock.h"
 #include "session/DrawingSettings.h"
@@ -69,4 +70,12 @@ QStringList visibleBannerTexts(const QWidget *window)
             if (banner->isVisible())
                 texts << label->text();
     return texts;
+}
+
+int visibleActivitySigns(const QWidget *window)
+{
+    int shown = 0;
+    for (const ActivityView *sign : window->findChildren<ActivityView *>())
+        shown += sign->isVisible() ? 1 : 0;
+    return shown;
 }

@@ -18,6 +18,9 @@ class QWidget;
 // The texts of the banners showing on a window.
 QStringList visibleBannerTexts(const QWidget *window);
 
+// How many activity signs are showing on a window.
+int visibleActivitySigns(const QWidget *window);
+
 // The whole app as main() builds it, in a folder of the test's own: the documents folder is
 // dir/Documents and the settings file dir/prefs.ini. The keyring is in memory and other
 // applications are only recorded. A test sets what it needs (the settings, the clock, the screen)

@@ -11,7 +11,6 @@
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/ActivityView.h"
 #include "platform/ui/NotificationBanner.h"
 #include "stamps/StampToolViewController.h"
 #include "stamps/StampViewController.h"
@@ -325,12 +324,7 @@ TEST_F(Clipboard, ALargePictureDecodesBesideTheWindow)
 {
     QSemaphore gate;
     app->setPictureGate([&gate] { gate.acquire(); });
-    const auto signShown = [this] {
-        for (ActivityView *sign : app->window()->findChildren<ActivityView *>())
-            if (sign->isVisible())
-                return true;
-        return false;
-    };
+    const auto signShown = [this] { return visibleActivitySigns(app->window()) > 0; };
     const QImage before = painting()->paintingAsShown();
     painting()->canvasView()->drawDotWithUserAction(0, QPointF(50, 50));
     ASSERT_NE(painting()->paintingAsShown(), before);

@@ -2,7 +2,6 @@
 #include "painting/PaintingViewController.h"
 #include "platform/MainScreen.h"
 #include "platform/UserDefaults.h"
-#include "platform/ui/ActivityView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/NotificationBanner.h"
@@ -233,12 +232,7 @@ TEST_F(DragDrop, ALargePictureDecodesBesideTheWindow)
 {
     QSemaphore gate;
     app->setPictureGate([&gate] { gate.acquire(); });
-    const auto signShown = [this] {
-        for (ActivityView *sign : app->window()->findChildren<ActivityView *>())
-            if (sign->isVisible())
-                return true;
-        return false;
-    };
+    const auto signShown = [this] { return visibleActivitySigns(app->window()) > 0; };
     // More pixels than are decoded at once, in a small file.
     const QString png =
         writeFile(QStringLiteral("wide.png"), encoded(filled({2400, 1200}, Qt::green), "png"));

@@ -9,7 +9,6 @@
 #include "platform/UserDefaults.h"
 #include "platform/PhotoLibrary.h"
 #include "platform/ui/ActionSheet.h"
-#include "platform/ui/ActivityView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PictureDragSource.h"
@@ -61,13 +60,7 @@ protected:
         const QList<ActionSheet *> shown = sheets()->findChildren<ActionSheet *>();
         return shown.isEmpty() ? QString() : shown.last()->title();
     }
-    bool saving() const
-    {
-        for (ActivityView *sign : sheets()->findChildren<ActivityView *>())
-            if (sign->isVisible())
-                return true;
-        return false;
-    }
+    bool saving() const { return visibleActivitySigns(sheets()) > 0; }
     // The More panel over the painting, as the user opens it.
     MoreToolViewController *openMore()
     {
@@ -294,10 +287,7 @@ TEST_F(GalleryBesideTheWindow, EachCtrlSSignGoesWhenItsSaveEndsThoughTheScreenOn
     QTest::keyClick(app->window()->windowHandle(), Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 2; }, 10000));
     QCoreApplication::processEvents();
-    int signs = 0;
-    for (ActivityView *sign : app->window()->findChildren<ActivityView *>())
-        signs += sign->isVisible() ? 1 : 0;
-    EXPECT_EQ(signs, 0) << "no sign is left over the toolkit or the gallery";
+    EXPECT_EQ(visibleActivitySigns(app->window()), 0) << "no sign is left over the toolkit or the gallery";
 }
 
 // A gallery painting goes into the photo library beside the window: while its save is held the
