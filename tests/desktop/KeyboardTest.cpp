@@ -190,8 +190,9 @@ TEST_F(Keyboard, TheKeysTheHelpPageNamesDoWhatItSays)
     const QStringList named = keysIn(page);
     ASSERT_FALSE(named.isEmpty());
     for (const QString &keys : named) {
-        if (keys.startsWith(QStringLiteral("Ctrl+")))
+        if (keys.startsWith(QStringLiteral("Ctrl+"))) {
             EXPECT_TRUE(shortcuts.contains(QKeySequence(keys))) << keys.toStdString();
+        }
     }
 
     // The keys beside the tap that hides the toolbar hide it and show it again.

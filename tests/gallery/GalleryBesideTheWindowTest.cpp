@@ -267,8 +267,9 @@ TEST_F(GalleryBesideTheWindow, CtrlSSavesUnderTheActivitySignToo)
     EXPECT_TRUE(saving());
     EXPECT_EQ(lastSheetTitle(), QString()) << "no message before the save has ended";
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() >= 1; }, 10000));
-    if (ended.count() == 1)
+    if (ended.count() == 1) {
         EXPECT_TRUE(saving()) << "the sign stays for the save behind";
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 2; }, 10000));
     EXPECT_TRUE(ended.at(0).at(0).toBool());
     EXPECT_TRUE(ended.at(1).at(0).toBool());

@@ -355,8 +355,9 @@ TEST_F(Store, StrayFilesOfKilledSavesGoOnlyByAnIndexReadAsItIs)
     }
     EXPECT_EQ(store.removeStrayFiles(), QStringList());
     for (const QString &name : filesIn(dir.path()))
-        if (!all.contains(name))
+        if (!all.contains(name)) {
             ASSERT_TRUE(QFile::remove(path(name)));
+        }
     {
         QFile f(store.indexPath());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
