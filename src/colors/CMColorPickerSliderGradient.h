@@ -19,11 +19,16 @@ public:
     Color keyColor() const { return m_keyColor; }
     // Changes at once, never animated.
     void setKeyColor(const Color &color);
+    // The opaque colour of what lies behind the strip. Given it, the strip paints its rounded
+    // corners' outsides in it and covers its whole rectangle, so that a new key colour repaints
+    // nothing behind it; without it (an invalid colour) the corners show through.
+    void setBackdropColor(const QColor &color);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     Color m_keyColor = Color::white();
+    QColor m_backdrop;
     RoundedBorder m_border;
 };

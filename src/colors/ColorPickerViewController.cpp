@@ -83,6 +83,10 @@ QWidget *ColorPickerViewController::viewWithTag(int tag) const
 
 CMColorPicker *ColorPickerViewController::colorPicker() const
 {
+    // Asked on every move of a drag: searching the screen's widgets for the tag each time cost
+    // more than some of the repaints.
+    if (m_colorPicker && m_colorPicker->property("tag").toInt() == kPickerTag)
+        return m_colorPicker;
     return qobject_cast<CMColorPicker *>(viewWithTag(kPickerTag));
 }
 
@@ -102,6 +106,7 @@ void ColorPickerViewController::viewDidLoad()
     picker->setProperty("tag", kPickerTag);
     picker->setObjectName(QStringLiteral("colorPicker"));
     picker->show();
+    m_colorPicker = picker;
 
     m_selectionView = outlet<ColorSwatchView>(QStringLiteral("selectionView"));
     Accessibility::describe(root, QStringLiteral("取色器"), QAccessible::Pane);
@@ -131,6 +136,12 @@ void ColorPickerViewController::viewDidLoad()
         m_selectionView->setCornerRadius(6.0);
         m_selectionView->setBorderWidth(2.0);
         m_selectionView->setProperty("tag", kSelectionTag);
+    }
+    // The wheel, the strip and the swatch change on every move of a drag: covering their own
+    // rectangles, they leave the screen's fill behind them alone.
+    picker->setBackdropColor(ColorPickerView::backgroundColor());
+    if (m_selectionView) {
+        m_selectionView->setBackdropColor(ColorPickerView::backgroundColor());
     }
     m_slR = outlet<Slider>(QStringLiteral("slR"));
     m_slG = outlet<Slider>(QStringLiteral("slG"));

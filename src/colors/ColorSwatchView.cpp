@@ -4,6 +4,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 ColorSwatchView::ColorSwatchView(QWidget *parent) : QWidget(parent)
 {
@@ -37,12 +38,33 @@ void ColorSwatchView::setCornerRadius(double radius)
     update();
 }
 
+void ColorSwatchView::setBackdropColor(const QColor &color)
+{
+    m_backdrop = color.isValid() && color.alpha() == 255 ? color : QColor();
+    setAttribute(Qt::WA_OpaquePaintEvent, m_backdrop.isValid());
+    update();
+}
+
 void ColorSwatchView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = rect();
     const double radius = std::min({m_cornerRadius, bounds.width() / 2.0, bounds.height() / 2.0});
+    // Outside the rounded shape lie only its four corner squares; the shape's smoothed edges and
+    // any colour that lets the backdrop through blend over it as over what lies behind.
+    if (m_backdrop.isValid()) {
+        if (m_backgroundColor.alpha < 1.0f) {
+            painter.fillRect(bounds, m_backdrop);
+        } else if (radius > 0.0) {
+            const double r = std::ceil(radius);
+            for (const QPointF corner :
+                 {bounds.topLeft(), QPointF(bounds.right() - r, bounds.top()),
+                  QPointF(bounds.left(), bounds.bottom() - r),
+                  QPointF(bounds.right() - r, bounds.bottom() - r)})
+                painter.fillRect(QRectF(corner, QSizeF(r, r)), m_backdrop);
+        }
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(bounds, radius, radius);
     painter.fillPath(shape, m_backgroundColor.toQColor());

@@ -26,6 +26,11 @@ public:
     void setBorderWidth(double width);
     double cornerRadius() const { return m_cornerRadius; }
     void setCornerRadius(double radius);
+    // The opaque colour of what lies behind the swatch where it stays put. Given it, the swatch
+    // paints its rounded corners' outsides (and, under a colour that lets it through, its whole
+    // rectangle) in it first, so that a new colour repaints nothing behind it; without it (an
+    // invalid colour) the corners show through.
+    void setBackdropColor(const QColor &color);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -35,5 +40,6 @@ private:
     QColor m_borderColor{Qt::white};
     double m_borderWidth = 0.0;
     double m_cornerRadius = 0.0;
+    QColor m_backdrop;
     RoundedBorder m_border;
 };
