@@ -20,6 +20,7 @@
 
 #include <QKeySequence>
 #include <QLabel>
+#include <QPalette>
 #include <QShortcut>
 #include <QSlider>
 
@@ -149,6 +150,16 @@ void ColorPickerViewController::viewDidLoad()
     m_labelR = outlet<QLabel>(QStringLiteral("labelR"));
     m_labelG = outlet<QLabel>(QStringLiteral("labelG"));
     m_labelB = outlet<QLabel>(QStringLiteral("labelB"));
+    // The numbers change on nearly every move of a drag: filling their own boxes in the screen's
+    // grey, the labels leave the screen's fill behind them alone.
+    for (QLabel *label : {m_labelR, m_labelG, m_labelB}) {
+        if (!label)
+            continue;
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::Window, ColorPickerView::backgroundColor());
+        label->setPalette(palette);
+        label->setAutoFillBackground(true);
+    }
     const struct {
         Slider *slider;
         const char *tint;
