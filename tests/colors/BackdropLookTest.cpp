@@ -17,9 +17,9 @@ namespace {
 
 const QColor kPanelGrey(34, 34, 37);
 
-QImage canvas(QSize points, qreal ratio, const QColor &color)
+QImage canvas(QSize points, qreal ratio, QImage::Format format, const QColor &color)
 {
-    QImage image(points * ratio, QImage::Format_ARGB32_Premultiplied);
+    QImage image(points * ratio, format);
     image.setDevicePixelRatio(ratio);
     image.fill(color);
     return image;
@@ -52,6 +52,19 @@ TEST(BackdropLook, OpaqueControlsOverStalePixelsMatchThemDrawnOverTheGrey)
              swatch->setBackgroundColor(Color(0.9f, 0.3f, 0.1f, 1.0f));
              swatch->setBorderWidth(2.0);
              swatch->setCornerRadius(6.0);
+             if (backdrop)
+                 swatch->setBackdropColor(kPanelGrey);
+             return swatch;
+         },
+         {}},
+        {"a narrow swatch, round to its half",
+         [](bool backdrop) {
+             auto swatch = std::make_unique<ColorSwatchView>();
+             swatch->resize(37, 23);
+             swatch->setBackgroundColor(Color(0.2f, 0.7f, 0.4f, 1.0f));
+             swatch->setBorderColor(QColor(250, 200, 10));
+             swatch->setBorderWidth(1.5);
+             swatch->setCornerRadius(40.0);
              if (backdrop)
                  swatch->setBackdropColor(kPanelGrey);
              return swatch;
@@ -90,16 +103,18 @@ TEST(BackdropLook, OpaqueControlsOverStalePixelsMatchThemDrawnOverTheGrey)
     for (const Case &c : wheels)
         all.push_back(&c);
     for (const Case *c : all) {
-        for (qreal ratio : {1.0, 2.0}) {
-            SCOPED_TRACE(testing::Message() << c->name << " at ratio " << ratio);
+        for (qreal ratio : {1.0, 2.0, 3.0})
+        for (QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+            SCOPED_TRACE(testing::Message() << c->name << " at ratio " << ratio << ", format "
+                                            << int(format));
             const std::unique_ptr<QWidget> seeThrough = c->make(false);
             const std::unique_ptr<QWidget> opaque = c->make(true);
             EXPECT_TRUE(opaque->testAttribute(Qt::WA_OpaquePaintEvent));
             const QSize area = seeThrough->size() + QSize(at.x() + 4, at.y() + 4);
-            QImage onGrey = canvas(area, ratio, kPanelGrey);
+            QImage onGrey = canvas(area, ratio, format, kPanelGrey);
             seeThrough->render(&onGrey, at, c->part, QWidget::DrawChildren);
             // Stale pixels of another screen where the control lies.
-            QImage onStale = canvas(area, ratio, kPanelGrey);
+            QImage onStale = canvas(area, ratio, format, kPanelGrey);
             {
                 QPainter painter(&onStale);
                 painter.fillRect(QRect(at, opaque->size()), QColor(255, 0, 200));
