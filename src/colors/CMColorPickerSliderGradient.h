@@ -3,6 +3,7 @@
 #include "colors/RoundedBorder.h"
 #include "platform/Color.h"
 
+#include <QImage>
 #include <QWidget>
 
 // The strip behind the brightness slider's knob: a vertical gradient from the key colour at the
@@ -28,7 +29,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Paints the gradient on the backdrop without tracing its rounded edge; false when it
+    // cannot, having painted nothing.
+    bool paintCornersFromCoverage(QPainter &painter, const QRectF &bounds, const QBrush &gradient);
+
     Color m_keyColor = Color::white();
     QColor m_backdrop;
+    QImage m_coverage; // the shape's coverage, in whole pixels, as alpha
+    qreal m_coverageScale = 0;
     RoundedBorder m_border;
 };

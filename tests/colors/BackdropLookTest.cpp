@@ -91,7 +91,16 @@ TEST(BackdropLook, OpaqueControlsOverStalePixelsMatchThemDrawnOverTheGrey)
             made->setBackdropColor(kPanelGrey);
         return made;
     };
-    const Case wheels[] = {
+    const auto strip = [](bool backdrop) {
+        auto made = std::make_unique<CMColorPickerSliderGradient>(QRect(0, 0, 26, 200));
+        made->setKeyColor(Color(0.9f, 0.2f, 0.6f, 1.0f));
+        if (backdrop)
+            made->setBackdropColor(kPanelGrey);
+        return made;
+    };
+    const Case partly[] = {
+        {"the knob's place over the strip's bottom corners", strip, QRegion(0, 185, 26, 15)},
+        {"the knob's place over the strip's top corners", strip, QRegion(0, 0, 26, 12)},
         {"the whole wheel", wheel, {}},
         {"a knob's place across the wheel's rim", wheel, QRegion(150, 150, 40, 40)},
         {"a knob's place inside the disc", wheel, QRegion(80, 80, 40, 40)},
@@ -100,7 +109,7 @@ TEST(BackdropLook, OpaqueControlsOverStalePixelsMatchThemDrawnOverTheGrey)
     std::vector<const Case *> all;
     for (const Case &c : cases)
         all.push_back(&c);
-    for (const Case &c : wheels)
+    for (const Case &c : partly)
         all.push_back(&c);
     for (const Case *c : all) {
         for (qreal ratio : {1.0, 2.0, 3.0})
