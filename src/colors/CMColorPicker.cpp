@@ -2,6 +2,7 @@
 
 #include "colors/CMColorPickerBrightnessSlider.h"
 #include "colors/CMColorPickerHSWheel.h"
+#include "colors/CMColorPickerSliderGradient.h"
 #include "colors/ColorMath.h"
 #include "platform/ui/Accessibility.h"
 
@@ -38,6 +39,12 @@ void CMColorPicker::setSelectedColor(const Color &color, bool animated)
     m_colorWheel->setCurrentHSV(hsv, animated);
     m_brightnessSlider->setValue(hsv.v, animated);
     m_brightnessSlider->setKeyColor(colormath::colorWithHue(hsv.h, hsv.s, 1.0f, 1.0f));
+}
+
+void CMColorPicker::setBackdropColor(const QColor &color)
+{
+    m_colorWheel->setBackdropColor(color);
+    m_brightnessSlider->gradient()->setBackdropColor(color);
 }
 
 void CMColorPicker::takeUserColor()

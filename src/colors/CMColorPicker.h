@@ -27,6 +27,9 @@ public:
     Color selectedColor() const { return m_selectedColor; }
     // Animated, the knobs glide to their places.
     void setSelectedColor(const Color &color, bool animated = false);
+    // The opaque colour the picker lies on: the wheel and the brightness strip then cover their
+    // rectangles wholly, and a drag repaints nothing behind them.
+    void setBackdropColor(const QColor &color);
 
 signals:
     void valueChanged();

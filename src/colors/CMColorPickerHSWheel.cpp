@@ -87,6 +87,13 @@ void CMColorPickerHSWheel::setCurrentHSV(colormath::HSV hsv, bool animated)
     m_wheelKnobView->moveOrigin(origin, animated);
 }
 
+void CMColorPickerHSWheel::setBackdropColor(const QColor &color)
+{
+    m_backdrop = color.isValid() && color.alpha() == 255 ? color : QColor();
+    setAttribute(Qt::WA_OpaquePaintEvent, m_backdrop.isValid());
+    update();
+}
+
 void CMColorPickerHSWheel::mapPointToColor(QPointF point)
 {
     const colormath::HueSaturation hs =
@@ -138,6 +145,9 @@ void CMColorPickerHSWheel::paintEvent(QPaintEvent *event)
     if (edge.isEmpty())
         return;
     painter.setClipRegion(edge);
+    // The same pixels as the disc smoothed over a backdrop painted behind the wheel.
+    if (m_backdrop.isValid())
+        painter.fillRect(rect(), m_backdrop);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);

@@ -3,6 +3,8 @@
 #include "colors/ColorMath.h"
 #include "platform/ui/TrackingControl.h"
 
+#include <QColor>
+
 class KnobView;
 class QLabel;
 
@@ -24,6 +26,10 @@ public:
     colormath::HSV currentHSV() const { return m_currentHSV; }
     // Keeps hue and saturation; the stored brightness is always 1. Moves the knob there.
     void setCurrentHSV(colormath::HSV hsv, bool animated = false);
+    // The opaque colour of what lies behind the wheel. Given it, the wheel paints its corners
+    // outside the disc in it and covers its whole square, so that nothing behind need be
+    // repainted when the knob moves; without it (an invalid colour) the corners show through.
+    void setBackdropColor(const QColor &color);
     float hue() const { return m_currentHSV.h; }
     float saturation() const { return m_currentHSV.s; }
     float brightness() const { return m_currentHSV.v; }
@@ -46,4 +52,5 @@ private:
     QLabel *m_wheelImageView;
     KnobView *m_wheelKnobView;
     colormath::HSV m_currentHSV;
+    QColor m_backdrop;
 };

@@ -192,5 +192,5 @@ void ColorPickerView::paintEvent(QPaintEvent *)
 {
     // A full-screen modal screen: opaque, in the panels' dark grey.
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(34, 34, 37));
+    painter.fillRect(rect(), backgroundColor());
 }

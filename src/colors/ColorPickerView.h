@@ -2,6 +2,7 @@
 
 #include "platform/ui/TrackingControl.h"
 
+#include <QColor>
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
@@ -23,6 +24,8 @@ class ColorPickerView : public TrackingControl {
 public:
     static constexpr int kBlockSize = 80;
     static constexpr int kBlockAnimationMs = 200;
+    // The panels' dark grey the screen fills itself with, behind all its controls.
+    static QColor backgroundColor() { return QColor(34, 34, 37); }
 
     explicit ColorPickerView(QWidget *parent = nullptr);
 

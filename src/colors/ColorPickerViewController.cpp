@@ -20,6 +20,7 @@
 
 #include <QKeySequence>
 #include <QLabel>
+#include <QPalette>
 #include <QShortcut>
 #include <QSlider>
 
@@ -83,6 +84,10 @@ QWidget *ColorPickerViewController::viewWithTag(int tag) const
 
 CMColorPicker *ColorPickerViewController::colorPicker() const
 {
+    // Asked on every move of a drag: searching the screen's widgets for the tag each time cost
+    // more than some of the repaints.
+    if (m_colorPicker && m_colorPicker->property("tag").toInt() == kPickerTag)
+        return m_colorPicker;
     return qobject_cast<CMColorPicker *>(viewWithTag(kPickerTag));
 }
 
@@ -102,6 +107,7 @@ void ColorPickerViewController::viewDidLoad()
     picker->setProperty("tag", kPickerTag);
     picker->setObjectName(QStringLiteral("colorPicker"));
     picker->show();
+    m_colorPicker = picker;
 
     m_selectionView = outlet<ColorSwatchView>(QStringLiteral("selectionView"));
     Accessibility::describe(root, QStringLiteral("取色器"), QAccessible::Pane);
@@ -132,12 +138,28 @@ void ColorPickerViewController::viewDidLoad()
         m_selectionView->setBorderWidth(2.0);
         m_selectionView->setProperty("tag", kSelectionTag);
     }
+    // The wheel, the strip and the swatch change on every move of a drag: covering their own
+    // rectangles, they leave the screen's fill behind them alone.
+    picker->setBackdropColor(ColorPickerView::backgroundColor());
+    if (m_selectionView) {
+        m_selectionView->setBackdropColor(ColorPickerView::backgroundColor());
+    }
     m_slR = outlet<Slider>(QStringLiteral("slR"));
     m_slG = outlet<Slider>(QStringLiteral("slG"));
     m_slB = outlet<Slider>(QStringLiteral("slB"));
     m_labelR = outlet<QLabel>(QStringLiteral("labelR"));
     m_labelG = outlet<QLabel>(QStringLiteral("labelG"));
     m_labelB = outlet<QLabel>(QStringLiteral("labelB"));
+    // The numbers change on nearly every move of a drag: filling their own boxes in the screen's
+    // grey, the labels leave the screen's fill behind them alone.
+    for (QLabel *label : {m_labelR, m_labelG, m_labelB}) {
+        if (!label)
+            continue;
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::Window, ColorPickerView::backgroundColor());
+        label->setPalette(palette);
+        label->setAutoFillBackground(true);
+    }
     const struct {
         Slider *slider;
         const char *tint;

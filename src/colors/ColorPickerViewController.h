@@ -91,6 +91,7 @@ private:
     // The interface file's frames, by object name, to return to when held upright again.
     QHash<QString, QRect> m_portraitFrames;
     QPointer<ColorSwatchView> m_selectionView;
+    QPointer<CMColorPicker> m_colorPicker;
     Slider *m_slR = nullptr;
     Slider *m_slG = nullptr;
     Slider *m_slB = nullptr;

@@ -485,3 +485,28 @@ TEST_F(Picker, RepaintingOnlyWhatMovesShowsWhatAFullRepaintDraws)
     }
     EXPECT_GT(picker->slR()->value(), 200.0f) << "the red handle followed the drag";
 }
+
+TEST_F(Picker, ControlsThatCoverTheirBoxesShowTheScreensGreyAroundWhatTheyDraw)
+{
+    open(hsvColor(0.6f, 0.8f, 0.7f));
+    QTest::qWait(400); // the knobs' glides end
+    const QImage drawn = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb grey = ColorPickerView::backgroundColor().rgb();
+    const qreal ratio = drawn.devicePixelRatio();
+    // A corner of each box lies outside what the control draws in it: the numbers' text, the
+    // disc, the rounded strip and swatch.
+    const struct {
+        const char *name;
+        QWidget *control;
+    } boxes[] = {{"red number", picker->labelR()},
+                 {"green number", picker->labelG()},
+                 {"blue number", picker->labelB()},
+                 {"wheel", wheel},
+                 {"brightness strip", slider->gradient()},
+                 {"selection", picker->selectionView()}};
+    for (const auto &b : boxes) {
+        SCOPED_TRACE(b.name);
+        const QPoint corner = b.control->mapTo(window.get(), QPoint(0, 0));
+        EXPECT_EQ(drawn.pixel((QPointF(corner) * ratio).toPoint()), grey);
+    }
+}
