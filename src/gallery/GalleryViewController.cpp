@@ -34,10 +34,17 @@ void GalleryViewController::viewDidLoad()
     setTitle(QStringLiteral("沃拉画库"));
     QWidget *root = view();
     root->setAutoFillBackground(true);
-    QPalette palette = root->palette();
-    palette.setBrush(QPalette::Window,
-                     QBrush(Images::named(QStringLiteral("GalleryBg.png"), screen().scale())));
-    root->setPalette(palette);
+    // Its first decode is a large part of the tap that opens the list: it comes in an event of
+    // its own, queued ahead of the low-priority repaint, so the first frame still has it.
+    QMetaObject::invokeMethod(
+        root,
+        [root, scale = screen().scale()] {
+            QPalette palette = root->palette();
+            palette.setBrush(QPalette::Window,
+                             QBrush(Images::named(QStringLiteral("GalleryBg.png"), scale)));
+            root->setPalette(palette);
+        },
+        Qt::QueuedConnection);
 
     m_tableView = new QScrollArea(root);
     m_tableView->setObjectName(QStringLiteral("tableView"));
@@ -126,26 +133,42 @@ void GalleryViewController::reloadData()
         m_rowsLayout->removeWidget(cell);
         delete cell;
     }
-    while (m_cells.size() < rows) {
-        auto *cell = new PaintingCell(m_documentsPath, m_rowsView);
-        cell->setObjectName(PaintingCell::kIdentifier);
-        m_rowsLayout->insertWidget(int(m_cells.size()), cell);
-        cell->show(); // at once, not when the layout gets round to it
-        m_cells.append(cell);
-    }
-    const QStringList names = m_galleryArray.value_or(QStringList());
-    // The rows the first frame shows get their thumbnails before it is drawn (the first row at
-    // once, each other thumbnail in a slice of its own, so that no single event decodes a whole
-    // screen), the others as they decode beside the window: the list appears at once and the
-    // window stays free, however long the gallery.
     const int firstRow =
         m_tableView
             ? std::max(0, m_tableView->verticalScrollBar()->value() / PaintingCell::kRowHeight)
             : 0;
     const int rowsShown = int(screen().bounds().height()) / PaintingCell::kRowHeight + 1;
+    const auto inView = [&](int r) { return r >= firstRow && r <= firstRow + rowsShown; };
+    const bool slicesPending = !m_farRowsToShow.isEmpty();
+    while (m_cells.size() < rows) {
+        auto *cell = new PaintingCell(m_documentsPath, m_rowsView);
+        cell->setObjectName(PaintingCell::kIdentifier);
+        m_rowsLayout->insertWidget(int(m_cells.size()), cell);
+        if (inView(int(m_cells.size()))) {
+            cell->show(); // at once, not when the layout gets round to it
+        } else {
+            // Showing every row of buttons (the polish and show of each) need not weigh on the
+            // tap's event: the rows out of view wait hidden, their place held so that the list
+            // scrolls as far, and show a few per event.
+            QSizePolicy policy = cell->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            cell->setSizePolicy(policy);
+            cell->hide();
+            m_farRowsToShow.append(cell);
+        }
+        m_cells.append(cell);
+    }
+    if (!slicesPending && !m_farRowsToShow.isEmpty())
+        QMetaObject::invokeMethod(this, &GalleryViewController::showFarRowsSlice,
+                                  Qt::QueuedConnection);
+    const QStringList names = m_galleryArray.value_or(QStringList());
+    // The rows the first frame shows get their thumbnails before it is drawn (the first row at
+    // once, each other thumbnail in a slice of its own, so that no single event decodes a whole
+    // screen), the others as they decode beside the window: the list appears at once and the
+    // window stays free, however long the gallery.
     for (int r = 0; r < rows; ++r) {
         PaintingCell *cell = m_cells.at(r);
-        cell->setThumbnails(r < firstRow || r > firstRow + rowsShown ? PaintingCell::Thumbnails::Beside
+        cell->setThumbnails(!inView(r)      ? PaintingCell::Thumbnails::Beside
                             : r == firstRow                          ? PaintingCell::Thumbnails::Now
                                                                      : PaintingCell::Thumbnails::Soon);
         cell->setFixedSize(m_screenWidth, PaintingCell::kRowHeight);
@@ -156,6 +179,22 @@ void GalleryViewController::reloadData()
         cell->setDragSource(dragSource());
         cell->loadRow();
     }
+}
+
+void GalleryViewController::showFarRowsSlice()
+{
+    // Queued behind the first screen's thumbnails and ahead of the low-priority repaint, as
+    // they are: the first frame still finds every row in place.
+    constexpr int kRowsPerSlice = 4;
+    for (int shown = 0; shown < kRowsPerSlice && !m_farRowsToShow.isEmpty();) {
+        if (PaintingCell *cell = m_farRowsToShow.takeFirst()) {
+            cell->show();
+            ++shown;
+        }
+    }
+    if (!m_farRowsToShow.isEmpty())
+        QMetaObject::invokeMethod(this, &GalleryViewController::showFarRowsSlice,
+                                  Qt::QueuedConnection);
 }
 
 void GalleryViewController::loadFooterView()

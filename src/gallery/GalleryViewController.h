@@ -77,6 +77,7 @@ protected:
 private:
     void setColumnsForOrientation(InterfaceOrientation orientation);
     void placeCountLabel();
+    void showFarRowsSlice();
 
     std::optional<QStringList> m_galleryArray;
     int m_columns = 4;
@@ -87,6 +88,8 @@ private:
     QVBoxLayout *m_rowsLayout = nullptr;
     QWidget *m_footerView = nullptr;
     QList<PaintingCell *> m_cells;
+    // New rows out of the first screen, kept hidden (their place held) until a slice shows them.
+    QList<QPointer<PaintingCell>> m_farRowsToShow;
     WeakDelegate<PaintingDelegate> m_painting;
     UserDefaults *m_mailSettings = nullptr;
     QString m_documentsPath;
