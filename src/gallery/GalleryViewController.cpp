@@ -12,9 +12,46 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
+
+namespace {
+
+// The largest pixel size, 18 down to 12, at which the text fits the width; each size tried
+// loads its own font engines, which is slow the first time.
+int fittedPixelSize(QFont font, const QString &text, int width)
+{
+    font.setPixelSize(18);
+    while (font.pixelSize() > 12 && QFontMetrics(font).horizontalAdvance(text) > width)
+        font.setPixelSize(font.pixelSize() - 1);
+    return font.pixelSize();
+}
+
+} // namespace
+
+// The count's size, fitted on a worker while the rows are built; whoever claims it first
+// fits it, so that the window never waits for a worker that has not started.
+struct GalleryViewController::CountFit {
+    QFont font;
+    QString text;
+    int pixelSize = 18;
+    std::atomic<bool> claimed{false};
+    QSemaphore done;
+
+    void fit() { pixelSize = fittedPixelSize(font, text, kCountLabelWidth); }
+    int result()
+    {
+        if (!claimed.exchange(true))
+            fit();
+        else
+            done.acquire();
+        return pixelSize;
+    }
+};
 
 GalleryViewController::GalleryViewController(const QString &documentsPath, GestureClock &clock,
                                              QObject *parent)
@@ -34,10 +71,17 @@ void GalleryViewController::viewDidLoad()
     setTitle(QStringLiteral("沃拉画库"));
     QWidget *root = view();
     root->setAutoFillBackground(true);
-    QPalette palette = root->palette();
-    palette.setBrush(QPalette::Window,
-                     QBrush(Images::named(QStringLiteral("GalleryBg.png"), screen().scale())));
-    root->setPalette(palette);
+    // Its first decode is a large part of the tap that opens the list: it comes in an event of
+    // its own, queued ahead of the low-priority repaint, so the first frame still has it.
+    QMetaObject::invokeMethod(
+        root,
+        [root, scale = screen().scale()] {
+            QPalette palette = root->palette();
+            palette.setBrush(QPalette::Window,
+                             QBrush(Images::named(QStringLiteral("GalleryBg.png"), scale)));
+            root->setPalette(palette);
+        },
+        Qt::QueuedConnection);
 
     m_tableView = new QScrollArea(root);
     m_tableView->setObjectName(QStringLiteral("tableView"));
@@ -102,6 +146,16 @@ void GalleryViewController::loadGalleryArray()
     // A missing index leaves what was read before, as an empty gallery does.
     if (index->has_value())
         m_galleryArray = *index;
+    auto fit = std::make_shared<CountFit>();
+    fit->font = countLabel()->font();
+    fit->text = countText();
+    m_countFit = fit;
+    QThreadPool::globalInstance()->start([fit] {
+        if (!fit->claimed.exchange(true)) {
+            fit->fit();
+            fit->done.release();
+        }
+    });
     reloadData();
 }
 
@@ -126,26 +180,44 @@ void GalleryViewController::reloadData()
         m_rowsLayout->removeWidget(cell);
         delete cell;
     }
-    while (m_cells.size() < rows) {
-        auto *cell = new PaintingCell(m_documentsPath, m_rowsView);
-        cell->setObjectName(PaintingCell::kIdentifier);
-        m_rowsLayout->insertWidget(int(m_cells.size()), cell);
-        cell->show(); // at once, not when the layout gets round to it
-        m_cells.append(cell);
-    }
-    const QStringList names = m_galleryArray.value_or(QStringList());
-    // The rows the first frame shows get their thumbnails before it is drawn (the first row at
-    // once, each other thumbnail in a slice of its own, so that no single event decodes a whole
-    // screen), the others as they decode beside the window: the list appears at once and the
-    // window stays free, however long the gallery.
     const int firstRow =
         m_tableView
             ? std::max(0, m_tableView->verticalScrollBar()->value() / PaintingCell::kRowHeight)
             : 0;
     const int rowsShown = int(screen().bounds().height()) / PaintingCell::kRowHeight + 1;
+    const auto inView = [&](int r) { return r >= firstRow && r <= firstRow + rowsShown; };
+    const qsizetype farRowsBefore = m_farRowsToShow.size();
+    while (m_cells.size() < rows) {
+        auto *cell = new PaintingCell(m_documentsPath, m_rowsView);
+        cell->setObjectName(PaintingCell::kIdentifier);
+        m_rowsLayout->insertWidget(int(m_cells.size()), cell);
+        if (inView(int(m_cells.size()))) {
+            cell->show(); // at once, not when the layout gets round to it
+        } else {
+            // Showing every row of buttons (the polish and show of each) need not weigh on the
+            // tap's event: the rows out of view wait hidden, their place held so that the list
+            // scrolls as far, and show a few per event.
+            QSizePolicy policy = cell->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            cell->setSizePolicy(policy);
+            cell->hide();
+            m_farRowsToShow.append(cell);
+        }
+        m_cells.append(cell);
+    }
+    // All posted now, not each from the last: a call posted while the event loop works through
+    // its queue would only run after the repaint already queued.
+    for (qsizetype n = farRowsBefore; n < m_farRowsToShow.size(); n += kFarRowsPerSlice)
+        QMetaObject::invokeMethod(this, &GalleryViewController::showFarRowsSlice,
+                                  Qt::QueuedConnection);
+    const QStringList names = m_galleryArray.value_or(QStringList());
+    // The rows the first frame shows get their thumbnails before it is drawn (the first row at
+    // once, each other thumbnail in a slice of its own, so that no single event decodes a whole
+    // screen), the others as they decode beside the window: the list appears at once and the
+    // window stays free, however long the gallery.
     for (int r = 0; r < rows; ++r) {
         PaintingCell *cell = m_cells.at(r);
-        cell->setThumbnails(r < firstRow || r > firstRow + rowsShown ? PaintingCell::Thumbnails::Beside
+        cell->setThumbnails(!inView(r)      ? PaintingCell::Thumbnails::Beside
                             : r == firstRow                          ? PaintingCell::Thumbnails::Now
                                                                      : PaintingCell::Thumbnails::Soon);
         cell->setFixedSize(m_screenWidth, PaintingCell::kRowHeight);
@@ -158,7 +230,19 @@ void GalleryViewController::reloadData()
     }
 }
 
-void GalleryViewController::loadFooterView()
+void GalleryViewController::showFarRowsSlice()
+{
+    // Queued behind the first screen's thumbnails and ahead of the low-priority repaint, as
+    // they are: the first frame still finds every row in place.
+    for (int shown = 0; shown < kFarRowsPerSlice && !m_farRowsToShow.isEmpty();) {
+        if (PaintingCell *cell = m_farRowsToShow.takeFirst()) {
+            cell->show();
+            ++shown;
+        }
+    }
+}
+
+QLabel *GalleryViewController::countLabel()
 {
     view();
     if (!m_lbPaintingCount) {
@@ -170,18 +254,30 @@ void GalleryViewController::loadFooterView()
         m_lbPaintingCount->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
         m_lbPaintingCount->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
+    return m_lbPaintingCount;
+}
+
+QString GalleryViewController::countText() const
+{
     const int count = m_galleryArray ? int(m_galleryArray->size()) : 0;
-    const QString text = QStringLiteral("%1 个沃拉").arg(count);
+    return QStringLiteral("%1 个沃拉").arg(count);
+}
+
+void GalleryViewController::loadFooterView()
+{
+    QLabel *label = countLabel();
+    const QString text = countText();
     // The label keeps its 90 points; a count too wide for them at 18 pixels ("100 个沃拉" is)
     // takes a smaller size rather than losing its last character.
-    QFont font = m_lbPaintingCount->font();
-    font.setPixelSize(18);
-    while (font.pixelSize() > 12 && QFontMetrics(font).horizontalAdvance(text) > kCountLabelWidth)
-        font.setPixelSize(font.pixelSize() - 1);
-    m_lbPaintingCount->setFont(font);
-    m_lbPaintingCount->setText(text);
+    QFont font = label->font();
+    const std::shared_ptr<CountFit> fit = std::exchange(m_countFit, nullptr);
+    font.setPixelSize(fit && fit->text == text && fit->font == font
+                          ? fit->result()
+                          : fittedPixelSize(font, text, kCountLabelWidth));
+    label->setFont(font);
+    label->setText(text);
     placeCountLabel();
-    m_lbPaintingCount->show();
+    label->show();
 }
 
 void GalleryViewController::placeCountLabel()

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class GestureClock;
@@ -77,16 +78,24 @@ protected:
 private:
     void setColumnsForOrientation(InterfaceOrientation orientation);
     void placeCountLabel();
+    void showFarRowsSlice();
+    QLabel *countLabel();
+    QString countText() const;
 
     std::optional<QStringList> m_galleryArray;
     int m_columns = 4;
     int m_screenWidth = 320;
     QPointer<QLabel> m_lbPaintingCount;
+    struct CountFit;
+    std::shared_ptr<CountFit> m_countFit;
     QScrollArea *m_tableView = nullptr;
     QWidget *m_rowsView = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;
     QWidget *m_footerView = nullptr;
     QList<PaintingCell *> m_cells;
+    // New rows out of the first screen, kept hidden (their place held) until a slice shows them.
+    static constexpr int kFarRowsPerSlice = 4;
+    QList<QPointer<PaintingCell>> m_farRowsToShow;
     WeakDelegate<PaintingDelegate> m_painting;
     UserDefaults *m_mailSettings = nullptr;
     QString m_documentsPath;

@@ -10,6 +10,7 @@
 #include "platform/PhotoLibrary.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Images.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PictureDragSource.h"
 #include "sharing/MoreToolViewController.h"
@@ -29,6 +30,7 @@
 #include <QDir>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -176,6 +178,49 @@ TEST_F(GalleryBesideTheWindow, TheFirstScreenIsDecodedInSlicesBeforeItsFirstFram
         EXPECT_TRUE(button->backgroundImage().isNull()) << "decoded in the tap";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !firstPaint.seen; }, 5000));
     EXPECT_TRUE(blankAtFirstPaint.isEmpty()) << blankAtFirstPaint.join(u',').toStdString();
+}
+
+// The rows out of view and the list's background arrive in events after the tap; the first
+// frame still has every row in its place and the background under them, and the list is as
+// long from the tap on, so that it scrolls as far.
+TEST_F(GalleryBesideTheWindow, TheFirstFrameHasEveryRowInPlaceAndTheBackground)
+{
+    GalleryStore store(documentsPath());
+    ASSERT_EQ(fill(store, GalleryStore::Capacity).size(), GalleryStore::Capacity);
+    struct FirstPaint : QObject {
+        std::function<void()> seen;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && seen)
+                std::exchange(seen, nullptr)();
+            return false;
+        }
+    } firstPaint;
+    GalleryViewController *list = nullptr;
+    QStringList hiddenAtFirstPaint;
+    QImage backgroundAtFirstPaint;
+    firstPaint.seen = [&] {
+        for (int r = 0; r < list->numberOfRows(); ++r)
+            if (!list->cellForRow(r)->isVisible())
+                hiddenAtFirstPaint << QString::number(r);
+        backgroundAtFirstPaint = list->view()->palette().brush(QPalette::Window).textureImage();
+    };
+    app->openGallery();
+    auto *stack = qobject_cast<NavigationController *>(
+        app->toolkitViewController()->modalViewController());
+    ASSERT_TRUE(stack);
+    list = qobject_cast<GalleryViewController *>(stack->topViewController());
+    ASSERT_TRUE(list);
+    list->view()->installEventFilter(&firstPaint);
+    const int lengthAtTheTap = list->tableView()->widget()->sizeHint().height();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !firstPaint.seen; }, 5000));
+    EXPECT_TRUE(hiddenAtFirstPaint.isEmpty()) << hiddenAtFirstPaint.join(u',').toStdString();
+    EXPECT_EQ(backgroundAtFirstPaint,
+              Images::named(QStringLiteral("GalleryBg.png"), phoneScreen.scale()));
+    EXPECT_FALSE(backgroundAtFirstPaint.isNull());
+    EXPECT_EQ(lengthAtTheTap, list->tableView()->widget()->sizeHint().height());
+    EXPECT_EQ(lengthAtTheTap, list->footerView()->height() +
+                                  list->numberOfRows() * PaintingCell::kRowHeight);
 }
 
 // The More panel's save runs beside the window under the activity sign; two saves in a row
