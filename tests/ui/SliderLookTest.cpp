@@ -70,11 +70,14 @@ QImage rendered(QWidget &panel, qreal ratio)
 // Where the style sheet puts the track's handle.
 QRect handleOf(QSlider *track)
 {
+    // A pointer to the protected member, taken where it is public: calling it through the track
+    // itself needs no cast to a type the track is not.
     struct Open : QSlider {
         using QSlider::initStyleOption;
     };
+    const auto initStyleOption = &Open::initStyleOption;
     QStyleOptionSlider option;
-    static_cast<Open *>(track)->initStyleOption(&option);
+    (track->*initStyleOption)(&option);
     return track->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle,
                                           track);
 }
