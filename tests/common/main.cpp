@@ -16,8 +16,11 @@ using TestApplication = QGuiApplication;
 // The sanitizers' settings for every test program, read by their runtimes before main() (the
 // hooks are unused in a build without sanitizers). Leaks inside system libraries are suppressed,
 // never ours; undefined behaviour stops the test.
+// The runtime's watch on threads' dynamic storage is off: its guess at an old C library's block
+// header matches an ordinary block by chance, depending only on where the heap placed it, and
+// the leak checker then reads a wild range and dies after a test has passed.
 namespace {
-constexpr const char kAsanOptions[] = "detect_leaks=1:abort_on_error=0";
+constexpr const char kAsanOptions[] = "detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0";
 constexpr const char kLsanOptions[] =
     "suppressions=" VORLA_LSAN_SUPPRESSIONS ":print_suppressions=0";
 constexpr const char kUbsanOptions[] = "print_stacktrace=1:halt_on_error=1";
