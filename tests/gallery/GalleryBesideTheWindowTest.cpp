@@ -52,6 +52,9 @@ protected:
 
     void TearDown() override
     {
+        // A test that stopped at an assertion while saves were held must not leave the app's
+        // end waiting for them.
+        releaseSaves();
         AppTest::TearDown();
         qunsetenv("VORLA_PHOTOS");
     }
@@ -299,22 +302,25 @@ TEST_F(GalleryBesideTheWindow, ASaveKeepsThePaintingAsItWasWhenItBegan)
 
 // Ctrl+S saves the way the More panel's row does: beside the window under the activity sign,
 // over the screen on top, with the same message once the save has ended. Two presses in a row
-// are two entries, and the sign stays until the second has ended.
+// are two entries, and the sign stays until the second has ended. The saves are held, so that
+// a quick first save cannot end inside the second key press.
 TEST_F(GalleryBesideTheWindow, CtrlSSavesUnderTheActivitySignToo)
 {
     QSignalSpy ended(app.get(), &AppDelegate::gallerySaveEnded);
     const auto ctrlS = [&] {
         QTest::keyClick(app->window()->windowHandle(), Qt::Key_S, Qt::ControlModifier);
     };
+    holdSaves();
     ctrlS();
     ctrlS();
     ASSERT_EQ(ended.count(), 0) << "the saves end beside the window, not inside the key press";
     EXPECT_TRUE(saving());
     EXPECT_EQ(lastSheetTitle(), QString()) << "no message before the save has ended";
+    gate.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() >= 1; }, 10000));
-    if (ended.count() == 1) {
-        EXPECT_TRUE(saving()) << "the sign stays for the save behind";
-    }
+    ASSERT_EQ(ended.count(), 1);
+    EXPECT_TRUE(saving()) << "the sign stays for the save behind";
+    gate.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 2; }, 10000));
     EXPECT_TRUE(ended.at(0).at(0).toBool());
     EXPECT_TRUE(ended.at(1).at(0).toBool());
