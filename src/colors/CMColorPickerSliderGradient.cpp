@@ -126,14 +126,8 @@ void CMColorPickerSliderGradient::paintEvent(QPaintEvent *)
     if (!paintCornersFromCoverage(painter, bounds, gradient)) {
         // Outside the rounded shape lie only its four corner squares: the backdrop goes there,
         // and the smoothed corners blend over it as they would over what lies behind.
-        if (m_backdrop.isValid()) {
-            const qreal r = kCornerRadius;
-            for (const QPointF corner :
-                 {bounds.topLeft(), QPointF(bounds.right() - r, bounds.top()),
-                  QPointF(bounds.left(), bounds.bottom() - r),
-                  QPointF(bounds.right() - r, bounds.bottom() - r)})
-                painter.fillRect(QRectF(corner, QSizeF(r, r)), m_backdrop);
-        }
+        if (m_backdrop.isValid())
+            RoundedBorder::fillCorners(painter, bounds, kCornerRadius, m_backdrop);
         painter.setRenderHint(QPainter::Antialiasing);
         RoundedBorder::fill(painter, bounds, kCornerRadius, gradient);
     }

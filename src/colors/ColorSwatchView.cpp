@@ -105,12 +105,7 @@ void ColorSwatchView::paintEvent(QPaintEvent *)
             if (fill.alpha() < 255) {
                 painter.fillRect(bounds, m_backdrop);
             } else if (radius > 0.0) {
-                const double r = std::ceil(radius);
-                for (const QPointF corner :
-                     {bounds.topLeft(), QPointF(bounds.right() - r, bounds.top()),
-                      QPointF(bounds.left(), bounds.bottom() - r),
-                      QPointF(bounds.right() - r, bounds.bottom() - r)})
-                    painter.fillRect(QRectF(corner, QSizeF(r, r)), m_backdrop);
+                RoundedBorder::fillCorners(painter, bounds, std::ceil(radius), m_backdrop);
             }
         }
         painter.setRenderHint(QPainter::Antialiasing);

@@ -81,3 +81,13 @@ void RoundedBorder::fill(QPainter &painter, const QRectF &bounds, qreal radius, 
         painter.restore();
     }
 }
+
+void RoundedBorder::fillCorners(QPainter &painter, const QRectF &bounds, qreal side,
+                                const QColor &color)
+{
+    for (const QPointF corner :
+         {bounds.topLeft(), QPointF(bounds.right() - side, bounds.top()),
+          QPointF(bounds.left(), bounds.bottom() - side),
+          QPointF(bounds.right() - side, bounds.bottom() - side)})
+        painter.fillRect(QRectF(corner, QSizeF(side, side)), color);
+}

@@ -26,6 +26,12 @@ public:
     // smoothed fill has its own fixed cost.)
     static void fill(QPainter &painter, const QRectF &bounds, qreal radius, const QBrush &brush);
 
+    // Fills the four corner squares of side `side` outside a rounded shape with the colour that
+    // lies behind it, so that a control drawn over them can say it covers its whole box and the
+    // screen's background is not repainted under it on every change.
+    static void fillCorners(QPainter &painter, const QRectF &bounds, qreal side,
+                            const QColor &color);
+
 private:
     QImage m_picture;
     QSizeF m_area;

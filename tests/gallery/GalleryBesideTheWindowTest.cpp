@@ -41,6 +41,17 @@ namespace {
 
 using namespace gallerytest;
 
+// Runs `seen` once, at the first paint of the object it watches.
+struct FirstPaint : QObject {
+    std::function<void()> seen;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && seen)
+            std::exchange(seen, nullptr)();
+        return false;
+    }
+};
+
 class GalleryBesideTheWindow : public AppTest {
 protected:
     void SetUp() override
@@ -150,15 +161,7 @@ TEST_F(GalleryBesideTheWindow, TheFirstScreenIsDecodedInSlicesBeforeItsFirstFram
 {
     GalleryStore store(documentsPath());
     ASSERT_EQ(fill(store, 40).size(), 40);
-    struct FirstPaint : QObject {
-        std::function<void()> seen;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint && seen)
-                std::exchange(seen, nullptr)();
-            return false;
-        }
-    } firstPaint;
+    FirstPaint firstPaint;
     GalleryViewController *list = nullptr;
     QStringList blankAtFirstPaint;
     firstPaint.seen = [&] {
@@ -190,15 +193,7 @@ TEST_F(GalleryBesideTheWindow, TheFirstFrameHasEveryRowInPlaceAndTheBackground)
 {
     GalleryStore store(documentsPath());
     ASSERT_EQ(fill(store, GalleryStore::Capacity).size(), GalleryStore::Capacity);
-    struct FirstPaint : QObject {
-        std::function<void()> seen;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint && seen)
-                std::exchange(seen, nullptr)();
-            return false;
-        }
-    } firstPaint;
+    FirstPaint firstPaint;
     GalleryViewController *list = nullptr;
     QStringList hiddenAtFirstPaint;
     QImage backgroundAtFirstPaint;
