@@ -410,12 +410,10 @@ bool AppDelegate::decodePicture(const ClipboardPicture::Held &held, QSize fitTo,
         if (gate)
             gate();
         ClipboardPicture::Pasted pasted = ClipboardPicture::decode(held);
-        // The placement shrinks a picture larger than the screen the same way; done here, a
-        // camera's photo costs the window nothing more when it arrives.
-        const QImage &picture = pasted.image;
-        if (!fitTo.isEmpty() && !picture.isNull() &&
-            (picture.width() > fitTo.width() || picture.height() > fitTo.height()))
-            pasted.image = picture.scaled(fitTo, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        // Shrunk here as the placement would shrink it, a camera's photo costs the window
+        // nothing more when it arrives.
+        if (!fitTo.isEmpty() && !pasted.image.isNull())
+            pasted.image = StampToolViewController::fitWithin(pasted.image, fitTo);
         return pasted;
     }));
     return true;

@@ -317,12 +317,16 @@ void StampToolViewController::placePicture(const QImage &picture, QPointF at)
 QImage StampToolViewController::fitToScreen(const QImage &picture) const
 {
     const qreal scale = screen().scale();
-    const QSize pixels = (screen().bounds() * scale).toSize();
-    QImage fitted = picture;
-    if (picture.width() > pixels.width() || picture.height() > pixels.height())
-        fitted = picture.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QImage fitted = fitWithin(picture, (screen().bounds() * scale).toSize());
     fitted.setDevicePixelRatio(scale);
     return fitted;
+}
+
+QImage StampToolViewController::fitWithin(const QImage &picture, QSize pixels)
+{
+    if (picture.width() > pixels.width() || picture.height() > pixels.height())
+        return picture.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return picture;
 }
 
 void StampToolViewController::openPlacement(const QImage &picture)

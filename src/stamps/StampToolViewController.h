@@ -83,6 +83,9 @@ public:
     void placePicture(const QImage &picture, QPointF at);
     // The picture at the screen's scale, scaled down (proportions kept) to fit the screen.
     QImage fitToScreen(const QImage &picture) const;
+    // The picture scaled down (proportions kept) to fit within `pixels`, or as it is if it fits;
+    // it touches no widget, so a worker may shrink a picture ahead of its placement.
+    static QImage fitWithin(const QImage &picture, QSize pixels);
     // Discards the stamp being placed, if there is one.
     void cancel() override;
     void hideActionButtons() override;

@@ -87,18 +87,27 @@ protected:
             return nullptr;
         return more;
     }
+    NavigationController *galleryStack() const
+    {
+        return qobject_cast<NavigationController *>(
+            app->toolkitViewController()->modalViewController());
+    }
+    // The list as the tap leaves it, before the event loop has run; null if it did not open.
+    GalleryViewController *openList()
+    {
+        app->openGallery();
+        NavigationController *stack = galleryStack();
+        return stack ? qobject_cast<GalleryViewController *>(stack->topViewController()) : nullptr;
+    }
     // The detail of a gallery entry, opened from the list as a tap does.
     GalleryDetailViewController *openDetail(const QString &name)
     {
-        app->openGallery();
-        auto *stack = qobject_cast<NavigationController *>(
-            app->toolkitViewController()->modalViewController());
-        auto *list = stack ? qobject_cast<GalleryViewController *>(stack->topViewController())
-                           : nullptr;
+        GalleryViewController *list = openList();
         if (!list)
             return nullptr;
         list->loadPainting(name.toInt());
-        auto *detail = qobject_cast<GalleryDetailViewController *>(stack->topViewController());
+        auto *detail =
+            qobject_cast<GalleryDetailViewController *>(galleryStack()->topViewController());
         if (!detail || !QTest::qWaitFor([detail] { return detail->isAppeared(); }))
             return nullptr;
         return detail;
@@ -124,11 +133,7 @@ TEST_F(GalleryBesideTheWindow, TheListShowsBeforeItsFarThumbnails)
     GalleryStore store(documentsPath());
     const QStringList names = fill(store, GalleryStore::Capacity);
     ASSERT_EQ(names.size(), GalleryStore::Capacity);
-    app->openGallery();
-    auto *stack = qobject_cast<NavigationController *>(
-        app->toolkitViewController()->modalViewController());
-    ASSERT_TRUE(stack);
-    auto *list = qobject_cast<GalleryViewController *>(stack->topViewController());
+    GalleryViewController *list = openList();
     ASSERT_TRUE(list);
     ASSERT_EQ(list->numberOfRows(), 25);
     // Straight after the tap, before the event loop has run.
@@ -171,11 +176,7 @@ TEST_F(GalleryBesideTheWindow, TheFirstScreenIsDecodedInSlicesBeforeItsFirstFram
                 if (button->backgroundImage().isNull())
                     blankAtFirstPaint << button->accessibleName();
     };
-    app->openGallery();
-    auto *stack = qobject_cast<NavigationController *>(
-        app->toolkitViewController()->modalViewController());
-    ASSERT_TRUE(stack);
-    list = qobject_cast<GalleryViewController *>(stack->topViewController());
+    list = openList();
     ASSERT_TRUE(list);
     list->view()->installEventFilter(&firstPaint);
     for (Button *button : list->cellForRow(0)->buttons())
@@ -203,11 +204,7 @@ TEST_F(GalleryBesideTheWindow, TheFirstFrameHasEveryRowInPlaceAndTheBackground)
                 hiddenAtFirstPaint << QString::number(r);
         backgroundAtFirstPaint = list->view()->palette().brush(QPalette::Window).textureImage();
     };
-    app->openGallery();
-    auto *stack = qobject_cast<NavigationController *>(
-        app->toolkitViewController()->modalViewController());
-    ASSERT_TRUE(stack);
-    list = qobject_cast<GalleryViewController *>(stack->topViewController());
+    list = openList();
     ASSERT_TRUE(list);
     list->view()->installEventFilter(&firstPaint);
     const int lengthAtTheTap = list->tableView()->widget()->sizeHint().height();
@@ -353,8 +350,7 @@ TEST_F(GalleryBesideTheWindow, APhotoLibrarySaveFromTheDetailLeavesTheWindowFree
     EXPECT_TRUE(saving());
     EXPECT_TRUE(detail->isSavingToPhotoLibrary());
 
-    auto *stack = qobject_cast<NavigationController *>(
-        app->toolkitViewController()->modalViewController());
+    NavigationController *stack = galleryStack();
     ASSERT_TRUE(stack && stack->backButton());
     QCoreApplication::processEvents();
     QTest::mouseClick(app->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
